@@ -1,0 +1,152 @@
+// The one text screen, keyboard, speaker and printer that every screen uses.
+// The 25x80 cells live here in memory; the outside world is reached only
+// through the Device seam, so tests and the terminal share this code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tavo {
+
+constexpr int kRows = 25;
+constexpr int kCols = 80;
+constexpr int kCells = kRows * kCols;
+
+// The key codes of Esc, F1 and F10 as ReadKey delivers them.
+inline const std::string KeyEsc = std::string(1, '\x1b');
+inline const std::string KeyF1 = std::string("\0;", 2);
+inline const std::string KeyF10 = std::string("\0D", 2);
+
+// One key press: an ordinary key has ch 1..255; an extended key has ch 0 and
+// is told apart by its scan code.
+struct KeyPress {
+    std::uint8_t ch = 0;
+    std::uint8_t scan = 0;
+};
+
+// Scan codes of the extended keys the system acts on.
+enum Scan : std::uint8_t {
+    ScanF1 = 59,
+    ScanF10 = 68,
+    ScanHome = 71,
+    ScanUp = 72,
+    ScanPgUp = 73,
+    ScanLeft = 75,
+    ScanRight = 77,
+    ScanEnd = 79,
+    ScanDown = 80,
+    ScanPgDn = 81,
+    ScanIns = 82,
+    ScanDel = 83,
+    ScanCtrlLeft = 115,
+    ScanCtrlRight = 116,
+    ScanCtrlEnd = 117,
+};
+
+// First and last scan line of the cell the cursor covers, and whether it shows.
+// A value read with GetCursorShape brings back exactly that state.
+struct CursorShape {
+    int start = 6;
+    int end = 7;
+    bool visible = true;
+};
+
+// Printer outcomes the device reports for one page.
+enum PrintOutcome : int {
+    PrintQueued = 0,   // the print queue took the page
+    PrintSavedToFile = 1,  // no queue: the page went to TAVO.PRN
+    PrintLost = 2,     // neither worked
+};
+
+struct Console;
+
+// The seam to the outside world: a terminal in production, a script in tests.
+struct Device {
+    // Gives a key if one is waiting; never blocks.
+    std::function<void(KeyPress& key, bool& got)> PollKey;
+    // Blocks until input may be there (or a pending key's timer runs out).
+    std::function<void()> WaitInput;
+    // Shows the console's cells, cursor and border.
+    std::function<void(const Console& con)> Present;
+    // Sounds frequency Hz for ticks of 1/18.2 s; frequency 0 is silence.
+    std::function<void(int frequency, int ticks)> Tone;
+    std::function<void()> Bell;
+    // Takes one finished printer page (CP437 bytes, CR LF line ends).
+    std::function<void(const std::string& page, int& outcome)> PrintPage;
+    // Starts the program file in place of this one; does not come back.
+    std::function<void(const std::string& file)> RunProgram;
+};
+
+struct Console {
+    Device Dev;
+
+    // Cell memory, row after row: low byte character, high byte attribute.
+    std::array<std::uint16_t, kCells> CellMemory{};
+
+    int Foreground = 7;  // 0..31, 16 and up blink
+    int Background = 0;  // 0..7
+    int Border = 0;      // 0..15
+    // Cursor position; Row may stand at 26 after writing past the last cell,
+    // where further writes are clipped.
+    int Row = 1;
+    int Col = 1;
+    CursorShape Shape{};
+    bool InsertLock = false;
+    bool IsMonochrome = false;
+
+    // The toolkit's shared result words: the key a choice prompt accepted
+    // and the status of the last prompt, edit or file probe.
+    std::string ChoiceKey;
+    std::int16_t KeyStatus = 0;
+
+    // Printer bytes of the page being built.
+    std::string PrinterPage;
+
+    // Screen
+    void SetColor(int fg, int bg = -1, int border = -1);
+    void ClearScreen();
+    // row or column 0 leaves it as it is; visible -1 leaves the visibility.
+    void MoveCursor(int row, int col, int visible = -1);
+    void GetCursorPosition(int& row, int& col) const;
+    void GetCursorShape(CursorShape& shape) const;
+    void SetCursorShape(const CursorShape& shape);
+    void WriteText(const std::string& text);
+    void WriteLine(const std::string& text);
+    std::uint8_t CurrentAttribute() const;
+
+    // Direct cell access: none of these move the cursor or change colours;
+    // writes stop at the last cell.
+    void PrintAt(const std::string& text, int row, int col, int attribute);
+    void SaveRegion(std::uint16_t* buffer, int top, int left, int bottom, int right) const;
+    void RestoreRegion(const std::uint16_t* buffer, int top, int left, int bottom, int right);
+    std::uint8_t CharAt(int row, int col) const;
+    std::uint8_t AttrAt(int row, int col) const;
+
+    // Keyboard
+    void ReadKey(std::string& key);  // never waits; "" when none
+    void WaitKey(KeyPress& key);
+    // Sends the frame and blocks until input may be there: for loops on ReadKey.
+    void AwaitInput();
+
+    // Sound
+    void PlayTone(int frequency, int ticks);
+    void Bell();
+
+    // Printer
+    void PrinterWriteText(const std::string& text);
+    void PrinterWriteLine(const std::string& text);
+    // Hands the page to the device; outcome is a PrintOutcome.
+    void PrinterFinish(int& outcome);
+
+    // Programs
+    void Present();
+    void RunProgram(const std::string& file);
+
+  private:
+    void TakeKey(KeyPress& key, bool& got);
+    void PutChar(std::uint8_t ch);
+};
+
+}  // namespace tavo

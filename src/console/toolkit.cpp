@@ -1,0 +1,133 @@
+#include "console/toolkit.h"
+
+#include <vector>
+
+namespace tavo {
+
+namespace {
+// Code page 437 frame glyphs.
+constexpr char kTopLeft = '\xC9';
+constexpr char kTopRight = '\xBB';
+constexpr char kBottomLeft = '\xC8';
+constexpr char kBottomRight = '\xBC';
+constexpr char kHorizontal = '\xCD';
+constexpr char kVertical = '\xBA';
+
+std::string Edge(char left, char fill, char right, int inner) {
+    std::string s(1, left);
+    s.append(static_cast<std::size_t>(inner > 0 ? inner : 0), fill);
+    s += right;
+    return s;
+}
+
+const std::string kLegend = std::string(" F1 = Previous Menu") + std::string(42, ' ') + "F10 = Exit Program ";
+}  // namespace
+
+void DrawBox(Console& con, int top, int left, int bottom, int right) {
+    const int n = right - left - 2;
+    con.MoveCursor(top, left, 0);
+    con.WriteText(Edge(kTopLeft, kHorizontal, kTopRight, n));
+    for (int r = top + 1; r <= bottom; ++r) {
+        con.MoveCursor(r, left);
+        con.WriteText(Edge(kVertical, ' ', kVertical, n));
+    }
+    con.MoveCursor(bottom > top ? bottom : top, left);
+    con.WriteText(Edge(kBottomLeft, kHorizontal, kBottomRight, n));
+}
+
+int CenterColumn(int length) {
+    // Twice the exact column (80 - L) / 2 + 1; an odd value is a half, which
+    // goes to the even neighbour.
+    const int twice = 80 - length + 2;
+    int col = twice / 2;
+    if (twice % 2 != 0 && col % 2 != 0) ++col;
+    return col < 1 ? 1 : col;
+}
+
+void CenterText(Console& con, int row, const std::string& text) {
+    con.MoveCursor(row, CenterColumn(static_cast<int>(text.size())), 0);
+    con.WriteText(text);
+    con.MoveCursor(0, 1);
+}
+
+void Beep(Console& con) { con.PlayTone(100, 1); }
+
+void ShowKeyLegend(Console& con) {
+    con.PrintAt(std::string(80, '_'), 24, 1, 23);
+    con.PrintAt(kLegend, 25, 1, 7);
+    con.SetColor(15, 0);
+}
+
+void ReadChoiceKey(Console& con, const std::string& valid) {
+    con.KeyStatus = 0;
+    for (;;) {
+        con.ReadKey(con.ChoiceKey);
+        if (con.ChoiceKey.empty()) {
+            con.AwaitInput();
+            continue;
+        }
+        if (con.ChoiceKey == KeyEsc) {
+            con.KeyStatus = 27;
+            return;
+        }
+        if (con.ChoiceKey == KeyF1) {
+            con.KeyStatus = -59;
+            return;
+        }
+        if (con.ChoiceKey == KeyF10) {
+            con.KeyStatus = -68;
+            return;
+        }
+        for (char& c : con.ChoiceKey)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        // An extended key is two characters and never part of a set.
+        if (con.ChoiceKey.size() == 1 && valid.find(con.ChoiceKey[0]) != std::string::npos) break;
+        Beep(con);
+    }
+    if (con.ChoiceKey == "\r" && valid == "YN\r") con.ChoiceKey = "Y";
+    con.WriteText(con.ChoiceKey);
+}
+
+void ShowNotice(Console& con, const std::string& text) {
+    con.PrintAt(Edge(kTopLeft, kHorizontal, kTopRight, 46), 19, 17, 79);
+    con.PrintAt(Edge(kVertical, ' ', kVertical, 46), 20, 17, 79);
+    con.PrintAt(Edge(kBottomLeft, kHorizontal, kBottomRight, 46), 21, 17, 79);
+    con.SetColor(15, 7);
+    CenterText(con, 20, std::string(44, ' '));
+    con.SetColor(15, 0);
+    CenterText(con, 20, text);
+}
+
+void ShowMessage(Console& con, int row, int column, const std::string& text) {
+    const int length = static_cast<int>(text.size());
+    const int right = column + length + 2;
+    const int top = row - 1;
+    const int bottom = row + 1;
+    // The saved rectangle is sized from the arguments, whatever the text's length.
+    std::vector<std::uint16_t> buffer(static_cast<std::size_t>((bottom - top + 1) * (right - column + 1)));
+    con.SaveRegion(buffer.data(), top, column, bottom, right);
+    con.SetColor(15, 4);
+    DrawBox(con, top, column, bottom, right);
+    con.SetColor(15, 0);
+    con.MoveCursor(row, column + 1);
+    con.WriteLine(text);
+    con.MoveCursor(row, column + length, 1);
+    ReadChoiceKey(con, "YN\r");
+    con.SetColor(14, 0);
+    con.RestoreRegion(buffer.data(), top, column, bottom, right);
+}
+
+void ShowCentredMessage(Console& con, const std::string& text) {
+    ShowMessage(con, 8, (80 - (static_cast<int>(text.size()) + 2)) / 2 + 1, text);
+}
+
+void WaitAnyKey(Console& con) {
+    std::string key;
+    for (;;) {
+        con.ReadKey(key);
+        if (!key.empty()) return;
+        con.AwaitInput();
+    }
+}
+
+}  // namespace tavo

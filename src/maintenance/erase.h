@@ -1,0 +1,10 @@
+// Deleting the invoicing program's customer or invoice data file.
+#pragma once
+
+#include "shell/app.h"
+
+namespace tavo {
+
+void EraseDataFiles(App& app);
+
+}  // namespace tavo

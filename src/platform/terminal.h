@@ -1,0 +1,13 @@
+// The real device: the terminal the program runs in, the print queue, the
+// bell as the speaker, and the start of TAVO.EXE.
+#pragma once
+
+#include "console/console.h"
+
+namespace tavo {
+
+// Takes over the terminal and fills dev. status is 0 on success; otherwise a
+// one-line reason has gone to stderr and status is the exit status (2).
+void OpenTerminalDevice(Device& dev, int& status);
+
+}  // namespace tavo

@@ -1,0 +1,8 @@
+#include "screens/screens.h"
+
+namespace tavo {
+
+// Not built yet: returns at once so the menu saves and redraws.
+void EditNumbers(App&) {}
+
+}  // namespace tavo

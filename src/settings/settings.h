@@ -1,0 +1,65 @@
+// The 33 settings in memory and the settings file TAVO.CNF that carries them
+// to the invoicing program.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tavo {
+
+constexpr int kSlots = 33;
+inline const std::string kVersionTag = "TAVO ORIGINAL 5.8";
+inline const std::string kSettingsFile = "TAVO.CNF";
+
+// Slot numbers, fixed by the file format (slot n is line n + 1).
+enum Slot : int {
+    SalesCategory1 = 1,
+    SalesCategory10 = 10,
+    LaborCategory = 11,
+    StartingCustomerId = 12,
+    TaxOnLabor = 13,
+    LineChar = 14,
+    LeftFiller = 15,
+    RightFiller = 16,
+    InvoiceCopies = 17,
+    TaxRate = 18,
+    UseLetterhead = 19,
+    StartLine = 20,
+    AddressTab = 21,
+    HeaderLine1 = 22,
+    HeaderLine6 = 27,
+    FooterLine1 = 28,
+    FooterLine6 = 33,
+};
+
+struct SettingsTable {
+    std::array<std::string, kSlots> Slots;
+    // Slot n, n from 1 to 33.
+    std::string& operator[](int n) { return Slots[static_cast<std::size_t>(n - 1)]; }
+    const std::string& operator[](int n) const { return Slots[static_cast<std::size_t>(n - 1)]; }
+};
+
+// The default text of slot n.
+const std::string& DefaultText(int n);
+void ApplyDefaults(SettingsTable& table);
+
+enum LoadOutcome : int {
+    LoadedFromFile = 0,
+    LoadedDefaults = 1,  // no file, or one of another version
+    LoadedUnreadable = 2,  // a file is there but cannot be read: defaults in memory, file left alone
+};
+
+// Fills the table from TAVO.CNF in the current directory, or with the defaults.
+// keyStatus is left as the last file probe set it.
+void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, int& outcome);
+// Writes the version line and the 33 slots, CR LF ended, replacing TAVO.CNF
+// whole or not at all; saved is false when the file was left as it was.
+void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved);
+
+// Loading from bytes already in memory (the file's whole content).
+void ParseSettings(const std::string& bytes, SettingsTable& table, const std::string& versionTag, bool& versionMatches);
+// The file's bytes for a table.
+void FormatSettings(const SettingsTable& table, const std::string& versionTag, std::string& bytes);
+
+}  // namespace tavo

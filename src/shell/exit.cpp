@@ -1,0 +1,44 @@
+#include "console/probes.h"
+#include "console/toolkit.h"
+#include "shell/shell.h"
+
+namespace tavo {
+
+void ResetSettings(App& app) {
+    DeleteFile(kSettingsFile, app.Con.KeyStatus);
+    if (app.Con.KeyStatus != 0 && app.Con.KeyStatus != ErrFileNotFound) {
+        // The old file is still there: say so rather than claim a reset.
+        ShowCentredMessage(app.Con, kMsgNotReset);
+        return;
+    }
+    // The file is gone, so the next pass loads the defaults, even after a
+    // failed save that kept the table.
+    app.KeepTable = false;
+    app.SaveFailed = false;
+    ShowMessage(app.Con, 8, 7, " ALL SETTINGS HAVE BEEN RESET TO THE ORIGINAL DEFAULT SETTING ");
+}
+
+void ExitToMainProgram(App& app) {
+    Console& con = app.Con;
+    con.SetColor(15, 4);
+    DrawBox(con, 10, 13, 14, 70);
+    con.SetColor(15, 0);
+    for (int row = 11; row <= 13; ++row) {
+        con.MoveCursor(row, 15);
+        con.WriteLine(std::string(53, ' '));
+    }
+    CenterText(con, 12, "SAVING ALL SETTINGS TO 'TAVO.CNF'  (              )");
+    con.SetColor(31);
+    con.MoveCursor(12, 52, 0);
+    con.WriteLine("PLEASE STANDBY");
+    con.SetColor(7, 0);
+    SaveAndRemember(app);
+    if (app.SaveFailed) {
+        app.SaveFailed = false;
+        ShowCentredMessage(con, kMsgNotSaved);
+    }
+    app.Settings = SettingsTable{};
+    con.RunProgram("TAVO.EXE");
+}
+
+}  // namespace tavo

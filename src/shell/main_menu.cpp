@@ -1,0 +1,102 @@
+#include "console/toolkit.h"
+#include "maintenance/erase.h"
+#include "printing/printing.h"
+#include "screens/screens.h"
+#include "shell/shell.h"
+
+namespace tavo {
+
+namespace {
+const char* const kMenuLines[8] = {
+    "CATEGORIES----- Rename Sales Categories On Screens & Forms       ",
+    "DEFAULTS ------ Print A List Of Current Configured Settings      ",
+    "ERASE FILES --- Completely Delete Customer Or Invoice Data File  ",
+    "LABOR TAX ----- Sales Tax Charges (Yes/No) On LABOR Charges      ",
+    "NUMBERS ------- Sales Tax Rate, Customer #, Num Printed Invoices ",
+    "PRINTING ------ Select Methods Of Printing Invoices & Statements ",
+    "RESET --------- ReSet ALL Settings To Original Default Settings  ",
+    "QUIT PROGRAM--- Save Any Selections & Exit Back To System        ",
+};
+
+void DrawMainMenu(Console& con) {
+    con.SetColor(15, 1, 9);
+    con.ClearScreen();
+    ShowKeyLegend(con);
+    DrawBox(con, 1, 24, 3, 58);
+    CenterText(con, 2, "C O N F I G U R E    T A V O");
+    CenterText(con, 5, " ALL SETTINGS ARE SAVED TO 'TAVO.CNF' UPON EXITING WITH F-10 KEY ");
+    DrawBox(con, 7, 5, 20, 76);
+    con.SetColor(14, 0);
+    for (int i = 0; i < 8; ++i) CenterText(con, 9 + i, kMenuLines[i]);
+}
+
+// Loads the table for this pass and tells the user of a file that could
+// not be read or written.
+void LoadForPass(App& app) {
+    if (!app.KeepTable) {
+        int outcome = LoadedFromFile;
+        LoadSettings(app.Settings, app.VersionTag, app.Con.KeyStatus, outcome);
+        if (outcome == LoadedUnreadable && !app.ReadFailureShown) {
+            app.ReadFailureShown = true;
+            ShowCentredMessage(app.Con, kMsgUnreadable);
+        }
+    }
+    if (app.SaveFailed) {
+        app.SaveFailed = false;
+        ShowCentredMessage(app.Con, kMsgNotSaved);
+    }
+}
+}  // namespace
+
+void SaveAndRemember(App& app) {
+    app.Con.Present();  // what is on the screen stays in view while the file is written
+    bool saved = false;
+    SaveSettings(app.Settings, app.VersionTag, saved);
+    app.KeepTable = !saved;
+    app.SaveFailed = !saved;
+}
+
+void MainMenu(App& app) {
+    Console& con = app.Con;
+    // Start-up: the 80x25 colour screen, an empty table, the version tag.
+    con.IsMonochrome = false;
+    app.Settings = SettingsTable{};
+    app.VersionTag = kVersionTag;
+    for (;;) {
+        DrawMainMenu(con);
+        LoadForPass(app);
+        con.SetColor(15, 0);
+        CenterText(con, 18, "Enter '1st LETTER' Of Your Selection: ");
+        ReadChoiceKey(con, "CDELNPQR");
+
+        const std::string key = con.ChoiceKey;
+        if (key == KeyF1) {
+            Beep(con);
+            continue;
+        }
+        if (key == KeyF10 || key == "Q") {
+            ExitToMainProgram(app);
+            return;  // only reached where the device could not start the program
+        }
+        if (key == "R") {
+            ResetSettings(app);
+            continue;
+        }
+        if (key == "C")
+            EditCategoryNames(app);
+        else if (key == "D")
+            PrintSettingsReport(app);
+        else if (key == "E")
+            EraseDataFiles(app);
+        else if (key == "L")
+            EditLaborTax(app);
+        else if (key == "N")
+            EditNumbers(app);
+        else if (key == "P")
+            PrintingSetupMenu(app);
+        // Esc, and every action however it ended: save, then the next pass.
+        SaveAndRemember(app);
+    }
+}
+
+}  // namespace tavo

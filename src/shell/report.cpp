@@ -1,0 +1,8 @@
+#include "shell/shell.h"
+
+namespace tavo {
+
+// Not built yet: returns at once so the menu saves and redraws.
+void PrintSettingsReport(App&) {}
+
+}  // namespace tavo

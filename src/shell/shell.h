@@ -1,0 +1,22 @@
+// Start-up, the main menu, the settings report, reset and the exit path.
+#pragma once
+
+#include "shell/app.h"
+
+namespace tavo {
+
+inline const std::string kMsgNotSaved = " SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN ";
+inline const std::string kMsgNotReset = " SETTINGS NOT RESET - 'TAVO.CNF' CANNOT BE DELETED ";
+inline const std::string kMsgUnreadable = " 'TAVO.CNF' CANNOT BE READ - DEFAULT SETTINGS IN USE ";
+inline const std::string kMsgPrinterFile = " PRINTER NOT READY - REPORT SAVED IN 'TAVO.PRN' ";
+inline const std::string kMsgPrinterLost = " REPORT NOT PRINTED - 'TAVO.PRN' CANNOT BE WRITTEN ";
+
+// Runs the menu until the exit path hands over to TAVO.EXE.
+void MainMenu(App& app);
+void PrintSettingsReport(App& app);
+void ResetSettings(App& app);
+void ExitToMainProgram(App& app);
+// Saves the table and remembers a failure for the next pass.
+void SaveAndRemember(App& app);
+
+}  // namespace tavo
