@@ -1,0 +1,122 @@
+// Whole-program test harness: a scripted device, key builders, a temporary
+// working directory, and screen and file helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+#include "shell/app.h"
+
+namespace tavo::test {
+
+// Thrown by the scripted device to unwind a run: the script has no more keys,
+// the program asked to start another program, or it polled without waiting.
+struct ScriptEnded {};
+struct HandedOver {};
+struct Spinning {};
+
+struct Frame {
+    std::array<std::uint16_t, kCells> cells{};
+    int row = 1;
+    int col = 1;
+    CursorShape shape{};
+    bool insertLock = false;
+    int border = 0;
+};
+
+struct Script {
+    std::deque<KeyPress> keys;
+    bool recordFrames = true;
+    // frames[i] is the screen as it stood when key i was taken.
+    std::vector<Frame> frames;
+    Frame lastPresented;
+    int presents = 0;
+    std::vector<std::pair<int, int>> tones;
+    int bells = 0;
+    std::string printed;
+    int printOutcome = PrintQueued;
+    std::vector<std::string> started;
+    int keysTaken = 0;
+    const Console* console = nullptr;
+    long emptyPolls = 0;
+};
+
+void Attach(Console& con, Script& script);
+void Snapshot(const Console& con, Frame& frame);
+
+// Key builders.
+using KeyList = std::vector<KeyPress>;
+KeyList Keys(const std::string& text);  // one ordinary key per byte
+KeyPress Ext(std::uint8_t scan);
+KeyPress Ctrl(char letter);
+inline const KeyPress kEnter{13, 0};
+inline const KeyPress kEsc{27, 0};
+inline const KeyPress kF1{0, ScanF1};
+inline const KeyPress kF10{0, ScanF10};
+KeyList operator+(KeyList a, const KeyList& b);
+KeyList operator+(KeyList a, const KeyPress& b);
+KeyList operator+(const KeyPress& a, const KeyList& b);
+KeyList operator+(const KeyPress& a, const KeyPress& b);
+
+enum class RunEnd { HandedOver, OutOfKeys, Spinning, Returned };
+
+struct Run {
+    App app;
+    Script script;
+    RunEnd end = RunEnd::Returned;
+};
+
+// Runs the main menu with the keys until it asks to start TAVO.EXE or the
+// keys are used up.
+void RunMainMenu(Run& run, const KeyList& keys);
+// Runs any operation of the app the same way.
+template <typename F>
+void RunWith(Run& run, const KeyList& keys, F&& body) {
+    run.script.keys.assign(keys.begin(), keys.end());
+    Attach(run.app.Con, run.script);
+    try {
+        body(run.app);
+        run.end = RunEnd::Returned;
+    } catch (const HandedOver&) {
+        run.end = RunEnd::HandedOver;
+    } catch (const ScriptEnded&) {
+        run.end = RunEnd::OutOfKeys;
+    } catch (const Spinning&) {
+        run.end = RunEnd::Spinning;
+    }
+}
+
+// Screen reading: text as the CP437 bytes on the cells.
+std::string TextAt(const Console& con, int row, int col, int length);
+std::string TextAt(const Frame& frame, int row, int col, int length);
+std::string RowText(const Console& con, int row);
+std::string RowText(const Frame& frame, int row);
+std::uint8_t AttrAt(const Frame& frame, int row, int col);
+// 25 lines of text, then 25 lines of attributes in hex, for failure output.
+std::string Dump(const Console& con);
+std::string Dump(const Frame& frame);
+
+// Files in the working directory.
+std::string ReadFile(const std::string& name);
+bool FileThere(const std::string& name);
+void WriteFile(const std::string& name, const std::string& bytes);
+// The 34-line file that the defaults give.
+std::string DefaultFileBytes();
+
+// Each test runs in a fresh temporary directory of its own.
+class InTempDir : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string dir_;
+    std::string oldDir_;
+};
+
+}  // namespace tavo::test

@@ -1,0 +1,267 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/probes.h"
+#include "harness.h"
+#include "settings/numeric.h"
+#include "settings/settings.h"
+
+namespace tavo::test {
+namespace {
+
+const char* const kDefaultFile =
+    "TAVO ORIGINAL 5.8\r\n"
+    "Sale Cat #1\r\nSale Cat #2\r\nSale Cat #3\r\nSale Cat #4\r\nSale Cat #5\r\n"
+    "Sale Cat #6\r\nSale Cat #7\r\nSale Cat #8\r\nSale Cat #9\r\nSale Cat 10\r\n"
+    "LABOR CHRGS\r\n0\r\nTRUE\r\n-\r\n|\r\n|\r\n1\r\n.05\r\nTRUE\r\n0\r\n1\r\n"
+    "YOUR COMPANY'S NAME & ADDRESS GOES HERE\r\n"
+    "To Insert Your Own Data In\r\nThese Six Lines Of Text,\r\nHit RECONFIGURE From The Main Menu.\r\n"
+    "Then Hit 'P' (for PRINTED OUTPUT) On\r\nThe Configure Program's Main Menu.\r\n"
+    "TERMS: NET CASH - 30 DAYS\r\n"
+    "To Insert Your Own Data In\r\nThese Six Lines Of Text,\r\nHit RECONFIGURE From The Main Menu.\r\n"
+    "Then Hit 'P' (for PRINTED OUTPUT) On\r\nThe Configure Program's Main Menu.\r\n";
+
+TEST(Defaults, SaveOfDefaultsIsTheDocumentedFile) {
+    SettingsTable t;
+    ApplyDefaults(t);
+    std::string bytes;
+    FormatSettings(t, kVersionTag, bytes);
+    EXPECT_EQ(bytes, kDefaultFile);
+    EXPECT_EQ(t[10], "Sale Cat 10");
+    EXPECT_EQ(t[23], t[29]);
+    EXPECT_EQ(t[27], t[33]);
+    EXPECT_NE(t[22], t[28]);
+}
+
+class SettingsFile : public InTempDir {
+  protected:
+    SettingsTable table;
+    std::int16_t status = 0;
+    int outcome = -1;
+    void Load() { LoadSettings(table, kVersionTag, status, outcome); }
+    void Save(bool expectSaved = true) {
+        bool saved = false;
+        SaveSettings(table, kVersionTag, saved);
+        EXPECT_EQ(saved, expectSaved);
+    }
+};
+
+TEST_F(SettingsFile, MissingFileGivesDefaultsAndCreatesNothing) {
+    Load();
+    EXPECT_EQ(outcome, LoadedDefaults);
+    EXPECT_EQ(table[1], "Sale Cat #1");
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
+}
+
+TEST_F(SettingsFile, SaveWritesVersionLineAndSlotsUnchanged) {
+    ApplyDefaults(table);
+    table[1] = "  Padded   ";
+    table[22] = "";
+    Save();
+    const std::string bytes = ReadFile("TAVO.CNF");
+    EXPECT_EQ(bytes.substr(0, 19), "TAVO ORIGINAL 5.8\r\n");
+    EXPECT_EQ(bytes.substr(19, 13), "  Padded   \r\n");
+    EXPECT_NE(bytes.find("\r\n\r\nTo Insert"), std::string::npos);  // the empty slot is an empty line
+    EXPECT_FALSE(FileThere("TAVO.CNF.new"));
+}
+
+TEST_F(SettingsFile, LoadTrimsOnlyOuterBlanks) {
+    std::string bytes = kDefaultFile;
+    bytes.replace(bytes.find("Sale Cat #1"), 11, "  A  B  ");
+    bytes.replace(bytes.find("Sale Cat #2"), 11, "\tTabbed ");
+    WriteFile("TAVO.CNF", bytes);
+    Load();
+    EXPECT_EQ(outcome, LoadedFromFile);
+    EXPECT_EQ(table[1], "A  B");
+    EXPECT_EQ(table[2], "\tTabbed");
+}
+
+TEST_F(SettingsFile, WrongVersionLinesAreDeletedAndDefaultsApplied) {
+    const char* const firstLines[] = {"TAVO ORIGINAL 5.8 ", "tavo original 5.8", "TAVO ORIGINAL 5.7", ""};
+    for (const char* first : firstLines) {
+        SCOPED_TRACE(first);
+        std::string bytes = std::string(first) + "\r\nX\r\n";
+        WriteFile("TAVO.CNF", *first ? bytes : std::string());
+        table[1] = "junk";
+        Load();
+        EXPECT_EQ(outcome, LoadedDefaults);
+        EXPECT_EQ(table[1], "Sale Cat #1");
+        EXPECT_FALSE(FileThere("TAVO.CNF"));
+    }
+}
+
+TEST_F(SettingsFile, LineEndsOfEveryKindAndMissingLines) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string slot1, slot2, slot3;
+    };
+    const Case cases[] = {
+        {"lf", "TAVO ORIGINAL 5.8\nA\nB\nC\n", "A", "B", "C"},
+        {"lone cr", "TAVO ORIGINAL 5.8\rA\rB\rC", "A", "B", "C"},
+        {"mixed", "TAVO ORIGINAL 5.8\r\nA\n\rB\r\nC", "A", "", "B"},
+        {"empty lines", "TAVO ORIGINAL 5.8\n\n\nC\n", "", "", "C"},
+        {"tag only", "TAVO ORIGINAL 5.8", "Sale Cat #1", "Sale Cat #2", "Sale Cat #3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("TAVO.CNF", c.bytes);
+        Load();
+        EXPECT_EQ(outcome, LoadedFromFile);
+        EXPECT_EQ(table[1], c.slot1);
+        EXPECT_EQ(table[2], c.slot2);
+        EXPECT_EQ(table[3], c.slot3);
+        EXPECT_EQ(table[33], "The Configure Program's Main Menu.");  // missing lines get defaults
+    }
+}
+
+TEST_F(SettingsFile, ExtraLinesAreDroppedByTheNextSave) {
+    std::string bytes = kDefaultFile;
+    for (int i = 0; i < 6; ++i) bytes += "extra\r\n";
+    WriteFile("TAVO.CNF", bytes);
+    Load();
+    Save();
+    EXPECT_EQ(ReadFile("TAVO.CNF"), kDefaultFile);
+}
+
+TEST_F(SettingsFile, LongValuesAreKeptWhole) {
+    std::string bytes = kDefaultFile;
+    const std::string longLine(100000, 'x');
+    bytes.replace(bytes.find("YOUR COMPANY"), 39, longLine);
+    WriteFile("TAVO.CNF", bytes);
+    Load();
+    EXPECT_EQ(table[22], longLine);
+    Save();
+    EXPECT_EQ(ReadFile("TAVO.CNF"), bytes);
+}
+
+TEST_F(SettingsFile, ReadOnlyFileIsNeitherReplacedNorDeleted) {
+    WriteFile("TAVO.CNF", kDefaultFile);
+    ASSERT_EQ(::chmod("TAVO.CNF", 0444), 0);
+    Load();
+    table[1] = "Changed";
+    Save(false);
+    EXPECT_EQ(ReadFile("TAVO.CNF"), kDefaultFile);
+
+    // A stale read-only file: defaults once, no endless probe, file kept.
+    ::chmod("TAVO.CNF", 0644);
+    WriteFile("TAVO.CNF", "OTHER VERSION\r\n");
+    ::chmod("TAVO.CNF", 0444);
+    Load();
+    EXPECT_EQ(outcome, LoadedDefaults);
+    EXPECT_EQ(status, ErrAccessDenied);
+    EXPECT_EQ(ReadFile("TAVO.CNF"), "OTHER VERSION\r\n");
+}
+
+TEST_F(SettingsFile, SaveKeepsTheModeOfTheFileItReplaces) {
+    WriteFile("TAVO.CNF", kDefaultFile);
+    ASSERT_EQ(::chmod("TAVO.CNF", 0640), 0);
+    ApplyDefaults(table);
+    Save();
+    struct stat st {};
+    ASSERT_EQ(::stat("TAVO.CNF", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SettingsFile, NonRegularNamesAreUnreadableAndNeverReplaced) {
+    ASSERT_EQ(::mkdir("TAVO.CNF", 0755), 0);
+    Load();
+    EXPECT_EQ(outcome, LoadedUnreadable);
+    EXPECT_EQ(table[1], "Sale Cat #1");
+    Save(false);
+    struct stat st {};
+    ASSERT_EQ(::stat("TAVO.CNF", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    ::rmdir("TAVO.CNF");
+
+    ASSERT_EQ(::mkfifo("TAVO.CNF", 0644), 0);  // must not block
+    Load();
+    EXPECT_EQ(outcome, LoadedUnreadable);
+    Save(false);
+    ASSERT_EQ(::lstat("TAVO.CNF", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(SettingsFile, LeftoverTemporaryFileIsReused) {
+    WriteFile("TAVO.CNF.new", "half a file");
+    ApplyDefaults(table);
+    Save();
+    EXPECT_EQ(ReadFile("TAVO.CNF"), kDefaultFile);
+    EXPECT_FALSE(FileThere("TAVO.CNF.new"));
+}
+
+TEST(NumericValueOf, Texts) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"", 0},      {"0", 0},       {"07", 7},     {".065", 0.065}, {"6.5%", 6.5}, {"%", 0},
+        {"12a", 12},  {"a12", 0},     {"-3", -3},    {"+4.5", 4.5},   {".", 0},      {"1.2.3", 1.2},
+        {"1e5", 1},   {"0x1F", 0},    {"inf", 0},    {"nan", 0},      {" 5", 0},     {"999", 999},
+        {".9999", 0.9999}, {"1,5", 1},
+    };
+    for (const Case& c : cases) {
+        double v = -99;
+        NumericValue(c.text, v);
+        EXPECT_DOUBLE_EQ(v, c.value) << '"' << c.text << '"';
+    }
+    double v = 0;
+    NumericValue(std::string(5000, '9'), v);
+    EXPECT_GT(v, 45);
+    EXPECT_TRUE(v < 1e300);
+}
+
+class Probes : public InTempDir {};
+
+TEST_F(Probes, FileExistsAndDeleteFile) {
+    std::int16_t r = 99;
+    FileExists("", r);
+    EXPECT_EQ(r, 0);
+    DeleteFile("", r);
+    EXPECT_EQ(r, ErrFileNotFound);
+    FileExists("NONE.RAN", r);
+    EXPECT_EQ(r, 0);
+    DeleteFile("NONE.RAN", r);
+    EXPECT_EQ(r, ErrFileNotFound);
+    DeleteFile("nodir/NONE.RAN", r);
+    EXPECT_EQ(r, ErrPathNotFound);
+
+    WriteFile("CUSTOMER.RAN", "data");
+    FileExists("CUSTOMER.RAN", r);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(ReadFile("CUSTOMER.RAN"), "data");
+    DeleteFile("CUSTOMER.RAN", r);
+    EXPECT_EQ(r, 0);
+    FileExists("CUSTOMER.RAN", r);
+    EXPECT_EQ(r, 0);
+
+    WriteFile("INVOICE.RAN", "data");
+    ::chmod("INVOICE.RAN", 0444);
+    DeleteFile("INVOICE.RAN", r);
+    EXPECT_EQ(r, ErrAccessDenied);  // judged by the mode bits, even as root
+    EXPECT_TRUE(FileThere("INVOICE.RAN"));
+
+    ::mkdir("SUB", 0755);
+    FileExists("SUB", r);
+    EXPECT_EQ(r, 0);
+    DeleteFile("SUB", r);
+    EXPECT_EQ(r, ErrAccessDenied);
+}
+
+TEST_F(Probes, NamesAreCutAt79CharactersAndAtNul) {
+    const std::string name79(79, 'a');
+    WriteFile(name79, "x");
+    std::int16_t r = 0;
+    FileExists(name79 + "bcd", r);
+    EXPECT_EQ(r, -1);
+    FileExists(std::string("TAVO.CNF\0junk", 13), r);
+    EXPECT_EQ(r, 0);
+    WriteFile("TAVO.CNF", "x");
+    FileExists(std::string("TAVO.CNF\0junk", 13), r);
+    EXPECT_EQ(r, -1);
+}
+
+}  // namespace
+}  // namespace tavo::test
