@@ -83,7 +83,7 @@ KeyList operator+(KeyList a, const KeyPress& b) {
 KeyList operator+(const KeyPress& a, const KeyList& b) { return KeyList{a} + b; }
 KeyList operator+(const KeyPress& a, const KeyPress& b) { return KeyList{a, b}; }
 
-void RunMainMenu(Run& run, const KeyList& keys) { RunWith(run, keys, [](App& app) { MainMenu(app); }); }
+void RunMainMenu(ProgramRun& run, const KeyList& keys) { RunWith(run, keys, [](App& app) { MainMenu(app); }); }
 
 namespace {
 std::string Text(const std::array<std::uint16_t, kCells>& cells, int row, int col, int length) {

@@ -67,7 +67,7 @@ KeyList operator+(const KeyPress& a, const KeyPress& b);
 
 enum class RunEnd { HandedOver, OutOfKeys, Spinning, Returned };
 
-struct Run {
+struct ProgramRun {
     App app;
     Script script;
     RunEnd end = RunEnd::Returned;
@@ -75,10 +75,10 @@ struct Run {
 
 // Runs the main menu with the keys until it asks to start TAVO.EXE or the
 // keys are used up.
-void RunMainMenu(Run& run, const KeyList& keys);
+void RunMainMenu(ProgramRun& run, const KeyList& keys);
 // Runs any operation of the app the same way.
 template <typename F>
-void RunWith(Run& run, const KeyList& keys, F&& body) {
+void RunWith(ProgramRun& run, const KeyList& keys, F&& body) {
     run.script.keys.assign(keys.begin(), keys.end());
     Attach(run.app.Con, run.script);
     try {
