@@ -1,8 +1,114 @@
 #include "maintenance/erase.h"
 
+#include "console/probes.h"
+#include "console/toolkit.h"
+
 namespace tavo {
 
-// Not built yet: returns at once so the menu saves and redraws.
-void EraseDataFiles(App&) {}
+namespace {
+const char* const kWarningLines[8] = {
+    "This Routine should be used with EXTREME CAUTION, as careless use",
+    "can result in a complete loss of either (or both) of your Invoice",
+    "or Customer Data files.                                          ",
+    "Only use this routine if you have current 'BACKUP COPIES' of the ",
+    "Data file you are going to erase with this routine.              ",
+    "This routine is used to 'Clear Out' all of the old file records, ",
+    "and begin entering new records into a brand new and empty file.  ",
+    "Once Erased, the old file will be gone forever.                  ",
+};
+const int kWarningRows[8] = {8, 9, 10, 12, 13, 15, 16, 17};
+
+const char* const kChoiceLines[3] = {
+    "CUSTOMER FILE - Erase, Delete & Over-Write CUSTOMER.RAN File",
+    "INVOICE FILE -- Erase, Delete & Over-Write INVOICE.RAN File ",
+    "QUIT ROUTINE -- Don't Erase Anything - Just Leave Quietly   ",
+};
+const int kChoiceRows[3] = {8, 10, 12};
+
+// Both screens share the red title and the black box; the lines that follow
+// are yellow on black.
+void DrawFrame(Console& con) {
+    con.SetColor(15, 1);
+    con.ClearScreen();
+    ShowKeyLegend(con);
+    con.SetColor(15, 4);
+    DrawBox(con, 2, 27, 4, 55);
+    con.SetColor(15, 0);
+    CenterText(con, 3, " DELETION OF DATA FILES ");
+    DrawBox(con, 6, 5, 21, 76);
+    con.SetColor(14, 0);
+}
+
+void PlayWarningSound(Console& con) {
+    con.PlayTone(200, 3);
+    con.PlayTone(0, 1);
+    con.PlayTone(200, 3);
+    con.PlayTone(0, 1);
+    con.PlayTone(200, 3);
+    con.PlayTone(0, 1);
+    con.PlayTone(150, 6);
+}
+
+// Shows the notice and waits for any key, which is thrown away.
+void NoticeAndWait(Console& con, const std::string& text) {
+    ShowNotice(con, text);
+    WaitAnyKey(con);
+}
+
+void DeleteChosenFile(Console& con, const std::string& name) {
+    FileExists(name, con.KeyStatus);
+    if (con.KeyStatus == 0) {
+        bool present = false;
+        NamePresent(name, present);
+        Beep(con);
+        // Something that cannot be opened is still there and is left alone.
+        NoticeAndWait(con, present ? " NOT DELETED - ACCESS DENIED " : " NOT DELETED - NO SUCH FILE ");
+        return;
+    }
+    DeleteFile(name, con.KeyStatus);
+    if (con.KeyStatus == 0) {
+        NoticeAndWait(con, " FILE DELETED - GONE FOREVER ");
+        return;
+    }
+    // A refused delete must not look like a deleted file.
+    Beep(con);
+    NoticeAndWait(con, " NOT DELETED - ACCESS DENIED ");
+}
+}  // namespace
+
+void EraseDataFiles(App& app) {
+    Console& con = app.Con;
+
+    DrawFrame(con);
+    for (int i = 0; i < 8; ++i) CenterText(con, kWarningRows[i], kWarningLines[i]);
+    Beep(con);
+    con.SetColor(15, 0);
+    CenterText(con, 19, "Continue or Quit? (C/Q): ");
+    ReadChoiceKey(con, "CQ");
+    if (con.ChoiceKey != "C") return;
+
+    DrawFrame(con);
+    for (int i = 0; i < 3; ++i) CenterText(con, kChoiceRows[i], kChoiceLines[i]);
+    con.SetColor(15, 0);
+    Beep(con);
+    CenterText(con, 14, "Enter 1st LETTER Of Your Selection (C/I/Q): ");
+    ReadChoiceKey(con, "CIQ");
+    std::string name;
+    if (con.ChoiceKey == "C")
+        name = "CUSTOMER.RAN";
+    else if (con.ChoiceKey == "I")
+        name = "INVOICE.RAN";
+    else
+        return;
+
+    con.SetColor(15, 0);
+    PlayWarningSound(con);
+    CenterText(con, 16, "(Last Chance To Change Your Mind)");
+    CenterText(con, 18, "DELETE '" + name + "' FILE --- ARE YOU SURE? (Y/N): ");
+    ReadChoiceKey(con, "YN");
+    if (con.ChoiceKey != "Y") return;
+
+    DeleteChosenFile(con, name);
+}
 
 }  // namespace tavo
