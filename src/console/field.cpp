@@ -2,10 +2,301 @@
 
 namespace tavo {
 
-// Not built yet: ends at once as Enter would.
-void EditField(Console&, std::string& value, int width, int, int, int, int, int, std::int16_t& status) {
-    if (static_cast<int>(value.size()) > width) value.resize(static_cast<std::size_t>(width < 0 ? 0 : width));
-    status = 13;
+namespace {
+
+// How the line editor behaves; EditField sets every option before each edit.
+struct FieldOptions {
+    char FillChar = ' ';
+    // An extended key the editor does not handle ends the edit (minus its scan code).
+    bool EndOnOtherKey = false;
+    bool BellOnReject = false;
+    // A character typed with the cursor after the last cell rings the bell.
+    bool BellWhenFull = false;
+    // This console has no retrace to wait for; kept so every option is set.
+    bool NoRetraceWait = false;
+};
+
+constexpr CursorShape kColourInsert{4, 7, true};
+constexpr CursorShape kColourOverwrite{6, 7, true};
+constexpr CursorShape kMonoInsert{8, 13, true};
+constexpr CursorShape kMonoOverwrite{11, 13, true};
+
+// Control keys the editor knows, by their character codes.
+enum Control : std::uint8_t {
+    CtrlA = 1,
+    CtrlC = 3,
+    CtrlD = 4,
+    CtrlE = 5,
+    CtrlF = 6,
+    CtrlG = 7,
+    CtrlH = 8,   // Backspace
+    CtrlM = 13,  // Enter
+    CtrlQ = 17,
+    CtrlR = 18,
+    CtrlS = 19,
+    CtrlV = 22,
+    CtrlX = 24,
+    CtrlY = 25,
+    Escape = 27,
+    CtrlBackspace = 127,
+};
+
+void ClassOf(std::uint8_t c, int& cls) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        cls = ClassLetters;
+    else if (c >= '0' && c <= '9')
+        cls = ClassDigits;
+    else if (c == ' ')
+        cls = ClassSpace;
+    else if (c >= 128)
+        cls = ClassHigh;
+    else
+        cls = ClassOther;
+}
+
+// One edit's state; it lives only while FieldEditor runs.
+struct Edit {
+    Console& con;
+    std::string& buffer;
+    int& length;
+    const FieldOptions& options;
+    int allowed = -1;
+    int mustFill = 0;
+    std::uint8_t attribute = 0;
+    int width = 0;
+    int row = 1;
+    int column = 1;
+    int p = 0;
+    CursorShape insertShape{};
+    CursorShape overwriteShape{};
+    bool done = false;
+};
+
+void Draw(Edit& e) {
+    std::string cells = e.buffer.substr(0, static_cast<std::size_t>(e.length));
+    cells.append(static_cast<std::size_t>(e.width - e.length), e.options.FillChar);
+    e.con.PrintAt(cells, e.row, e.column, e.attribute);
+}
+
+void Place(Edit& e) {
+    const int col = e.column + e.p;
+    e.con.MoveCursor(e.row, col > kCols ? kCols : col);
+}
+
+void ShowMode(Edit& e) { e.con.SetCursorShape(e.con.InsertLock ? e.insertShape : e.overwriteShape); }
+
+void Refuse(Edit& e) {
+    if (e.options.BellOnReject) e.con.Bell();
+}
+
+bool IsBlank(const Edit& e, int at) { return e.buffer[static_cast<std::size_t>(at)] == ' '; }
+
+void WordLeft(Edit& e) {
+    // Position 1 is never a word start: the search stops at d = 1.
+    const int from = e.p;
+    e.p = 0;
+    for (int d = from - 2; d >= 1; --d)
+        if (IsBlank(e, d) && !IsBlank(e, d + 1)) {
+            e.p = d + 1;
+            return;
+        }
+}
+
+void WordRight(Edit& e) {
+    if (e.p == e.length) return;
+    for (int d = e.p + 1; d <= e.length - 1; ++d)
+        if (IsBlank(e, d - 1) && !IsBlank(e, d)) {
+            e.p = d;
+            return;
+        }
+    e.p = e.length;
+}
+
+void DeleteAtCursor(Edit& e) {
+    if (e.p < e.length) {
+        const auto at = static_cast<std::size_t>(e.p);
+        const auto end = static_cast<std::size_t>(e.length);
+        e.buffer.erase(at, 1);
+        e.buffer.insert(end - 1, 1, ' ');
+        --e.length;
+        Draw(e);
+    }
+    Place(e);
+}
+
+void ClearToEnd(Edit& e) {
+    for (int i = e.p; i < e.length; ++i) e.buffer[static_cast<std::size_t>(i)] = ' ';
+    e.length = e.p;
+    Draw(e);
+    Place(e);
+}
+
+void Backspace(Edit& e) {
+    if (e.p == 0) {
+        Refuse(e);
+        return;
+    }
+    --e.p;
+    DeleteAtCursor(e);
+}
+
+void Move(Edit& e, int to) {
+    e.p = to;
+    Place(e);
+}
+
+// An ending key ends the edit unless the field must be filled first.
+void End(Edit& e, int code, std::int16_t& status, const CursorShape& before) {
+    if (e.mustFill != 0 && e.length != e.width) {
+        Refuse(e);
+        return;
+    }
+    status = static_cast<std::int16_t>(code);
+    e.con.SetCursorShape(before);
+    e.done = true;
+}
+
+void Type(Edit& e, std::uint8_t c) {
+    if (e.p == e.width) {
+        if (e.options.BellWhenFull) e.con.Bell();
+        return;
+    }
+    const int mask = e.allowed & 0xff;
+    if (mask == 0) return;
+    int cls = 0;
+    ClassOf(c, cls);
+    if ((mask & cls) == 0) {
+        Refuse(e);
+        return;
+    }
+    const auto at = static_cast<std::size_t>(e.p);
+    if (!e.con.InsertLock) {
+        e.buffer[at] = static_cast<char>(c);
+        if (e.p == e.length) ++e.length;
+        ++e.p;
+    } else {
+        if (e.length == e.width) return;  // a full text takes nothing more in insert mode
+        e.buffer.insert(at, 1, static_cast<char>(c));
+        e.buffer.resize(static_cast<std::size_t>(e.width));
+        ++e.length;
+        ++e.p;
+    }
+    Draw(e);
+    Place(e);
+}
+
+void Extended(Edit& e, std::uint8_t scan, std::int16_t& status, const CursorShape& before) {
+    switch (scan) {
+        case ScanDel: DeleteAtCursor(e); break;
+        case ScanIns: ShowMode(e); break;  // the keyboard has already toggled the lock
+        case ScanLeft: Move(e, e.p > 0 ? e.p - 1 : 0); break;
+        case ScanRight: Move(e, e.p < e.length ? e.p + 1 : e.length); break;
+        case ScanHome: Move(e, 0); break;
+        case ScanEnd: Move(e, e.length); break;
+        case ScanCtrlLeft:
+            WordLeft(e);
+            Place(e);
+            break;
+        case ScanCtrlRight:
+            WordRight(e);
+            Place(e);
+            break;
+        case ScanCtrlEnd: ClearToEnd(e); break;
+        default:
+            if (e.options.EndOnOtherKey)
+                End(e, -static_cast<int>(scan), status, before);
+            else
+                Refuse(e);
+    }
+}
+
+void ControlKey(Edit& e, std::uint8_t ch, bool prefix, std::int16_t& status, const CursorShape& before) {
+    switch (ch) {
+        case CtrlA: Extended(e, ScanCtrlLeft, status, before); break;
+        case CtrlC: End(e, -ScanPgDn, status, before); break;
+        case CtrlD: Extended(e, prefix ? ScanEnd : ScanRight, status, before); break;
+        case CtrlE: End(e, -ScanUp, status, before); break;
+        case CtrlF: Extended(e, ScanCtrlRight, status, before); break;
+        case CtrlG: DeleteAtCursor(e); break;
+        case CtrlH:
+        case CtrlBackspace: Backspace(e); break;
+        case CtrlM: End(e, 13, status, before); break;
+        case CtrlR: End(e, -ScanPgUp, status, before); break;
+        case CtrlS: Extended(e, prefix ? ScanHome : ScanLeft, status, before); break;
+        case CtrlV:
+            e.con.InsertLock = !e.con.InsertLock;
+            ShowMode(e);
+            break;
+        case CtrlX: End(e, -ScanDown, status, before); break;
+        case CtrlY:
+            if (prefix)
+                ClearToEnd(e);
+            else
+                Refuse(e);
+            break;
+        case Escape: End(e, 27, status, before); break;
+        default: Refuse(e);  // Tab, Ctrl-Z and the other control codes
+    }
+}
+
+// Edits the buffer's characters in the field that starts at the cursor;
+// the buffer's size is the field's width.
+void FieldEditor(Console& con, std::string& buffer, int& length, int allowed, int mustFill, int colour,
+                 std::int16_t& status, const FieldOptions& options) {
+    CursorShape before;
+    con.GetCursorShape(before);
+    Edit e{con, buffer, length, options};
+    con.GetCursorPosition(e.row, e.column);
+    e.allowed = allowed;
+    e.mustFill = mustFill;
+    e.attribute = static_cast<std::uint8_t>(colour & 0xff);
+    e.width = static_cast<int>(buffer.size());
+    e.insertShape = con.IsMonochrome ? kMonoInsert : kColourInsert;
+    e.overwriteShape = con.IsMonochrome ? kMonoOverwrite : kColourOverwrite;
+    if (e.width == 0) {
+        status = 0;
+        con.SetCursorShape(before);
+        return;
+    }
+    e.p = length;
+    Draw(e);
+    Place(e);
+    ShowMode(e);
+
+    while (!e.done) {
+        bool prefix = false;
+        KeyPress key;
+        con.WaitKey(key);
+        while (key.ch == CtrlQ) {
+            prefix = true;
+            con.WaitKey(key);
+        }
+        if (key.ch == 0)
+            Extended(e, key.scan, status, before);
+        else if (key.ch < 32 || key.ch == 127)
+            ControlKey(e, key.ch, prefix, status, before);
+        else
+            Type(e, key.ch);
+    }
+}
+
+}  // namespace
+
+void EditField(Console& con, std::string& value, int width, int row, int column, int allowed, int mustFill,
+               int colour, std::int16_t& status) {
+    const auto w = static_cast<std::size_t>(width > 0 ? width : 0);
+    std::string buffer = value + std::string(w, ' ');
+    buffer.resize(w);
+    int length = static_cast<int>(value.size() < w ? value.size() : w);
+    con.MoveCursor(row, column);
+    FieldOptions options;
+    options.FillChar = '-';
+    options.EndOnOtherKey = true;
+    options.BellOnReject = true;
+    options.BellWhenFull = true;
+    options.NoRetraceWait = true;
+    FieldEditor(con, buffer, length, allowed, mustFill, colour, status, options);
+    value = buffer.substr(0, static_cast<std::size_t>(length));
 }
 
 }  // namespace tavo
