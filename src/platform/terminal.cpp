@@ -1,12 +1,307 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include <curses.h>
+#include <term.h>
+
+#include "platform/keys.h"
+#include "platform/printer.h"
+#include "platform/run.h"
+#include "platform/tty.h"
+#include "platform/writer.h"
 
 namespace tavo {
 
-void OpenTerminalDevice(Device&, int& status) {
-    std::fputs("tavo-config: no terminal device in this build\n", stderr);
+namespace {
+struct TerminalDevice {
+    int in = 0;
+    int out = 1;
+    int wakeRead = -1;
+    KeyDecoder keys;
+    Writer writer;
+    std::deque<KeyPress> queue;
+    std::vector<DecodedKey> decoded;
+    std::string bytes;
+};
+
+long long NowMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Cap(const char* name, std::string& value) {
+    char* s = tigetstr(name);
+    value = (s == nullptr || s == reinterpret_cast<char*>(-1)) ? std::string() : std::string(s);
+}
+
+void WindowSize(int fd, int& rows, int& cols) {
+    struct winsize ws;
+    std::memset(&ws, 0, sizeof ws);
+    rows = 0;
+    cols = 0;
+    if (ioctl(fd, TIOCGWINSZ, &ws) == 0) {
+        rows = ws.ws_row;
+        cols = ws.ws_col;
+    }
+    // A pty that never had a size reports 0: take the terminfo size.
+    if (rows <= 0) rows = tigetnum("lines") > 0 ? tigetnum("lines") : 24;
+    if (cols <= 0) cols = tigetnum("cols") > 0 ? tigetnum("cols") : 80;
+}
+
+void Flush(TerminalDevice& t) {
+    if (t.bytes.empty()) return;
+    WriteTerminal(t.out, t.bytes);
+    t.bytes.clear();
+}
+
+void Redraw(TerminalDevice& t) {
+    int rows = 0;
+    int cols = 0;
+    WindowSize(t.out, rows, cols);
+    ResizeWriter(t.writer, rows, cols);
+    if (t.writer.haveLast) {
+        const ScreenFrame last = t.writer.last;
+        RenderFrame(t.writer, last, t.bytes);
+    }
+    Flush(t);
+}
+
+void TakeDecoded(TerminalDevice& t) {
+    for (const DecodedKey& k : t.decoded) {
+        // Keys typed while the screen cannot be seen must not answer anything.
+        if (k.refused || t.writer.tooSmall)
+            t.bytes += '\a';
+        else
+            t.queue.push_back(k.key);
+    }
+    t.decoded.clear();
+    Flush(t);
+}
+
+// Reads what the terminal has sent, waiting up to timeoutMs (-1: no limit).
+void ReadInput(TerminalDevice& t, int timeoutMs) {
+    struct pollfd fds[2];
+    fds[0] = {t.in, POLLIN, 0};
+    fds[1] = {t.wakeRead, POLLIN, 0};
+    const int n = poll(fds, 2, timeoutMs);
+    if (n < 0) return;  // a signal: the caller looks again
+    if (fds[1].revents & POLLIN) {
+        char drain[64];
+        while (read(t.wakeRead, drain, sizeof drain) > 0) {
+        }
+        Redraw(t);
+    }
+    if (fds[0].revents & POLLIN) {
+        char buf[4096];
+        const ssize_t got = read(t.in, buf, sizeof buf);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) HangUp();
+        if (got > 0) FeedKeys(t.keys, std::string(buf, static_cast<std::size_t>(got)), NowMs(), t.decoded);
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        HangUp();
+    }
+    TakeDecoded(t);
+}
+
+void PollKey(TerminalDevice& t, KeyPress& key, bool& got) {
+    if (t.queue.empty()) {
+        ReadInput(t, 0);
+        FeedKeys(t.keys, std::string(), NowMs(), t.decoded);  // a lone Esc whose time is up
+        TakeDecoded(t);
+    }
+    got = !t.queue.empty();
+    if (got) {
+        key = t.queue.front();
+        t.queue.pop_front();
+    }
+}
+
+void WaitInput(TerminalDevice& t) {
+    if (!t.queue.empty()) return;
+    long long deadline = -1;
+    KeyDeadline(t.keys, deadline);
+    // No timer at all unless a lone Esc waits to be told from a sequence.
+    int timeout = -1;
+    if (deadline >= 0) {
+        const long long left = deadline - NowMs();
+        timeout = left > 0 ? static_cast<int>(left) : 0;
+    }
+    ReadInput(t, timeout);
+}
+
+void Present(TerminalDevice& t, const Console& con) {
+    ScreenFrame frame;
+    TakeFrame(con, frame);
+    RenderFrame(t.writer, frame, t.bytes);
+    Flush(t);
+}
+
+void Tone(TerminalDevice& t, int frequency, int ticks) {
+    // No speaker: the bell stands for the tone, which still takes its time.
+    if (frequency > 0) {
+        t.bytes += '\a';
+        Flush(t);
+    }
+    if (ticks <= 0) return;
+    const long long ns = static_cast<long long>(ticks) * 1000000000LL * 10 / 182;
+    struct timespec left = {static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+void Bell(TerminalDevice& t) {
+    t.bytes += '\a';
+    Flush(t);
+}
+
+void TerminalKeys(std::vector<KeySequence>& keys) {
+    struct Named {
+        const char* cap;
+        KeyPress key;
+    };
+    const Named named[] = {
+        {"kf1", {0, 59}},          {"kf2", {0, 60}},           {"kf3", {0, 61}},         {"kf4", {0, 62}},
+        {"kf5", {0, 63}},          {"kf6", {0, 64}},           {"kf7", {0, 65}},         {"kf8", {0, 66}},
+        {"kf9", {0, 67}},          {"kf10", {0, 68}},          {"khome", {0, ScanHome}}, {"kend", {0, ScanEnd}},
+        {"kpp", {0, ScanPgUp}},    {"knp", {0, ScanPgDn}},     {"kich1", {0, ScanIns}},  {"kdch1", {0, ScanDel}},
+        {"kcuu1", {0, ScanUp}},    {"kcud1", {0, ScanDown}},   {"kcub1", {0, ScanLeft}}, {"kcuf1", {0, ScanRight}},
+        {"kLFT5", {0, ScanCtrlLeft}}, {"kRIT5", {0, ScanCtrlRight}}, {"kEND5", {0, ScanCtrlEnd}},
+        {"kent", {13, 0}},
+    };
+    for (const Named& n : named) {
+        std::string s;
+        Cap(n.cap, s);
+        if (!s.empty()) keys.push_back(KeySequence{s, n.key});
+    }
+}
+
+void ReadCaps(TerminalCaps& caps, const char* term) {
+    const char* codeset = nl_langinfo(CODESET);
+    caps.utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    caps.colours = tigetnum("colors") > 0 ? tigetnum("colors") : 0;
+    caps.backColourErase = tigetflag("bce") > 0;
+    std::string acsc;
+    Cap("acsc", acsc);
+    Cap("smacs", caps.lineDrawingOn);
+    Cap("rmacs", caps.lineDrawingOff);
+    MapLineDrawing(acsc.c_str(), caps);
+    Cap("civis", caps.cursorHide);
+    Cap("cnorm", caps.cursorShow);
+    std::string ss;
+    Cap("Ss", ss);
+    if (!ss.empty()) {
+        // Blinking block for insert, blinking underline for overwrite, as the PC shows them.
+        caps.shapeInsert = tparm(ss.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0);
+        caps.shapeOverwrite = tparm(ss.c_str(), 3, 0, 0, 0, 0, 0, 0, 0, 0);
+    } else if (std::strncmp(term, "linux", 5) == 0) {
+        caps.shapeInsert = "\x1b[?4c";  // lower half
+        caps.shapeOverwrite = "\x1b[?2c";  // underline
+    }
+}
+
+void RestoreBytes(const TerminalCaps& caps, const char* term, std::string& restore) {
+    std::string s;
+    restore.clear();
+    Cap("rmacs", s);
+    restore += s;
+    Cap("sgr0", s);
+    restore += s.empty() ? "\x1b[m" : s;
+    if (!caps.shapeInsert.empty()) {
+        Cap("Se", s);
+        restore += !s.empty() ? s : (std::strncmp(term, "linux", 5) == 0 ? "\x1b[?0c" : "");
+    }
+    restore += caps.cursorShow;
+    Cap("rmcup", s);
+    restore += s.empty() ? "\x1b[H\x1b[2J" : s;
+}
+}  // namespace
+
+void OpenTerminalDevice(Device& dev, int& status) {
     status = 2;
+    if (!isatty(0) || !isatty(1)) {
+        std::fputs("tavo-config: standard input and output must be a terminal\n", stderr);
+        return;
+    }
+    // Only the character type: no number may read differently in another locale.
+    std::setlocale(LC_CTYPE, "");
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        std::fputs("tavo-config: TERM is not set; the terminal type is needed\n", stderr);
+        return;
+    }
+    int err = 0;
+    if (setupterm(nullptr, 1, &err) != OK) {
+        std::fprintf(stderr, "tavo-config: unknown terminal type '%s'\n", term);
+        return;
+    }
+    std::string cup;
+    Cap("cup", cup);
+    if (cup.empty() || tigetflag("hc") > 0) {
+        std::fprintf(stderr, "tavo-config: terminal type '%s' cannot place the cursor\n", term);
+        return;
+    }
+
+    auto t = std::make_shared<TerminalDevice>();
+    TerminalCaps caps;
+    ReadCaps(caps, term);
+    std::vector<KeySequence> keys;
+    TerminalKeys(keys);
+    InitKeyDecoder(t->keys, keys, caps.utf8);
+
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::fprintf(stderr, "tavo-config: %s\n", std::strerror(errno));
+        return;
+    }
+    t->wakeRead = wake[0];
+
+    std::string restore;
+    RestoreBytes(caps, term, restore);
+    bool ok = false;
+    EnterRawMode(t->in, t->out, restore, ok);
+    if (!ok) {
+        std::fprintf(stderr, "tavo-config: cannot set the terminal modes: %s\n", std::strerror(errno));
+        return;
+    }
+    InstallSignalHandlers(wake[1]);
+
+    int rows = 0;
+    int cols = 0;
+    WindowSize(t->out, rows, cols);
+    InitWriter(t->writer, caps, rows, cols);
+    // The alternate screen keeps the shell's screen for afterwards; mouse
+    // reports and bracketed paste stay off whatever an earlier program left.
+    std::string start;
+    Cap("smcup", start);
+    start += "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l";
+    t->bytes = start;
+
+    dev.PollKey = [t](KeyPress& key, bool& got) { PollKey(*t, key, got); };
+    dev.WaitInput = [t]() { WaitInput(*t); };
+    dev.Present = [t](const Console& con) { Present(*t, con); };
+    dev.Tone = [t](int frequency, int ticks) { Tone(*t, frequency, ticks); };
+    dev.Bell = [t]() { Bell(*t); };
+    dev.PrintPage = [](const std::string& page, int& outcome) { PrintPage(page, outcome); };
+    dev.RunProgram = [t](const std::string& file) {
+        Flush(*t);
+        StartProgram(file);
+    };
+    status = 0;
 }
 
 }  // namespace tavo

@@ -1,0 +1,22 @@
+// Code page 437 <-> Unicode, and the UTF-8 form the terminal speaks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tavo {
+
+// The glyph of every CP437 byte, 1..31 and 127 included (display only).
+void Cp437ToUnicode(std::uint8_t byte, char32_t& code);
+// The CP437 byte of a Unicode character; found is false where there is none.
+// Gives the byte for the control glyphs too: callers that take typed keys
+// refuse 0..31 and 127 themselves.
+void UnicodeToCp437(char32_t code, std::uint8_t& byte, bool& found);
+void AppendUtf8(std::string& out, char32_t code);
+// Decodes one UTF-8 character from the start of bytes. used is 0 when more
+// bytes are needed; a malformed start gives code 0xFFFD with used 1.
+void DecodeUtf8(const std::string& bytes, std::size_t at, char32_t& code, std::size_t& used);
+// A plain-ASCII look-alike for terminals without UTF-8 (never a control byte).
+void Cp437ToAscii(std::uint8_t byte, char& ascii);
+
+}  // namespace tavo

@@ -1,0 +1,157 @@
+#include "platform/keys.h"
+
+#include "platform/cp437.h"
+
+namespace tavo {
+
+namespace {
+KeySequence Ext(const char* bytes, std::uint8_t scan) { return KeySequence{bytes, KeyPress{0, scan}}; }
+
+// xterm (both cursor-key modes), rxvt, tmux/screen and the Linux console.
+void AddCommonSequences(std::vector<KeySequence>& t) {
+    const char* const arrows = "ABCD";
+    const std::uint8_t arrowScan[4] = {ScanUp, ScanDown, ScanRight, ScanLeft};
+    for (int i = 0; i < 4; ++i) {
+        t.push_back(Ext((std::string("\x1b[") + arrows[i]).c_str(), arrowScan[i]));
+        t.push_back(Ext((std::string("\x1bO") + arrows[i]).c_str(), arrowScan[i]));
+    }
+    const KeySequence rest[] = {
+        Ext("\x1b[H", ScanHome),      Ext("\x1bOH", ScanHome),      Ext("\x1b[1~", ScanHome),
+        Ext("\x1b[7~", ScanHome),     Ext("\x1b[F", ScanEnd),       Ext("\x1bOF", ScanEnd),
+        Ext("\x1b[4~", ScanEnd),      Ext("\x1b[8~", ScanEnd),      Ext("\x1b[2~", ScanIns),
+        Ext("\x1b[3~", ScanDel),      Ext("\x1b[5~", ScanPgUp),     Ext("\x1b[6~", ScanPgDn),
+        Ext("\x1bOP", 59),            Ext("\x1bOQ", 60),            Ext("\x1bOR", 61),
+        Ext("\x1bOS", 62),            Ext("\x1b[11~", 59),          Ext("\x1b[12~", 60),
+        Ext("\x1b[13~", 61),          Ext("\x1b[14~", 62),          Ext("\x1b[[A", 59),
+        Ext("\x1b[[B", 60),           Ext("\x1b[[C", 61),           Ext("\x1b[[D", 62),
+        Ext("\x1b[[E", 63),           Ext("\x1b[15~", 63),          Ext("\x1b[17~", 64),
+        Ext("\x1b[18~", 65),          Ext("\x1b[19~", 66),          Ext("\x1b[20~", 67),
+        Ext("\x1b[21~", 68),          Ext("\x1b[1;5D", ScanCtrlLeft), Ext("\x1b[5D", ScanCtrlLeft),
+        Ext("\x1bOd", ScanCtrlLeft),  Ext("\x1b[1;5C", ScanCtrlRight), Ext("\x1b[5C", ScanCtrlRight),
+        Ext("\x1bOc", ScanCtrlRight), Ext("\x1b[1;5F", ScanCtrlEnd), Ext("\x1b[4;5~", ScanCtrlEnd),
+        Ext("\x1b[8^", ScanCtrlEnd),  Ext("\x1b[8;5~", ScanCtrlEnd),
+        KeySequence{"\x1bOM", KeyPress{13, 0}},  // keypad Enter in application mode
+    };
+    for (const KeySequence& k : rest) t.push_back(k);
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+void Emit(std::vector<DecodedKey>& out, std::uint8_t ch, std::uint8_t scan) {
+    out.push_back(DecodedKey{KeyPress{ch, scan}, false});
+}
+
+void Refuse(std::vector<DecodedKey>& out) { out.push_back(DecodedKey{KeyPress{}, true}); }
+
+// Length of the Esc sequence at the start of p: 0 while it is incomplete.
+// Sequences nobody asked for (replies, mouse reports) are complete too, so
+// they are swallowed whole rather than typed as text.
+std::size_t EscapeLength(const std::string& p) {
+    if (p.size() < 2) return 0;
+    if (p[1] == 'O') return p.size() >= 3 ? 3 : 0;
+    if (p[1] != '[') return 1;  // Esc then an ordinary key
+    if (p.size() >= 3 && p[2] == '[') return p.size() >= 4 ? 4 : 0;  // Linux console F1..F5
+    for (std::size_t i = 2; i < p.size(); ++i) {
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b >= 0x40 && b <= 0x7E) return i + 1;
+        if (b < 0x20 || b > 0x3F) return i;  // broken: drop what came so far
+    }
+    return 0;
+}
+
+void DecodePrintable(KeyDecoder& d, bool timedOut, std::vector<DecodedKey>& out, bool& wait) {
+    char32_t code = 0;
+    std::size_t used = 1;
+    if (d.utf8) {
+        DecodeUtf8(d.pending, 0, code, used);
+        if (used == 0) {
+            if (!timedOut) {
+                wait = true;
+                return;
+            }
+            code = 0xFFFD;
+            used = d.pending.size();
+        }
+    } else {
+        code = static_cast<unsigned char>(d.pending[0]);
+    }
+    d.pending.erase(0, used);
+    std::uint8_t byte = 0;
+    bool found = false;
+    UnicodeToCp437(code, byte, found);
+    // The control glyphs are for display only: typed, they would put a line
+    // end or a control code into a setting.
+    if (found && byte >= 32 && byte != 127)
+        Emit(out, byte, 0);
+    else
+        Refuse(out);
+}
+
+void Decode(KeyDecoder& d, bool timedOut, std::vector<DecodedKey>& out) {
+    while (!d.pending.empty()) {
+        const auto b = static_cast<unsigned char>(d.pending[0]);
+        if (b == 0x1b) {
+            bool matched = false;
+            bool prefix = false;
+            for (const KeySequence& k : d.table) {
+                if (StartsWith(d.pending, k.bytes)) {
+                    Emit(out, k.key.ch, k.key.scan);
+                    d.pending.erase(0, k.bytes.size());
+                    matched = true;
+                    break;
+                }
+                if (StartsWith(k.bytes, d.pending)) prefix = true;
+            }
+            if (matched) continue;
+            const std::size_t len = EscapeLength(d.pending);
+            if ((prefix || len == 0) && !timedOut) return;
+            if (len <= 1 || (len == 0 && timedOut)) {
+                Emit(out, 27, 0);
+                d.pending.erase(0, 1);
+            } else {
+                d.pending.erase(0, len);
+            }
+            continue;
+        }
+        if (b < 0x20 || b == 0x7f) {
+            d.pending.erase(0, 1);
+            if (b == 0) continue;  // Ctrl-Space: no PC key gives a NUL character
+            Emit(out, b == 0x7f ? 8 : b, 0);  // DEL is what most terminals send for Backspace
+            continue;
+        }
+        if (b < 0x80) {
+            d.pending.erase(0, 1);
+            Emit(out, b, 0);
+            continue;
+        }
+        bool wait = false;
+        DecodePrintable(d, timedOut, out, wait);
+        if (wait) return;
+    }
+}
+}  // namespace
+
+void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys, bool utf8) {
+    d = KeyDecoder{};
+    d.utf8 = utf8;
+    for (const KeySequence& k : terminalKeys)
+        if (k.bytes.size() >= 2 && k.bytes[0] == '\x1b') d.table.push_back(k);
+    AddCommonSequences(d.table);
+}
+
+void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedKey>& out) {
+    // What waited too long is settled before the new bytes join it.
+    if (!d.pending.empty() && nowMs - d.lastByteMs >= kEscDelayMs) Decode(d, true, out);
+    if (bytes.empty()) return;
+    d.pending += bytes;
+    d.lastByteMs = nowMs;
+    Decode(d, false, out);
+}
+
+void KeyDeadline(const KeyDecoder& d, long long& deadlineMs) {
+    deadlineMs = d.pending.empty() ? -1 : d.lastByteMs + kEscDelayMs;
+}
+
+}  // namespace tavo

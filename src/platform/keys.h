@@ -1,0 +1,42 @@
+// The key decoder: bytes from the terminal, with the time they came, turned
+// into PC key pairs. Pure, so every timing case is a table row in a test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace tavo {
+
+// A lone Esc becomes the Esc key once this long passes without another byte.
+constexpr long long kEscDelayMs = 25;
+
+struct KeySequence {
+    std::string bytes;
+    KeyPress key;
+};
+
+// refused: a typed character with no place in a setting; the bell answers it.
+struct DecodedKey {
+    KeyPress key;
+    bool refused = false;
+};
+
+struct KeyDecoder {
+    // The terminal's own key strings first, then the common sequences.
+    std::vector<KeySequence> table;
+    bool utf8 = true;  // typed characters come as UTF-8, else as Latin-1
+    std::string pending;
+    long long lastByteMs = 0;
+};
+
+void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys, bool utf8);
+// Takes the bytes that came at nowMs (none: only the clock moved on) and
+// appends the keys they complete.
+void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedKey>& out);
+// When a pending Esc or partial character times out; -1 when nothing waits.
+void KeyDeadline(const KeyDecoder& d, long long& deadlineMs);
+
+}  // namespace tavo

@@ -1,0 +1,107 @@
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/console.h"
+#include "platform/cp437.h"
+#include "platform/tty.h"
+
+namespace tavo {
+
+namespace {
+bool WriteAllTo(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Runs lp with the text on its input, its own output kept off the screen.
+void SendToQueue(const std::string& text, bool& queued) {
+    queued = false;
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
+    const pid_t child = fork();
+    if (child < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return;
+    }
+    if (child == 0) {
+        ResetSignalsForChild();
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(pipeFds[0], 0);
+        if (devNull >= 0) {
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+        }
+        setsid();  // off the terminal: lp can never read keys or draw
+        char* const argv[] = {const_cast<char*>("lp"), const_cast<char*>("-s"), nullptr};
+        execvp("lp", argv);
+        _exit(127);
+    }
+    close(pipeFds[0]);
+    const bool written = WriteAllTo(pipeFds[1], text);
+    close(pipeFds[1]);
+    int status = 0;
+    bool done = false;
+    // A printing spell, so a short polling wait is no cost to idle time.
+    for (int waited = 0; waited < kPrintTimeLimitMs; waited += 10) {
+        const pid_t got = waitpid(child, &status, WNOHANG);
+        if (got == child || (got < 0 && errno != EINTR)) {
+            done = got == child;
+            break;
+        }
+        const struct timespec tick = {0, 10 * 1000 * 1000};
+        nanosleep(&tick, nullptr);
+    }
+    if (!done) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return;
+    }
+    queued = written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+}  // namespace
+
+void PageToUtf8(const std::string& page, std::string& text) {
+    text.clear();
+    text.reserve(page.size() + page.size() / 4);
+    for (char c : page) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\r' || b == '\n' || b == '\f') {
+            text += c;
+            continue;
+        }
+        char32_t code = 0;
+        Cp437ToUnicode(b, code);
+        AppendUtf8(text, code);
+    }
+}
+
+void PrintPage(const std::string& page, int& outcome) {
+    std::string text;
+    PageToUtf8(page, text);
+    bool queued = false;
+    SendToQueue(text, queued);
+    if (queued) {
+        outcome = PrintQueued;
+        return;
+    }
+    const int fd = open("TAVO.PRN", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    bool saved = fd >= 0 && WriteAllTo(fd, text);
+    if (fd >= 0 && close(fd) != 0) saved = false;
+    outcome = saved ? PrintSavedToFile : PrintLost;
+}
+
+}  // namespace tavo

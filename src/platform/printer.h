@@ -1,0 +1,18 @@
+// The printer: a page goes to the print queue, or to TAVO.PRN when no queue
+// takes it.
+#pragma once
+
+#include <string>
+
+namespace tavo {
+
+// CP437 page bytes as UTF-8 text; CR, LF and form feed stay as they are,
+// every other byte becomes its glyph.
+void PageToUtf8(const std::string& page, std::string& text);
+// outcome is a PrintOutcome of console.h.
+void PrintPage(const std::string& page, int& outcome);
+
+// How long lp may take before the page goes to the file instead.
+constexpr int kPrintTimeLimitMs = 10000;
+
+}  // namespace tavo

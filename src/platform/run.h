@@ -1,0 +1,14 @@
+// The hand-over: TAVO.EXE of the current directory in place of this program.
+#pragma once
+
+#include <string>
+
+namespace tavo {
+
+// Restores the terminal and starts ./file (never a search of PATH). Does
+// not come back: on failure one line on stderr and exit status 127.
+void StartProgram(const std::string& file);
+
+constexpr int kCannotStartStatus = 127;
+
+}  // namespace tavo

@@ -1,0 +1,383 @@
+#include "platform/writer.h"
+
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace tavo {
+
+namespace {
+// Where the text area lies on the terminal. At 24 rows, console row 24 (the
+// legend's rule) is left out and row 25 takes the terminal's last row.
+struct Layout {
+    bool small = false;
+    bool shortRows = false;
+    int top = 0;
+    int left = 0;
+};
+
+void GetLayout(const Writer& w, Layout& l) {
+    l.small = w.termCols < kCols || w.termRows < kRows - 1;
+    l.shortRows = !l.small && w.termRows == kRows - 1;
+    l.top = (l.small || l.shortRows) ? 0 : (w.termRows - kRows) / 2;
+    l.left = l.small ? 0 : (w.termCols - kCols) / 2;
+}
+
+int TermRow(const Layout& l, int row) {
+    if (l.shortRows) return row == 23 ? -1 : (row == 24 ? 23 : row);
+    return l.top + row;
+}
+
+void AppendNum(std::string& out, int n) {
+    char buf[12];
+    int len = 0;
+    do {
+        buf[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (len > 0) out += buf[--len];
+}
+
+void AppendCsi(std::string& out, int n, char final) {
+    out += "\x1b[";
+    if (n != 1) AppendNum(out, n);
+    out += final;
+}
+
+void AppendCup(std::string& out, int row, int col) {
+    out += "\x1b[";
+    if (row != 0 || col != 0) AppendNum(out, row + 1);
+    if (col != 0) {
+        out += ';';
+        AppendNum(out, col + 1);
+    }
+    out += 'H';
+}
+
+void Horizontal(int from, int to, std::string& best) {
+    best.clear();
+    if (from == to) return;
+    if (to == 0) {
+        best = "\r";
+        return;
+    }
+    if (to > from) {
+        AppendCsi(best, to - from, 'C');
+    } else if (from - to <= 3) {
+        best.assign(static_cast<std::size_t>(from - to), '\b');
+    } else {
+        AppendCsi(best, from - to, 'D');
+    }
+    std::string other;
+    AppendCsi(other, to + 1, 'G');
+    if (other.size() < best.size()) best = other;
+}
+
+// The cheapest of an absolute move and the relative ones.
+void MoveString(const Writer& w, int row, int col, std::string& best) {
+    best.clear();
+    if (w.curRow == row && w.curCol == col) return;
+    AppendCup(best, row, col);
+    if (w.curRow < 0 || w.curCol < 0) return;
+    std::string rel;
+    const int dr = row - w.curRow;
+    if (dr > 0 && dr <= 3)
+        rel.assign(static_cast<std::size_t>(dr), '\n');  // output is raw: LF only moves down
+    else if (dr > 0)
+        AppendCsi(rel, dr, 'B');
+    else if (dr < 0)
+        AppendCsi(rel, -dr, 'A');
+    std::string h;
+    Horizontal(w.curCol, col, h);
+    rel += h;
+    if (rel.size() < best.size()) best = rel;
+}
+
+void AppendGlyph(Writer& w, std::uint8_t ch, std::string& out) {
+    if (w.caps.utf8) {
+        if (w.lineDrawingActive) {
+            out += w.caps.lineDrawingOff;
+            w.lineDrawingActive = false;
+        }
+        char32_t code = 0;
+        Cp437ToUnicode(ch, code);
+        AppendUtf8(out, code);
+        return;
+    }
+    const char drawn = w.caps.lineDrawing[ch];
+    if (drawn != 0) {
+        if (!w.lineDrawingActive) out += w.caps.lineDrawingOn;
+        w.lineDrawingActive = true;
+        out += drawn;
+        return;
+    }
+    if (w.lineDrawingActive) {
+        out += w.caps.lineDrawingOff;
+        w.lineDrawingActive = false;
+    }
+    char ascii = '?';
+    Cp437ToAscii(ch, ascii);
+    out += ascii;
+}
+
+void SetRendition(Writer& w, const Rendition& r, std::string& out) {
+    AppendSgr(out, w.sgr, w.sgrKnown, r);
+    w.sgr = r;
+    w.sgrKnown = true;
+}
+
+void Advance(Writer& w, int n) {
+    w.curCol += n;
+    // At the last column the terminal waits to wrap: where the cursor then
+    // is differs between terminals, so the next move is absolute.
+    if (w.curCol >= w.termCols) w.curRow = w.curCol = -1;
+}
+
+void AppendCell(Writer& w, std::uint16_t cell, std::string& out) {
+    Rendition r;
+    AttributeRendition(static_cast<std::uint8_t>(cell >> 8), w.caps.colours, r);
+    SetRendition(w, r, out);
+    AppendGlyph(w, static_cast<std::uint8_t>(cell & 0xff), out);
+    Advance(w, 1);
+}
+
+void Spaces(Writer& w, int row, int col, int n, bool toEnd, std::string& out) {
+    if (n <= 0) return;
+    std::string move;
+    MoveString(w, row, col, move);
+    out += move;
+    w.curRow = row;
+    w.curCol = col;
+    if (w.caps.backColourErase) {
+        if (toEnd)
+            out += "\x1b[K";
+        else
+            AppendCsi(out, n, 'X');
+        return;
+    }
+    if (w.lineDrawingActive) {
+        out += w.caps.lineDrawingOff;
+        w.lineDrawingActive = false;
+    }
+    out.append(static_cast<std::size_t>(n), ' ');
+    Advance(w, n);
+}
+
+void PaintMargins(Writer& w, const Layout& l, int border, std::string& out) {
+    Rendition r;
+    BackgroundRendition(border, w.caps.colours, r);
+    SetRendition(w, r, out);
+    const int areaRows = l.shortRows ? kRows - 1 : kRows;
+    for (int tr = 0; tr < w.termRows; ++tr) {
+        if (tr >= l.top && tr < l.top + areaRows) {
+            Spaces(w, tr, 0, l.left, false, out);
+            Spaces(w, tr, l.left + kCols, w.termCols - l.left - kCols, true, out);
+        } else {
+            Spaces(w, tr, 0, w.termCols, true, out);
+        }
+    }
+}
+
+bool Margins(const Writer& w) { return w.termRows > kRows || w.termCols > kCols; }
+
+void FullRepaint(Writer& w, const Layout& l, const ScreenFrame& f, std::string& out) {
+    if (w.lineDrawingActive || !w.caps.utf8) out += w.caps.lineDrawingOff;
+    w.lineDrawingActive = false;
+    w.shown.fill(kUnknownCell);
+    if (Margins(w)) {
+        Rendition r;
+        BackgroundRendition(f.border, w.caps.colours, r);
+        SetRendition(w, r, out);
+        out += "\x1b[H\x1b[2J";
+        w.curRow = w.curCol = 0;
+        if (!w.caps.backColourErase) PaintMargins(w, l, f.border, out);
+    } else {
+        // The clear paints the commonest blank, so those cells cost nothing.
+        int count[256] = {};
+        for (std::uint16_t cell : f.cells)
+            if ((cell & 0xff) == ' ') ++count[cell >> 8];
+        int best = 0;
+        for (int a = 1; a < 256; ++a)
+            if (count[a] > count[best]) best = a;
+        Rendition r;
+        AttributeRendition(static_cast<std::uint8_t>(best), w.caps.colours, r);
+        SetRendition(w, r, out);
+        out += "\x1b[H\x1b[2J";
+        w.curRow = w.curCol = 0;
+        if (w.caps.backColourErase) w.shown.fill(static_cast<std::uint32_t>((best << 8) | ' '));
+    }
+    w.shownBorder = f.border;
+    w.valid = true;
+}
+
+void ShowEnlargeRequest(Writer& w, std::string& out) {
+    if (w.lineDrawingActive) out += w.caps.lineDrawingOff;
+    w.lineDrawingActive = false;
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    w.sgrKnown = false;
+    const std::size_t len = std::strlen(kEnlargeRequest);
+    const std::size_t fit = w.termCols < 0 ? 0 : static_cast<std::size_t>(w.termCols - 1);
+    out.append(kEnlargeRequest, len < fit ? len : fit);
+    w.curRow = w.curCol = -1;
+    if (w.cursorVisible != 0) out += w.caps.cursorHide;
+    w.cursorVisible = 0;
+    w.valid = true;
+    w.tooSmall = true;
+}
+
+void RenderRow(Writer& w, const Layout& l, const ScreenFrame& f, int row, std::string& out) {
+    const int tr = TermRow(l, row);
+    if (tr < 0) return;
+    const std::size_t base = static_cast<std::size_t>(row * kCols);
+    int c = 0;
+    while (c < kCols) {
+        const std::uint16_t want = f.cells[base + static_cast<std::size_t>(c)];
+        if (w.shown[base + static_cast<std::size_t>(c)] == want) {
+            ++c;
+            continue;
+        }
+        std::string move;
+        MoveString(w, tr, l.left + c, move);
+        const int from = w.curCol - l.left;
+        if (!move.empty() && w.curRow == tr && from >= 0 && from < c &&
+            static_cast<std::size_t>(c - from) <= move.size()) {
+            // Writing the few unchanged cells in between may beat a move.
+            const Rendition sgr = w.sgr;
+            const bool sgrKnown = w.sgrKnown;
+            const bool drawing = w.lineDrawingActive;
+            const int curRow = w.curRow;
+            const int curCol = w.curCol;
+            std::string fill;
+            for (int k = from; k < c; ++k) AppendCell(w, f.cells[base + static_cast<std::size_t>(k)], fill);
+            if (fill.size() <= move.size() && w.curRow == tr) {
+                out += fill;
+                move.clear();
+            } else {
+                w.sgr = sgr;
+                w.sgrKnown = sgrKnown;
+                w.lineDrawingActive = drawing;
+                w.curRow = curRow;
+                w.curCol = curCol;
+            }
+        }
+        out += move;
+        w.curRow = tr;
+        w.curCol = l.left + c;
+        if (w.caps.backColourErase && (want & 0xff) == ' ') {
+            int n = 1;
+            while (c + n < kCols && f.cells[base + static_cast<std::size_t>(c + n)] == want) ++n;
+            if (n >= 8) {
+                Rendition r;
+                AttributeRendition(static_cast<std::uint8_t>(want >> 8), w.caps.colours, r);
+                SetRendition(w, r, out);
+                const bool toEnd = c + n == kCols && l.left + kCols == w.termCols;
+                if (toEnd)
+                    out += "\x1b[K";
+                else
+                    AppendCsi(out, n, 'X');
+                for (int k = 0; k < n; ++k) w.shown[base + static_cast<std::size_t>(c + k)] = want;
+                c += n;
+                continue;
+            }
+        }
+        AppendCell(w, want, out);
+        w.shown[base + static_cast<std::size_t>(c)] = want;
+        ++c;
+    }
+}
+
+void PlaceCursor(Writer& w, const Layout& l, const ScreenFrame& f, std::string& out) {
+    const int row = f.row < 1 ? 0 : (f.row > kRows ? kRows - 1 : f.row - 1);
+    const int col = f.col < 1 ? 0 : (f.col > kCols ? kCols - 1 : f.col - 1);
+    const int tr = TermRow(l, row);
+    const bool visible = f.shape.visible && tr >= 0;
+    if (!visible) {
+        if (w.cursorVisible != 0) out += w.caps.cursorHide;
+        w.cursorVisible = 0;
+        return;
+    }
+    std::string move;
+    MoveString(w, tr, l.left + col, move);
+    out += move;
+    w.curRow = tr;
+    w.curCol = l.left + col;
+    if (w.cursorVisible != 1) {
+        // Some terminals' show sequence resets the shape, so the shape follows it.
+        out += w.caps.cursorShow;
+        w.cursorVisible = 1;
+        w.cursorInsert = -1;
+    }
+    const int insert = f.shape.start <= 5 ? 1 : 0;
+    const std::string& shape = insert ? w.caps.shapeInsert : w.caps.shapeOverwrite;
+    if (insert != w.cursorInsert) out += shape;
+    w.cursorInsert = insert;
+}
+}  // namespace
+
+void TakeFrame(const Console& con, ScreenFrame& frame) {
+    frame.cells = con.CellMemory;
+    con.GetCursorPosition(frame.row, frame.col);
+    frame.shape = con.Shape;
+    frame.border = con.Border;
+}
+
+void MapLineDrawing(const char* acsc, TerminalCaps& caps) {
+    caps.lineDrawing.fill(0);
+    if (acsc == nullptr) return;
+    // Which line-drawing character stands for each CP437 byte; doubled lines
+    // have no line-drawing form of their own and take the single ones.
+    struct Pair {
+        char vt;
+        const char* bytes;
+    };
+    static const Pair kPairs[] = {
+        {'l', "\xDA\xC9\xD6\xD5"}, {'k', "\xBF\xBB\xB7\xB8"}, {'m', "\xC0\xC8\xD3\xD4"},
+        {'j', "\xD9\xBC\xBD\xBE"}, {'q', "\xC4\xCD"},         {'x', "\xB3\xBA"},
+        {'t', "\xC3\xCC\xC6\xC7"}, {'u', "\xB4\xB9\xB5\xB6"}, {'w', "\xC2\xCB\xD1\xD2"},
+        {'v', "\xC1\xCA\xCF\xD0"}, {'n', "\xC5\xCE\xD8\xD7"}, {'0', "\xDB"},
+        {'a', "\xB1\xB2"},         {'h', "\xB0"},             {'f', "\xF8"},
+        {'g', "\xF1"},             {'y', "\xF3"},             {'z', "\xF2"},
+        {'{', "\xE3"},             {'}', "\x9C"},             {'~', "\xF9\xFA"},
+        {'`', "\x04"},
+    };
+    for (std::size_t i = 0; acsc[i] != '\0' && acsc[i + 1] != '\0'; i += 2) {
+        for (const Pair& p : kPairs) {
+            if (p.vt != acsc[i]) continue;
+            for (const char* b = p.bytes; *b != '\0'; ++b)
+                caps.lineDrawing[static_cast<unsigned char>(*b)] = acsc[i + 1];
+        }
+    }
+}
+
+void InitWriter(Writer& w, const TerminalCaps& caps, int rows, int cols) {
+    w = Writer{};
+    w.caps = caps;
+    if (caps.lineDrawingOn.empty() || caps.lineDrawingOff.empty()) w.caps.lineDrawing.fill(0);
+    ResizeWriter(w, rows, cols);
+}
+
+void ResizeWriter(Writer& w, int rows, int cols) {
+    w.termRows = rows;
+    w.termCols = cols;
+    w.valid = false;
+    w.tooSmall = false;
+    w.curRow = w.curCol = -1;
+}
+
+void RenderFrame(Writer& w, const ScreenFrame& frame, std::string& out) {
+    w.last = frame;
+    w.haveLast = true;
+    Layout l;
+    GetLayout(w, l);
+    if (l.small) {
+        if (!w.valid) ShowEnlargeRequest(w, out);
+        return;
+    }
+    if (!w.valid) FullRepaint(w, l, frame, out);
+    if (frame.border != w.shownBorder && Margins(w)) PaintMargins(w, l, frame.border, out);
+    w.shownBorder = frame.border;
+    for (int row = 0; row < kRows; ++row) RenderRow(w, l, frame, row, out);
+    PlaceCursor(w, l, frame, out);
+}
+
+}  // namespace tavo

@@ -1,0 +1,76 @@
+// The screen writer: turns console frames into the fewest bytes that make
+// the terminal show them, remembering what the terminal already shows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "platform/colours.h"
+
+namespace tavo {
+
+// What the console wants shown.
+struct ScreenFrame {
+    std::array<std::uint16_t, kCells> cells{};
+    int row = 1;  // cursor, 1-based
+    int col = 1;
+    CursorShape shape{};
+    int border = 0;
+};
+
+void TakeFrame(const Console& con, ScreenFrame& frame);
+
+// What the terminal can do, from its terminfo entry and the locale.
+struct TerminalCaps {
+    bool utf8 = true;
+    int colours = 8;
+    bool backColourErase = false;  // erasing fills with the current background
+    // Line-drawing set for terminals without UTF-8: the byte to send in
+    // line-drawing mode for each CP437 byte, 0 where there is none.
+    std::array<char, 256> lineDrawing{};
+    std::string lineDrawingOn, lineDrawingOff;
+    std::string cursorHide, cursorShow;
+    // Cursor shapes: insert (start line 5 or above) and overwrite; empty
+    // where the terminal cannot shape its cursor.
+    std::string shapeInsert, shapeOverwrite;
+};
+
+// Fills caps.lineDrawing from the terminfo acsc pairs.
+void MapLineDrawing(const char* acsc, TerminalCaps& caps);
+
+// Shown when the window is smaller than the text area needs.
+inline const char* const kEnlargeRequest = " PLEASE ENLARGE THE WINDOW TO AT LEAST 80 COLUMNS BY 24 ROWS ";
+
+struct Writer {
+    TerminalCaps caps;
+    int termRows = 25;
+    int termCols = 80;
+    // The terminal's content is known (cells below are what it shows).
+    bool valid = false;
+    bool tooSmall = false;
+    // What each cell of the text area shows; kUnknownCell where not known.
+    std::array<std::uint32_t, kCells> shown{};
+    int shownBorder = -1;
+    // Terminal cursor, 0-based; -1 when not known (after the last column).
+    int curRow = -1;
+    int curCol = -1;
+    Rendition sgr{};
+    bool sgrKnown = false;
+    bool lineDrawingActive = false;
+    int cursorVisible = -1;  // -1 unknown
+    int cursorInsert = -1;
+    ScreenFrame last{};
+    bool haveLast = false;
+};
+
+constexpr std::uint32_t kUnknownCell = 0xFFFFFFFFu;
+
+void InitWriter(Writer& w, const TerminalCaps& caps, int rows, int cols);
+// A new window size: everything is drawn again on the next frame.
+void ResizeWriter(Writer& w, int rows, int cols);
+// Appends to out the bytes that bring the terminal from what it shows to frame.
+void RenderFrame(Writer& w, const ScreenFrame& frame, std::string& out);
+
+}  // namespace tavo
