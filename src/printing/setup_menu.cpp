@@ -1,11 +1,56 @@
+#include "console/toolkit.h"
 #include "printing/printing.h"
+#include "screens/screens.h"
 
 namespace tavo {
 
-// Not built yet: returns at once so the menu saves and redraws.
-void PrintingSetupMenu(App&) {}
-void GraphicsScreen(App&, int& outcome) { outcome = BackToMenu; }
-void PaperScreen(App&, int& outcome) { outcome = BackToMenu; }
-void EnvelopeScreen(App&, int& outcome) { outcome = BackToMenu; }
+namespace {
+const char* const kMenuLines[5] = {
+    "FOOTER    - Your Closing Remarks For BOTTOM Of INVOICES      ",
+    "GRAPHICS  - Print Headings With Graphic Or Text Characters   ",
+    "HEADER    - Your Address Data For The TOP Of Assorted Forms  ",
+    "PAPER     - Use Plain 'Blank' Paper Or Pre-Printed Stationery",
+    "ENVELOPE  - Use Window Envelopes For Invoices & Statements   ",
+};
+
+void DrawSetupMenu(Console& con) {
+    con.SetColor(15, 1, 9);
+    con.ClearScreen();
+    ShowKeyLegend(con);
+    DrawBox(con, 6, 7, 18, 74);
+    CenterText(con, 8, "SET UP FOR VARIED TYPES OF PRINTING");
+    con.SetColor(14, 0);
+    for (int i = 0; i < 5; ++i) CenterText(con, 10 + i, kMenuLines[i]);
+    con.SetColor(15, 0);
+    CenterText(con, 16, "Enter 1st Letter Of Your Selection - (F/G/H/P/E): ");
+}
+}  // namespace
+
+void PrintingSetupMenu(App& app) {
+    Console& con = app.Con;
+    for (;;) {
+        DrawSetupMenu(con);
+        ReadChoiceKey(con, "FGHPE");
+        const std::string key = con.ChoiceKey;
+        // F1 and F10 leave ChoiceKey as they set it for the caller.
+        if (key == KeyF1 || key == KeyF10) return;
+        if (key == "F") {
+            EditFooterLines(app);
+            return;
+        }
+        if (key == "H") {
+            EditHeaderLines(app);
+            return;
+        }
+        int outcome = BackToMenu;
+        if (key == "P")
+            PaperScreen(app, outcome);
+        else if (key == "E")
+            EnvelopeScreen(app, outcome);
+        else  // "G", and Esc, which opens the same screen
+            GraphicsScreen(app, outcome);
+        if (outcome == LeaveMenu) return;
+    }
+}
 
 }  // namespace tavo

@@ -1,0 +1,65 @@
+#include "console/field.h"
+#include "console/toolkit.h"
+#include "printing/printing.h"
+#include "settings/numeric.h"
+
+namespace tavo {
+
+namespace {
+const char* const kEnvelopeLines[8] = {
+    "TAVO offers the ability to use Mailing Labels or Window Envelopes",
+    "for mailing out your Invoices, Customer Statements, and Reports. ",
+    "With Window Envelopes, the Customer's Address  must be positioned",
+    "on the TAVO form  in such a manner that  (when the form is folded",
+    "properly) the address will show through the envelope's window.   ",
+    "This routine allows you to set the Left/Right, or TAB position of",
+    "where the Address will be printed on the various forms. This will",
+    "allow TAVO to be used with many different styles of Envelopes.   ",
+};
+const int kEnvelopeRows[8] = {6, 7, 9, 10, 11, 13, 14, 15};
+// Labels, and an empty TAB entry, print the address in the first column.
+const std::string kFirstColumn = "1";
+
+// Asks until the TAB position is empty or 1 to 45; whichever key ends the
+// field, the entry counts. An empty entry means the first column.
+void EnterAddressTab(App& app) {
+    Console& con = app.Con;
+    for (;;) {
+        CenterText(con, 21, "Enter TAB Position For Address - (1 to 45): ");
+        std::string entry;
+        EditField(con, entry, 2, 21, 63, ClassDigits, 0, 15, con.KeyStatus);
+        double value = 0;
+        NumericValue(entry, value);
+        if (entry.empty() || (value != 0 && value <= 45)) {
+            app.Settings[AddressTab] = entry.empty() ? kFirstColumn : entry;
+            return;
+        }
+        Beep(con);
+    }
+}
+}  // namespace
+
+void EnvelopeScreen(App& app, int& outcome) {
+    Console& con = app.Con;
+    outcome = BackToMenu;
+    con.SetColor(15, 1);
+    con.ClearScreen();
+    ShowKeyLegend(con);
+    DrawBox(con, 2, 5, 23, 76);
+    CenterText(con, 4, "USE WINDOW ENVELOPES OR MAILING LABELS");
+    con.SetColor(14, 0);
+    for (int i = 0; i < 8; ++i) CenterText(con, kEnvelopeRows[i], kEnvelopeLines[i]);
+    con.SetColor(15, 0);
+    CenterText(con, 17, "A - Use Window Envelopes For Mailing Forms");
+    CenterText(con, 18, "B - Use Mailing Labels For Mailing Forms  ");
+    CenterText(con, 20, "MAKE YOUR SELECTION - (A/B): ");
+    ReadChoiceKey(con, "AB");
+    if (con.ChoiceKey == "A") {
+        EnterAddressTab(app);
+        outcome = LeaveMenu;
+    } else if (con.ChoiceKey == "B") {
+        app.Settings[AddressTab] = kFirstColumn;
+    }
+}
+
+}  // namespace tavo

@@ -1,0 +1,95 @@
+#include "console/toolkit.h"
+#include "printing/printing.h"
+
+namespace tavo {
+
+namespace {
+// The characters a style gives the headings of printed forms.
+struct DrawingStyle {
+    char letter;
+    char lineChar;
+    char leftFiller;
+    char rightFiller;
+};
+
+// Graphic styles A..C, then text styles D..F; F is the settings' default.
+const DrawingStyle kStyles[6] = {
+    {'A', '\xC4', '\xB1', '\xB1'}, {'B', '\xC4', '\xDB', '\xDB'}, {'C', '\xC4', '\xF0', '\xF0'},
+    {'D', '=', '\\', '/'},         {'E', '-', '<', '>'},          {'F', '-', '|', '|'},
+};
+
+const char* const kInfoLines[9] = {
+    " This routine configures 'TAVO.EXE' for printouts with Extended ",
+    " Graphic characters or with Non-Graphic (Text) characters.      ",
+    " WARNING: Some Printers/Computers are NOT capable of printing   ",
+    " Graphic Characters. If you choose one of the Graphic Character ",
+    " selections, and afterwards 'TAVO' won't run or print properly, ",
+    " then come back to here and choose a 'TEXT' selection.          ",
+    " TAVO's  default setting is to  print using 'TEXT' Characters.  ",
+    " To reset 'TAVO' to ALL original defaults, simply erase the file",
+    " called 'TAVO.CNF' which this program either creates or modifys.",
+};
+const int kInfoRows[9] = {5, 6, 8, 9, 10, 11, 13, 14, 15};
+
+// One of a style's three sample rows (0 top, 1 middle, 2 bottom), with the
+// letter label on the middle row.
+std::string SampleHalf(const DrawingStyle& style, int part) {
+    if (part == 1)
+        return std::string(1, style.letter) + " - " + std::string(14, style.leftFiller) +
+               std::string(14, style.rightFiller);
+    return std::string(4, ' ') + std::string(28, style.lineChar);
+}
+
+// Shows the explanation; continue is true for C or Esc.
+void ShowInfo(Console& con, bool& proceed) {
+    con.SetColor(15, 1, 9);
+    con.ClearScreen();
+    ShowKeyLegend(con);
+    DrawBox(con, 2, 3, 17, 78);
+    CenterText(con, 3, "SET UP 'TAVO.EXE' TO USE GRAPHIC OR TEXT CHARACTERS");
+    con.SetColor(14, 0);
+    for (int i = 0; i < 9; ++i) CenterText(con, kInfoRows[i], kInfoLines[i]);
+    ShowNotice(con, " CONTINUE OR QUIT (C/Q): ");
+    ReadChoiceKey(con, "CQ");
+    proceed = con.ChoiceKey == "C" || con.ChoiceKey == KeyEsc;
+}
+
+void DrawChoice(Console& con) {
+    con.SetColor(15, 1);
+    con.ClearScreen();
+    ShowKeyLegend(con);
+    DrawBox(con, 2, 10, 7, 70);
+    con.SetColor(14, 0);
+    CenterText(con, 3, "PRINT USING GRAPHIC CHARACTERS - A, B, or C");
+    CenterText(con, 4, "PRINT USING 'TEXT'  CHARACTERS - D, E, or F");
+    con.SetColor(0, 7);
+    DrawBox(con, 9, 1, 23, 80);
+    CenterText(con, 10, "    GRAPHICS" + std::string(32, ' ') + "NORMAL TEXT");
+    // Graphic style k sits beside text style k + 3, four rows per pair.
+    for (int k = 0; k < 3; ++k)
+        for (int part = 0; part < 3; ++part)
+            CenterText(con, 12 + 4 * k + part,
+                       SampleHalf(kStyles[k], part) + std::string(10, ' ') + SampleHalf(kStyles[k + 3], part));
+    con.SetColor(15, 0);
+    CenterText(con, 6, "MAKE YOUR SELECTION (A/B/C/D/E/F): ");
+}
+}  // namespace
+
+void GraphicsScreen(App& app, int& outcome) {
+    Console& con = app.Con;
+    outcome = BackToMenu;
+    bool proceed = false;
+    ShowInfo(con, proceed);
+    if (!proceed) return;
+
+    DrawChoice(con);
+    ReadChoiceKey(con, "ABCDEF");
+    for (const DrawingStyle& style : kStyles) {
+        if (con.ChoiceKey != std::string(1, style.letter)) continue;
+        app.Settings[LineChar] = std::string(1, style.lineChar);
+        app.Settings[LeftFiller] = std::string(1, style.leftFiller);
+        app.Settings[RightFiller] = std::string(1, style.rightFiller);
+    }
+}
+
+}  // namespace tavo

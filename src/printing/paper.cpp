@@ -1,0 +1,70 @@
+#include "console/field.h"
+#include "console/toolkit.h"
+#include "printing/printing.h"
+#include "settings/numeric.h"
+
+namespace tavo {
+
+namespace {
+const char* const kPaperLines[7] = {
+    "TAVO.EXE offers the ability to print  Invoices and Statements on",
+    "ordinary  8.5 x 11  continous form computer paper, upon which it",
+    "creates a kind of Letterhead containing your return address.    ",
+    "But it also has the ability to skip printing the Letterhead and ",
+    "allow the use of Pre-Printed User's Stationery for the printing ",
+    "of Invoices and Statements (providing the Pre-Printed Letterhead",
+    "is completely contained within the top 15 lines of a page).     ",
+};
+const int kPaperRows[7] = {6, 7, 8, 10, 11, 12, 13};
+
+// Asks until the starting line is 15 or less; whichever key ends the field,
+// the entry counts. The accepted text is stored as typed.
+void EnterStartLine(App& app) {
+    Console& con = app.Con;
+    for (;;) {
+        con.SetColor(14, 0);
+        CenterText(con, 20, "BEGIN PRINTING HOW MANY LINES DOWN FROM TOP OF PAGE?");
+        CenterText(con, 21, "Make Your Selection (0 to 15): ");
+        std::string entry;
+        EditField(con, entry, 2, 21, 57, ClassDigits, 0, 15, con.KeyStatus);
+        double value = 0;
+        NumericValue(entry, value);
+        if (value <= 15) {
+            app.Settings[StartLine] = entry;
+            return;
+        }
+        Beep(con);
+    }
+}
+}  // namespace
+
+void PaperScreen(App& app, int& outcome) {
+    Console& con = app.Con;
+    outcome = BackToMenu;
+    con.SetColor(15, 1);
+    con.ClearScreen();
+    ShowKeyLegend(con);
+    DrawBox(con, 2, 5, 23, 75);
+    CenterText(con, 4, "USE PLAIN PAPER OR PRINTED STATIONERY");
+    con.SetColor(14, 0);
+    for (int i = 0; i < 7; ++i) CenterText(con, kPaperRows[i], kPaperLines[i]);
+    con.SetColor(15, 0);
+    CenterText(con, 15, "A - Use Blank Unprinted Paper for Invoices & Statements ");
+    CenterText(con, 16, "B - Use Pre-Printed Stationery for Invoices & Statements");
+    con.SetColor(14, 0);
+    CenterText(con, 18, "MAKE YOUR SELECTION - (A/B): ");
+    con.SetColor(15, 0);
+    ReadChoiceKey(con, "AB");
+    if (con.ChoiceKey == "A") {
+        app.Settings[UseLetterhead] = "TRUE";
+        app.Settings[StartLine] = "0";
+        outcome = LeaveMenu;
+    } else if (con.ChoiceKey == "B") {
+        // Stationery is settled before the line is asked; only an accepted
+        // line ends the screen.
+        app.Settings[UseLetterhead] = "FALSE";
+        EnterStartLine(app);
+    }
+}
+
+}  // namespace tavo
