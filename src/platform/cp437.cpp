@@ -42,7 +42,7 @@ constexpr char32_t kGlyph[256] = {
 // Look-alikes for terminals that have no UTF-8: box lines become + - = |,
 // accented letters their base letter.
 constexpr char kAscii[] =
-    " OOv++++oooMFdd*><|!PS_|^v><L-^v !\"#$%&'()*+,-./0123456789:;<=>?"
+    " OOv+++*oooMFdd*><|!PS_|^v><L-^v !\"#$%&'()*+,-./0123456789:;<=>?"
     "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
     "CueaaaaceeeiiiAAEeEooouuyOUcLYPfaiounNao?--11!<>###|+||+++|+++++"
     "++++-+||+++++=+++++++++++++#####asGpSsutFOOd8fen=+><()/~o..vn2# ";

@@ -41,7 +41,7 @@ struct TerminalCaps {
 void MapLineDrawing(const char* acsc, TerminalCaps& caps);
 
 // Shown when the window is smaller than the text area needs.
-inline const char* const kEnlargeRequest = " PLEASE ENLARGE THE WINDOW TO AT LEAST 80 COLUMNS BY 24 ROWS ";
+inline const char* const kEnlargeRequest = " ENLARGE THE WINDOW TO 80 COLUMNS BY 24 ROWS ";
 
 struct Writer {
     TerminalCaps caps;

@@ -1,0 +1,145 @@
+// Code page 437 and the colour map, each checked against the other direction.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "platform/colours.h"
+#include "platform/cp437.h"
+#include "platform/printer.h"
+
+namespace tavo {
+namespace {
+
+TEST(Cp437, EveryByteRoundTripsThroughItsGlyph) {
+    std::set<char32_t> seen;
+    for (int b = 0; b < 256; ++b) {
+        char32_t code = 0;
+        Cp437ToUnicode(static_cast<std::uint8_t>(b), code);
+        EXPECT_TRUE(seen.insert(code).second) << "byte " << b << " shares its glyph";
+        // No glyph is a control character: a byte never reaches the terminal as one.
+        EXPECT_FALSE(code < 0x20 || (code >= 0x7F && code < 0xA0)) << "byte " << b;
+        std::string utf8;
+        AppendUtf8(utf8, code);
+        char32_t back = 0;
+        std::size_t used = 0;
+        DecodeUtf8(utf8, 0, back, used);
+        EXPECT_EQ(used, utf8.size());
+        std::uint8_t byte = 0;
+        bool found = false;
+        UnicodeToCp437(back, byte, found);
+        EXPECT_TRUE(found && byte == b) << "byte " << b;
+    }
+}
+
+TEST(Cp437, KnownGlyphs) {
+    const struct {
+        int byte;
+        char32_t code;
+    } known[] = {
+        {1, U'☺'},   {7, U'•'},   {13, U'♪'},  {27, U'←'},  {127, U'⌂'}, {130, U'é'}, {156, U'£'},
+        {171, U'½'}, {176, U'░'}, {186, U'║'}, {187, U'╗'}, {188, U'╝'}, {200, U'╚'}, {201, U'╔'},
+        {205, U'═'}, {219, U'█'}, {224, U'α'}, {225, U'ß'}, {227, U'π'}, {254, U'■'}, {255, U'\u00A0'},
+        {'A', U'A'}, {' ', U' '},
+    };
+    for (const auto& k : known) {
+        char32_t code = 0;
+        Cp437ToUnicode(static_cast<std::uint8_t>(k.byte), code);
+        EXPECT_EQ(static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(k.code)) << "byte " << k.byte;
+    }
+}
+
+TEST(Cp437, AsciiLookAlikesArePrintable) {
+    for (int b = 0; b < 256; ++b) {
+        char a = 0;
+        Cp437ToAscii(static_cast<std::uint8_t>(b), a);
+        EXPECT_TRUE(a >= 0x20 && a < 0x7F) << "byte " << b;
+        if (b >= 0x20 && b < 0x7F) {
+            EXPECT_EQ(a, b);
+        }
+    }
+}
+
+TEST(Cp437, MalformedUtf8) {
+    const struct {
+        const char* bytes;
+        std::size_t used;
+    } bad[] = {
+        {"\xc0\xaf", 2},          // overlong '/'
+        {"\xed\xa0\x80", 3},      // a surrogate
+        {"\x80", 1},              // a continuation byte alone
+        {"\xc3(", 1},             // a lead byte without its continuation
+    };
+    for (const auto& b : bad) {
+        char32_t code = 0;
+        std::size_t used = 0;
+        DecodeUtf8(b.bytes, 0, code, used);
+        EXPECT_EQ(static_cast<std::uint32_t>(code), 0xFFFDu) << b.bytes;
+        EXPECT_EQ(used, b.used) << b.bytes;
+    }
+}
+
+TEST(Cp437, PrinterPageKeepsLineEndsAndFormFeed) {
+    std::string text;
+    PageToUtf8(std::string("\xc9\xcd\x1b\x07|\r\n\f", 8), text);
+    EXPECT_EQ(text, "╔═←•|\r\n\f");
+}
+
+TEST(Colours, PcToAnsiAndBack) {
+    // PC colour bits are blue, green, red; ANSI's red, green, blue.
+    const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int pc = 0; pc < 16; ++pc) {
+        int ansi = -1;
+        bool bright = false;
+        PcToAnsi(pc, ansi, bright);
+        EXPECT_EQ(ansi, kAnsi[pc & 7]) << "PC " << pc;
+        EXPECT_EQ(bright, pc >= 8) << "PC " << pc;
+        int back = -1;
+        AnsiToPc(ansi, bright, back);
+        EXPECT_EQ(back, pc);
+    }
+}
+
+TEST(Colours, RenditionsOnEightAndSixteenColourTerminals) {
+    const struct {
+        int attr;
+        int colours;
+        Rendition want;
+    } cases[] = {
+        {0x1F, 256, {15, 4, false, false}},  // white on blue
+        {0x1F, 8, {7, 4, true, false}},      // bright shown bold
+        {0x4F, 16, {15, 1, false, false}},   // white on red
+        {0x0E, 16, {11, 0, false, false}},   // yellow is bright brown
+        {0x06, 16, {3, 0, false, false}},    // brown
+        {0x30, 16, {0, 6, false, false}},    // black on cyan
+        {0x9F, 16, {15, 4, false, true}},    // blinking white on blue
+        {0x17, 8, {7, 4, false, false}},
+    };
+    for (const auto& c : cases) {
+        Rendition r;
+        AttributeRendition(static_cast<std::uint8_t>(c.attr), c.colours, r);
+        EXPECT_EQ(r, c.want) << "attr " << c.attr << " colours " << c.colours;
+    }
+}
+
+TEST(Colours, SgrChangesOnlyWhatDiffers) {
+    const Rendition whiteOnBlue{15, 4, false, false};
+    const Rendition yellowOnBlue{11, 4, false, false};
+    const Rendition boldOnBlue{7, 4, true, false};
+    const Rendition greyOnBlue{7, 4, false, false};
+    std::string out;
+    AppendSgr(out, whiteOnBlue, true, whiteOnBlue);
+    EXPECT_EQ(out, "");
+    AppendSgr(out, whiteOnBlue, true, yellowOnBlue);
+    EXPECT_EQ(out, "\x1b[93m");
+    out.clear();
+    // Bold cannot be taken back alone: a reset sets both colours again.
+    AppendSgr(out, boldOnBlue, true, greyOnBlue);
+    EXPECT_EQ(out, "\x1b[0;37;44m");
+    out.clear();
+    AppendSgr(out, Rendition{}, false, whiteOnBlue);
+    EXPECT_EQ(out, "\x1b[0;97;44m");
+}
+
+}  // namespace
+}  // namespace tavo

@@ -1,0 +1,240 @@
+// The screen writer in front of a terminal model: whatever frames come, the
+// terminal ends up showing exactly the last one.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/writer.h"
+#include "pty_driver.h"
+
+namespace tavo {
+namespace {
+
+using test::CellOf;
+using test::FeedModel;
+using test::InitModel;
+using test::ModelAttribute;
+using test::TermModel;
+
+TerminalCaps XtermCaps(bool bce) {
+    TerminalCaps caps;
+    caps.utf8 = true;
+    caps.colours = 256;
+    caps.backColourErase = bce;
+    caps.cursorHide = "\x1b[?25l";
+    caps.cursorShow = "\x1b[?25h";
+    caps.shapeInsert = "\x1b[1 q";
+    caps.shapeOverwrite = "\x1b[3 q";
+    return caps;
+}
+
+// Where console cell (row, col), 0-based, lies on the terminal; false if it
+// is not shown.
+bool Place(int termRows, int termCols, int row, int col, int& tr, int& tc) {
+    if (termRows == 24) {
+        if (row == 23) return false;
+        tr = row == 24 ? 23 : row;
+    } else {
+        tr = (termRows - 25) / 2 + row;
+    }
+    tc = (termCols - 80) / 2 + col;
+    return true;
+}
+
+void ExpectShows(const TermModel& m, const ScreenFrame& f, const std::string& what) {
+    ASSERT_TRUE(m.unknown.empty()) << what << ": " << m.unknown.front();
+    int wrong = 0;
+    for (int row = 0; row < kRows && wrong < 5; ++row) {
+        for (int col = 0; col < kCols && wrong < 5; ++col) {
+            int tr = 0;
+            int tc = 0;
+            if (!Place(m.rows, m.cols, row, col, tr, tc)) continue;
+            const std::uint16_t cell = f.cells[static_cast<std::size_t>(row * kCols + col)];
+            char32_t glyph = 0;
+            Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xff), glyph);
+            const test::ModelCell& got = CellOf(m, tr, tc);
+            const int attr = cell >> 8;
+            // A blank shows only its background.
+            const int mask = glyph == U' ' ? 0x70 : 0xFF;
+            if (got.ch != glyph || (ModelAttribute(got) & mask) != (attr & mask)) {
+                ++wrong;
+                ADD_FAILURE() << what << ": cell " << row + 1 << "," << col + 1 << " shows U+" << std::hex
+                              << static_cast<std::uint32_t>(got.ch) << " attr " << ModelAttribute(got)
+                              << ", wanted U+" << static_cast<std::uint32_t>(glyph) << " attr " << attr;
+            }
+        }
+    }
+    // The border colour around the text area.
+    if (m.rows > 25 || m.cols > 80) {
+        static const int kPcToAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+        EXPECT_EQ(CellOf(m, 0, 0).bg, kPcToAnsi[f.border]) << what;
+        EXPECT_EQ(CellOf(m, m.rows - 1, m.cols - 1).bg, kPcToAnsi[f.border]) << what;
+    }
+    int tr = 0;
+    int tc = 0;
+    const bool placed = Place(m.rows, m.cols, f.row - 1, f.col - 1, tr, tc);
+    EXPECT_EQ(m.cursorVisible, f.shape.visible && placed) << what;
+    if (f.shape.visible && placed) {
+        EXPECT_EQ(m.row, tr) << what;
+        EXPECT_EQ(m.col, tc) << what;
+        EXPECT_EQ(m.cursorStyle, f.shape.start <= 5 ? 1 : 3) << what;
+    }
+}
+
+void RandomChange(std::mt19937& rng, ScreenFrame& f) {
+    static const std::uint8_t kChars[] = {' ', ' ', ' ', 'A', 'z', '0', 0, 7, 27, 1, 127, 130, 156, 176,
+                                          186, 187, 201, 205, 219, 255, 13, 10};
+    static const std::uint8_t kAttrs[] = {0x1F, 0x1F, 0x07, 0x0E, 0x0F, 0x17, 0x4F, 0x9F, 0x70, 0x1E};
+    std::uniform_int_distribution<int> pick(0, 99);
+    const int kind = pick(rng);
+    std::uniform_int_distribution<int> cell(0, kCells - 1);
+    std::uniform_int_distribution<int> ch(0, sizeof kChars - 1);
+    std::uniform_int_distribution<int> at(0, sizeof kAttrs - 1);
+    if (kind < 10) {  // a whole new screen, as a ClearScreen gives
+        const std::uint16_t blank = static_cast<std::uint16_t>((kAttrs[at(rng)] << 8) | ' ');
+        f.cells.fill(blank);
+    }
+    const int edits = kind < 50 ? 1 : pick(rng) * 3;
+    int p = cell(rng);
+    for (int k = 0; k < edits; ++k) {
+        // Runs of neighbours, as text and boxes are written, with jumps.
+        if (pick(rng) < 20) p = cell(rng);
+        f.cells[static_cast<std::size_t>(p)] =
+            static_cast<std::uint16_t>((kAttrs[at(rng)] << 8) | kChars[ch(rng)]);
+        p = (p + 1) % kCells;
+    }
+    f.row = 1 + p / kCols;
+    f.col = 1 + p % kCols;
+    f.shape.visible = pick(rng) < 70;
+    f.shape.start = pick(rng) < 50 ? 4 : 6;
+    if (pick(rng) < 5) f.border = pick(rng) % 16;
+}
+
+TEST(Writer, AnyFramesLeaveTheLastOneShown) {
+    const struct {
+        int rows;
+        int cols;
+        bool bce;
+    } sizes[] = {{25, 80, true}, {25, 80, false}, {24, 80, true}, {30, 100, true}, {31, 97, false}};
+    for (const auto& s : sizes) {
+        std::mt19937 rng(1234);
+        Writer w;
+        InitWriter(w, XtermCaps(s.bce), s.rows, s.cols);
+        TermModel m;
+        InitModel(m, s.rows, s.cols);
+        ScreenFrame f;
+        f.cells.fill(0x0720);
+        f.border = 9;
+        const std::string size = std::to_string(s.cols) + "x" + std::to_string(s.rows) + (s.bce ? " bce" : "");
+        for (int i = 0; i < 300; ++i) {
+            RandomChange(rng, f);
+            std::string out;
+            RenderFrame(w, f, out);
+            FeedModel(m, out);
+            ExpectShows(m, f, size + " frame " + std::to_string(i));
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(Writer, ResizeSmallAndBack) {
+    Writer w;
+    InitWriter(w, XtermCaps(true), 25, 80);
+    TermModel m;
+    InitModel(m, 25, 80);
+    ScreenFrame f;
+    f.cells.fill(0x1F20);
+    f.cells[0] = 0x1FC9;
+    std::string out;
+    RenderFrame(w, f, out);
+    FeedModel(m, out);
+
+    InitModel(m, 20, 60);
+    ResizeWriter(w, 20, 60);
+    out.clear();
+    RenderFrame(w, f, out);
+    FeedModel(m, out);
+    EXPECT_TRUE(w.tooSmall);
+    EXPECT_NE(test::ModelRow(m, 0).find("80 COLUMNS BY 24 ROWS"), std::string::npos) << test::DumpModel(m);
+    EXPECT_FALSE(m.cursorVisible);
+    // Frames that come meanwhile are kept, not shown.
+    f.cells[1] = 0x1FCD;
+    out.clear();
+    RenderFrame(w, f, out);
+    EXPECT_EQ(out, "");
+
+    InitModel(m, 25, 80);
+    ResizeWriter(w, 25, 80);
+    out.clear();
+    RenderFrame(w, f, out);
+    FeedModel(m, out);
+    EXPECT_FALSE(w.tooSmall);
+    ExpectShows(m, f, "back at 80x25");
+}
+
+// What the terminal is sent for the small changes a user causes most.
+TEST(Writer, TypingCostsOnlyTheCharacter) {
+    Writer w;
+    InitWriter(w, XtermCaps(true), 25, 80);
+    ScreenFrame f;
+    f.cells.fill(0x1F20);
+    for (int c = 20; c < 40; ++c) f.cells[static_cast<std::size_t>(7 * kCols + c)] = 0x0E2D;  // a field of dashes
+    f.row = 8;
+    f.col = 21;
+    std::string out;
+    RenderFrame(w, f, out);
+
+    // A letter typed at the end of the text: the letter itself moves the cursor on.
+    f.cells[7 * kCols + 20] = 0x0E41;
+    f.col = 22;
+    out.clear();
+    RenderFrame(w, f, out);
+    EXPECT_EQ(out, "A");
+
+    // The cursor one cell back.
+    f.col = 21;
+    out.clear();
+    RenderFrame(w, f, out);
+    EXPECT_EQ(out, "\b");
+
+    // Nothing changed: nothing sent.
+    out.clear();
+    RenderFrame(w, f, out);
+    EXPECT_EQ(out, "");
+
+    // Two changes close together: the cell between is rewritten, not jumped.
+    f.cells[7 * kCols + 20] = 0x0E42;
+    f.cells[7 * kCols + 22] = 0x0E43;
+    f.col = 24;
+    out.clear();
+    RenderFrame(w, f, out);
+    EXPECT_EQ(out, "B-C");
+}
+
+TEST(Writer, WithoutUtf8BoxesUseTheLineDrawingSet) {
+    TerminalCaps caps = XtermCaps(true);
+    caps.utf8 = false;
+    caps.lineDrawingOn = "\x1b(0";
+    caps.lineDrawingOff = "\x1b(B";
+    MapLineDrawing("``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", caps);
+    Writer w;
+    InitWriter(w, caps, 25, 80);
+    ScreenFrame f;
+    f.cells.fill(0x1F20);
+    const std::string top = "\xC9\xCD\xCD\xBB \x82t\x1b\x07";
+    for (std::size_t i = 0; i < top.size(); ++i)
+        f.cells[i] = static_cast<std::uint16_t>(0x1F00 | static_cast<unsigned char>(top[i]));
+    std::string out;
+    RenderFrame(w, f, out);
+    for (char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "a byte the terminal cannot read";
+    TermModel m;
+    InitModel(m, 25, 80);
+    FeedModel(m, out);
+    ASSERT_TRUE(m.unknown.empty()) << m.unknown.front();
+    EXPECT_EQ(test::ModelRow(m, 0).substr(0, 17), "┌──┐ et<*");
+}
+
+}  // namespace
+}  // namespace tavo

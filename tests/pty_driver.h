@@ -1,0 +1,86 @@
+// A small terminal model that understands what the writer sends, and a
+// driver that runs the real program in a pseudo-terminal in front of it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavo::test {
+
+struct ModelCell {
+    char32_t ch = U' ';
+    int fg = -1;  // ANSI 0..15, -1 the terminal's default
+    int bg = -1;
+    bool bold = false;
+    bool blink = false;
+};
+
+struct TermModel {
+    int rows = 25;
+    int cols = 80;
+    std::vector<ModelCell> cells;
+    int row = 0;  // cursor, 0-based
+    int col = 0;
+    bool pendingWrap = false;
+    bool cursorVisible = true;
+    int cursorStyle = 0;  // last DECSCUSR value
+    bool altScreen = false;
+    bool lineDrawing = false;
+    int bells = 0;
+    ModelCell pen;
+    std::string partial;  // an incomplete sequence waiting for more bytes
+    // Bytes the model does not understand: a control byte in text, or an
+    // unknown sequence. The writer must never send any.
+    std::vector<std::string> unknown;
+};
+
+void InitModel(TermModel& m, int rows, int cols);
+void FeedModel(TermModel& m, const std::string& bytes);
+void ResizeModel(TermModel& m, int rows, int cols);
+const ModelCell& CellOf(const TermModel& m, int row, int col);
+// A terminal row as UTF-8 text (0-based).
+std::string ModelRow(const TermModel& m, int row);
+// The PC attribute a model cell shows, by the common reading of ANSI colours.
+int ModelAttribute(const ModelCell& c);
+std::string DumpModel(const TermModel& m);
+
+// The real program in a pseudo-terminal.
+struct PtyRun {
+    pid_t pid = -1;
+    int master = -1;
+    std::string output;  // every byte the program sent
+    TermModel screen;
+    int status = -1;     // wait status once it ended
+    bool ended = false;
+};
+
+// Runs /bin/sh -c command in dir with the environment env (NAME=value).
+void StartInPty(PtyRun& run, const std::string& command, const std::string& dir,
+                const std::vector<std::string>& env, int rows, int cols);
+void SendBytes(PtyRun& run, const std::string& bytes);
+// Reads what comes for up to timeoutMs or until found(run) holds.
+template <typename F>
+void ReadUntil(PtyRun& run, int timeoutMs, F&& found, bool& ok);
+void ReadSome(PtyRun& run, int timeoutMs);
+void ResizePty(PtyRun& run, int rows, int cols);
+// Waits for the process to end, reading its output meanwhile.
+void WaitEnd(PtyRun& run, int timeoutMs);
+void StopRun(PtyRun& run);
+long long MonotonicMs();
+
+template <typename F>
+void ReadUntil(PtyRun& run, int timeoutMs, F&& found, bool& ok) {
+    const long long end = MonotonicMs() + timeoutMs;
+    ok = found(run);
+    while (!ok && !run.ended) {
+        const long long left = end - MonotonicMs();
+        if (left <= 0) break;
+        ReadSome(run, static_cast<int>(left < 20 ? left : 20));
+        ok = found(run);
+    }
+}
+
+}  // namespace tavo::test
