@@ -1,8 +1,9 @@
 #include "screens/screens.h"
+#include "screens/text_lines.h"
 
 namespace tavo {
 
-// Not built yet: returns at once so the menu saves and redraws.
-void EditFooterLines(App&) {}
+// The header lines' screen, with its own title and slots.
+void EditFooterLines(App& app) { EditTextLines(app, "  YOUR END OF PAGE 'FOOTER' DATA  ", FooterLine1); }
 
 }  // namespace tavo

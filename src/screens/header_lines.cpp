@@ -1,8 +1,76 @@
+#include "console/field.h"
+#include "console/toolkit.h"
 #include "screens/screens.h"
+#include "screens/text_lines.h"
 
 namespace tavo {
 
-// Not built yet: returns at once so the menu saves and redraws.
-void EditHeaderLines(App&) {}
+namespace {
+constexpr int kLineWidth = 50;
+
+void TrimTrailingBlanks(std::string& text) {
+    const std::size_t last = text.find_last_not_of(' ');
+    text.erase(last == std::string::npos ? 0 : last + 1);
+}
+
+void DrawTextLines(App& app, const std::string& title, int firstSlot) {
+    Console& con = app.Con;
+    con.SetColor(15, 1);
+    con.ClearScreen();
+    ShowKeyLegend(con);
+    DrawBox(con, 2, 22, 4, 60);
+    CenterText(con, 3, title);
+    DrawBox(con, 7, 8, 16, 73);
+    con.SetColor(7, 0);
+    for (int k = 1; k <= 6; ++k) {
+        con.MoveCursor(8 + k, 11);
+        con.WriteLine("Line #" + std::to_string(k) + ": " + std::string(kLineWidth, '-'));
+    }
+    // A longer line from a hand-edited file is cut here, for good.
+    for (int k = 0; k < 6; ++k) {
+        std::string& slot = app.Settings[firstSlot + k];
+        if (slot.size() > kLineWidth) slot.resize(kLineWidth);
+    }
+    con.SetColor(15, 0);
+    for (int k = 1; k <= 6; ++k) {
+        std::string shown = app.Settings[firstSlot + k - 1];
+        TrimTrailingBlanks(shown);
+        con.MoveCursor(8 + k, 20);
+        con.WriteText(shown);
+    }
+}
+}  // namespace
+
+void EditTextLines(App& app, const std::string& title, int firstSlot) {
+    Console& con = app.Con;
+    DrawTextLines(app, title, firstSlot);
+    int k = 1;
+    for (;;) {
+        std::string& slot = app.Settings[firstSlot + k - 1];
+        std::string working = slot;
+        EditField(con, working, kLineWidth, 8 + k, 20, ClassAll, 0, 14, con.KeyStatus);
+        TrimTrailingBlanks(working);
+        slot = working;
+        if (con.KeyStatus == -ScanF1) {
+            con.ChoiceKey = KeyF1;
+            return;
+        }
+        if (con.KeyStatus == -ScanF10) {
+            con.ChoiceKey = KeyF10;
+            return;
+        }
+        if (con.KeyStatus == -ScanUp) {
+            if (k == 1)
+                Beep(con);
+            else
+                --k;
+            continue;
+        }
+        if (k == 6) return;
+        ++k;
+    }
+}
+
+void EditHeaderLines(App& app) { EditTextLines(app, " YOUR ADDRESS & PAGE HEADING DATA ", HeaderLine1); }
 
 }  // namespace tavo
