@@ -1,8 +1,89 @@
+#include "console/field.h"
+#include "console/toolkit.h"
 #include "screens/screens.h"
 
 namespace tavo {
 
-// Not built yet: returns at once so the menu saves and redraws.
-void EditCategoryNames(App&) {}
+namespace {
+
+constexpr int kNames = 11;
+constexpr std::size_t kNameWidth = 11;
+constexpr int kFieldColumn = 54;
+
+// Each prompt's eleven dashes fall on columns 54 to 64, under the entry field.
+const char* const kPrompts[kNames] = {
+    "Enter New Name For Sales Category #1: -----------",
+    "Enter New Name For Sales Category #2: -----------",
+    "Enter New Name For Sales Category #3: -----------",
+    "Enter New Name For Sales Category #4: -----------",
+    "Enter New Name For Sales Category #5: -----------",
+    "Enter New Name For Sales Category #6: -----------",
+    "Enter New Name For Sales Category #7: -----------",
+    "Enter New Name For Sales Category #8: -----------",
+    "Enter New Name For Sales Category #9: -----------",
+    "Enter New Name For Sales Category 10: -----------",
+    "Enter New Name For 'LABOR CHRGS'....: -----------",
+};
+
+void TrimRight(std::string& text) {
+    const auto end = text.find_last_not_of(' ');
+    text.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+void DrawScreen(App& app) {
+    Console& con = app.Con;
+    con.SetColor(15, 1);
+    con.ClearScreen();
+    ShowKeyLegend(con);
+    DrawBox(con, 2, 24, 4, 56);
+    CenterText(con, 3, " RENAME ALL SALES CATEGORIES ");
+    DrawBox(con, 7, 12, 19, 68);
+    con.SetColor(7, 0);
+    for (int k = 1; k <= kNames; ++k) CenterText(con, 7 + k, kPrompts[k - 1]);
+}
+
+}  // namespace
+
+void EditCategoryNames(App& app) {
+    Console& con = app.Con;
+    SettingsTable& slots = app.Settings;
+    DrawScreen(app);
+    // A longer name from a hand-edited file is cut for good, not only on screen.
+    for (int k = 1; k <= kNames; ++k)
+        if (slots[k].size() > kNameWidth) slots[k].resize(kNameWidth);
+    con.SetColor(15, 0);
+    for (int k = 1; k <= kNames; ++k) {
+        std::string shown = slots[k];
+        TrimRight(shown);
+        con.MoveCursor(7 + k, kFieldColumn);
+        con.WriteText(shown);
+    }
+
+    int k = 1;
+    for (;;) {
+        std::string working = slots[k];
+        EditField(con, working, static_cast<int>(kNameWidth), 7 + k, kFieldColumn, ClassAll, 0, 14, con.KeyStatus);
+        TrimRight(working);
+        slots[k] = working;
+        if (con.KeyStatus == -59 || con.KeyStatus == -68) {
+            con.ChoiceKey = con.KeyStatus == -59 ? KeyF1 : KeyF10;
+            return;
+        }
+        if (con.KeyStatus == -72) {
+            if (k == 1)
+                Beep(con);  // the screen cannot be left upwards
+            else
+                --k;
+            continue;
+        }
+        if (k == kNames) break;
+        ++k;
+    }
+    // Completed: every name, visited or not, is exactly eleven characters.
+    for (int n = 1; n <= kNames; ++n) {
+        slots[n] += std::string(kNameWidth, ' ');
+        slots[n].resize(kNameWidth);
+    }
+}
 
 }  // namespace tavo
