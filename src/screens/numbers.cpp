@@ -1,8 +1,150 @@
+#include "console/field.h"
+#include "console/toolkit.h"
 #include "screens/screens.h"
+#include "settings/numeric.h"
 
 namespace tavo {
 
-// Not built yet: returns at once so the menu saves and redraws.
-void EditNumbers(App&) {}
+namespace {
+
+constexpr int kFieldColumn = 60;
+constexpr int kHintRow = 18;
+constexpr double kHighestRate = 0.999;
+
+const char* const kHintCustomer = "(To Start With '1000', Enter '999')";
+const char* const kHintCopies = "(Enter The Number Of Copies Needed For Printed Invoices)";
+const char* const kHintRate = "(eg: 5% =.05   6.5% =.065   6.25% = .0625   10% =.10   12.5% =.125)";
+
+void TrimRight(std::string& text) {
+    const auto end = text.find_last_not_of(' ');
+    text.erase(end == std::string::npos ? 0 : end + 1);
+}
+
+void Trim(std::string& text) {
+    TrimRight(text);
+    const auto start = text.find_first_not_of(' ');
+    text.erase(0, start == std::string::npos ? text.size() : start);
+}
+
+void DrawScreen(App& app) {
+    Console& con = app.Con;
+    con.SetColor(15, 1);
+    con.ClearScreen();
+    ShowKeyLegend(con);
+    DrawBox(con, 2, 20, 4, 61);
+    DrawBox(con, 6, 7, 14, 75);
+    con.SetColor(14, 0);
+    CenterText(con, 3, "SET STARTING NUMBERS & COPIES");
+    // Each prompt's dash mark starts in column 60, where its field lies.
+    CenterText(con, 8, "Enter 'STARTING' Customer ID Number.....:   ------");
+    CenterText(con, 10, "Print How Many Copies Of Each Invoice?..:   -     ");
+    CenterText(con, 12, "Enter Your Sales Tax Percentage Rate....:   .---- ");
+
+    con.SetColor(15, 0);
+    std::string shown = app.Settings[StartingCustomerId];
+    TrimRight(shown);
+    con.MoveCursor(8, kFieldColumn, 0);
+    con.WriteText(shown);
+    shown = app.Settings[InvoiceCopies];
+    Trim(shown);
+    con.MoveCursor(10, kFieldColumn);
+    con.WriteText(shown);
+    shown = app.Settings[TaxRate];
+    Trim(shown);
+    con.MoveCursor(12, kFieldColumn);
+    con.WriteText(shown);
+}
+
+void ShowHint(Console& con, const char* hint) {
+    con.SetColor(15, 1);
+    CenterText(con, kHintRow, std::string(76, ' '));
+    CenterText(con, kHintRow, hint);
+    con.SetColor(14, 0);
+}
+
+enum Field { CustomerField, CopiesField, RateField, Leave };
+
+void EditCustomer(App& app, Field& next) {
+    Console& con = app.Con;
+    std::string& slot = app.Settings[StartingCustomerId];
+    TrimRight(slot);
+    std::string working = slot;
+    EditField(con, working, 6, 8, kFieldColumn, ClassDigits, 0, 14, con.KeyStatus);
+    slot = working.empty() ? "0" : working;
+    slot += std::string(6, ' ');
+    slot.resize(6);
+    if (con.KeyStatus == -72)
+        next = CustomerField;  // no field above, and no beep
+    else if (con.KeyStatus == -59 || con.KeyStatus == -68)
+        next = Leave;
+    else
+        next = CopiesField;
+}
+
+void EditCopies(App& app, Field& next) {
+    Console& con = app.Con;
+    std::string& slot = app.Settings[InvoiceCopies];
+    Trim(slot);
+    std::string working = slot;
+    EditField(con, working, 1, 10, kFieldColumn, ClassDigits, 0, 14, con.KeyStatus);
+    slot = working;
+    double copies = 0;
+    NumericValue(slot, copies);
+    if (copies == 0) slot = "1";
+    if (con.KeyStatus == -72)
+        next = CustomerField;
+    else if (con.KeyStatus == -59 || con.KeyStatus == -68)
+        next = Leave;
+    else
+        next = RateField;
+}
+
+void EditRate(App& app, Field& next) {
+    Console& con = app.Con;
+    std::string& slot = app.Settings[TaxRate];
+    if (slot.empty()) slot = ".050";  // an empty rate is offered as 5 percent
+    Trim(slot);
+    std::string working = slot;
+    EditField(con, working, 6, 12, kFieldColumn, ClassDigits | ClassOther, 0, 14, con.KeyStatus);
+    slot = working;
+    if (slot.empty()) {
+        slot = ".000";
+        con.MoveCursor(12, kFieldColumn);
+        con.WriteLine(slot);
+    }
+    double rate = 0;
+    NumericValue(slot, rate);
+    if (rate > kHighestRate) {
+        // Refused whatever key ended the edit; the text is offered again.
+        Beep(con);
+        next = RateField;
+    } else {
+        next = con.KeyStatus == -72 ? CopiesField : Leave;
+    }
+}
+
+}  // namespace
+
+void EditNumbers(App& app) {
+    DrawScreen(app);
+    Field field = CustomerField;
+    while (field != Leave) {
+        switch (field) {
+            case CustomerField:
+                ShowHint(app.Con, kHintCustomer);
+                EditCustomer(app, field);
+                break;
+            case CopiesField:
+                ShowHint(app.Con, kHintCopies);
+                EditCopies(app, field);
+                break;
+            case RateField:
+                ShowHint(app.Con, kHintRate);
+                EditRate(app, field);
+                break;
+            case Leave: break;
+        }
+    }
+}
 
 }  // namespace tavo
