@@ -1,8 +1,39 @@
+#include "console/toolkit.h"
 #include "screens/screens.h"
 
 namespace tavo {
 
-// Not built yet: returns at once so the menu saves and redraws.
-void EditLaborTax(App&) {}
+namespace {
+const char* const kExplanation[5] = {
+    "In some States, LABOR CHARGES are never included in Sales Tax ",
+    "calculations. In other States, Labor Charges ARE taxable SOME ",
+    "of the time and in still other States Labor Charges are always",
+    "subject to Sales Tax. This routine lets you set up 'TV.EXE' to",
+    "work according to your own State's regulations in this matter.",
+};
+}  // namespace
+
+// The current setting is not shown: the user picks one of the two choices.
+void EditLaborTax(App& app) {
+    Console& con = app.Con;
+    con.SetColor(15, 1, 9);
+    con.ClearScreen();
+    ShowKeyLegend(con);
+    DrawBox(con, 2, 25, 4, 55);
+    DrawBox(con, 6, 7, 20, 75);
+    con.SetColor(14, 0);
+    CenterText(con, 3, "SALES TAX & LABOR CHARGES");
+    for (int i = 0; i < 5; ++i) CenterText(con, 8 + i, kExplanation[i]);
+    con.SetColor(15, 0);
+    CenterText(con, 14, "A - NO LABOR TAX - Never Charge Sales Tax On Labor Charges    ");
+    CenterText(con, 15, "B - TAX ON LABOR - Charge Tax On Labor When Account Is Taxable");
+    con.SetColor(14, 0);
+    CenterText(con, 17, "ENTER YOUR SELECTION (A/B): ");
+    ReadChoiceKey(con, "AB");
+    if (con.ChoiceKey == KeyF1 || con.ChoiceKey == KeyF10) return;
+    // A means no tax on labour.
+    if (con.ChoiceKey == "A") app.Settings[TaxOnLabor] = "FALSE";
+    if (con.ChoiceKey == "B") app.Settings[TaxOnLabor] = "TRUE";
+}
 
 }  // namespace tavo

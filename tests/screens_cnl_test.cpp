@@ -1,0 +1,514 @@
+// Whole-program runs through the main menu into the category names, numbers
+// and labour tax screens, checked on the screen and in TAVO.CNF.
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+#include "screens/screens.h"
+#include "settings/settings.h"
+
+namespace tavo::test {
+namespace {
+
+constexpr std::uint8_t kBackspace = 8;
+const KeyPress kBs{kBackspace, 0};
+const KeyPress kUp = Ext(ScanUp);
+const KeyPress kDown = Ext(ScanDown);
+const KeyPress kHome = Ext(ScanHome);
+const KeyPress kClearToEnd = Ext(ScanCtrlEnd);
+const std::vector<std::pair<int, int>> kOneBeep{{100, 1}};
+
+std::string H(int n) { return std::string(static_cast<std::size_t>(n), '\xCD'); }
+std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+class ScreenRun : public InTempDir {
+  protected:
+    ProgramRun run;
+
+    // TAVO.CNF with the defaults and the given slots changed.
+    static void StartWith(std::initializer_list<std::pair<int, std::string>> changes) {
+        SettingsTable table;
+        ApplyDefaults(table);
+        for (const auto& [slot, text] : changes) table[slot] = text;
+        std::string bytes;
+        FormatSettings(table, kVersionTag, bytes);
+        WriteFile("TAVO.CNF", bytes);
+    }
+    // The file's lines without their CR LF ends; line n + 1 is slot n.
+    static std::vector<std::string> Lines() {
+        const std::string bytes = ReadFile("TAVO.CNF");
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const auto end = bytes.find("\r\n", at);
+            if (end == std::string::npos) {
+                lines.push_back(bytes.substr(at) + "<no line end>");
+                break;
+            }
+            lines.push_back(bytes.substr(at, end - at));
+            at = end + 2;
+        }
+        return lines;
+    }
+    static std::string Slot(int n) {
+        const auto lines = Lines();
+        EXPECT_EQ(lines.size(), 34u);
+        return lines.size() > static_cast<std::size_t>(n) ? lines[static_cast<std::size_t>(n)] : "<missing>";
+    }
+    // After the screen the main menu is drawn again and waits for its letter.
+    void ExpectBackAtMainMenu() {
+        EXPECT_EQ(run.end, RunEnd::OutOfKeys);
+        EXPECT_EQ(TextAt(run.app.Con, 2, 27, 28), "C O N F I G U R E    T A V O") << Dump(run.app.Con);
+    }
+};
+
+// ---------------------------------------------------------------- category names
+
+class CategoryNames : public ScreenRun {};
+
+TEST_F(CategoryNames, ScreenShowsTitlePromptsAndCurrentNames) {
+    StartWith({{2, "Tea"}});
+    RunMainMenu(run, Keys("C") + kF1);
+    ASSERT_GE(run.script.frames.size(), 2u);
+    const Frame& f = run.script.frames[1];
+    SCOPED_TRACE(Dump(f));
+    EXPECT_EQ(f.border, 9);
+    EXPECT_EQ(TextAt(f, 2, 23, 34), " \xC9" + H(30) + "\xBB ");
+    EXPECT_EQ(TextAt(f, 3, 24, 33), "\xBA  RENAME ALL SALES CATEGORIES \xBA ");
+    EXPECT_EQ(AttrAt(f, 3, 26), 0x0F);
+    EXPECT_EQ(AttrAt(f, 3, 56), 0x1F);
+    EXPECT_EQ(TextAt(f, 4, 24, 32), "\xC8" + H(30) + "\xBC");
+    EXPECT_EQ(TextAt(f, 7, 11, 58), " \xC9" + H(54) + "\xBB ");
+    EXPECT_EQ(TextAt(f, 19, 12, 56), "\xC8" + H(54) + "\xBC");
+    EXPECT_EQ(AttrAt(f, 19, 68), 0x1F);
+    // Field 1 is being edited: the editor draws it in yellow, cursor after its last cell.
+    EXPECT_EQ(TextAt(f, 8, 12, 56), "\xBA   Enter New Name For Sales Category #1: Sale Cat #1  \xBA");
+    EXPECT_EQ(AttrAt(f, 8, 16), 7);
+    EXPECT_EQ(AttrAt(f, 8, 53), 7);
+    EXPECT_EQ(AttrAt(f, 8, 54), 14);
+    EXPECT_EQ(AttrAt(f, 8, 64), 14);
+    EXPECT_EQ(f.row, 8);
+    EXPECT_EQ(f.col, 65);
+    EXPECT_TRUE(f.shape.visible);
+    // The other names in white over the prompts' dashes.
+    EXPECT_EQ(TextAt(f, 9, 16, 49), "Enter New Name For Sales Category #2: Tea--------");
+    EXPECT_EQ(AttrAt(f, 9, 54), 15);
+    EXPECT_EQ(AttrAt(f, 9, 56), 15);
+    EXPECT_EQ(AttrAt(f, 9, 57), 7);
+    for (int k = 3; k <= 9; ++k)
+        EXPECT_EQ(TextAt(f, 7 + k, 16, 49),
+                  "Enter New Name For Sales Category #" + std::to_string(k) + ": Sale Cat #" + std::to_string(k));
+    EXPECT_EQ(TextAt(f, 17, 16, 49), "Enter New Name For Sales Category 10: Sale Cat 10");
+    EXPECT_EQ(TextAt(f, 18, 16, 49), "Enter New Name For 'LABOR CHRGS'....: LABOR CHRGS");
+    EXPECT_EQ(AttrAt(f, 18, 64), 15);
+    EXPECT_EQ(RowText(f, 24), std::string(80, '_'));
+    EXPECT_EQ(AttrAt(f, 24, 1), 23);
+    EXPECT_EQ(RowText(f, 25), " F1 = Previous Menu" + Blanks(42) + "F10 = Exit Program ");
+    ExpectBackAtMainMenu();
+}
+
+TEST_F(CategoryNames, LabourPromptNamesTheDefaultLabelWhateverSlotHolds) {
+    StartWith({{11, "SERVICE"}});
+    RunMainMenu(run, Keys("C") + kF1);
+    ASSERT_GE(run.script.frames.size(), 2u);
+    EXPECT_EQ(TextAt(run.script.frames[1], 18, 16, 49), "Enter New Name For 'LABOR CHRGS'....: SERVICE----");
+}
+
+TEST_F(CategoryNames, CompletingPadsAllNamesThenNextSaveTrimsThem) {
+    StartWith({{5, "Tea"}});
+    KeyList keys = Keys("C") + kHome + kClearToEnd + Keys("Bread  ") + kEnter;
+    for (int k = 2; k <= 11; ++k) keys = keys + kEnter;
+    RunMainMenu(run, keys);
+    ExpectBackAtMainMenu();
+    EXPECT_EQ(Slot(1), "Bread      ");
+    EXPECT_EQ(Slot(2), "Sale Cat #2");
+    EXPECT_EQ(Slot(5), "Tea        ");
+    EXPECT_EQ(Slot(11), "LABOR CHRGS");
+    EXPECT_EQ(Slot(12), "0");  // other slots as they were
+
+    ProgramRun again;
+    RunMainMenu(again, KeyList{kEsc});
+    EXPECT_EQ(again.end, RunEnd::OutOfKeys);
+    EXPECT_EQ(Slot(1), "Bread");
+    EXPECT_EQ(Slot(5), "Tea");
+}
+
+TEST_F(CategoryNames, EnterEscAndDownAllMoveOnAndEscUndoesNothing) {
+    StartWith({});
+    KeyList keys = Keys("C") + kBs + Keys("A") + kEsc + kBs + Keys("B") + kDown + kBs + Keys("C") + kEnter;
+    for (int k = 4; k <= 11; ++k) keys = keys + kEsc;
+    RunMainMenu(run, keys);
+    ExpectBackAtMainMenu();
+    EXPECT_EQ(Slot(1), "Sale Cat #A");
+    EXPECT_EQ(Slot(2), "Sale Cat #B");
+    EXPECT_EQ(Slot(3), "Sale Cat #C");
+    EXPECT_EQ(Slot(11), "LABOR CHRGS");
+}
+
+TEST_F(CategoryNames, UpInFirstFieldBeepsAndStays) {
+    StartWith({});
+    RunMainMenu(run, Keys("C") + kBs + kUp + Keys("x") + kF1);
+    ExpectBackAtMainMenu();
+    EXPECT_EQ(run.script.tones, kOneBeep);
+    ASSERT_GE(run.script.frames.size(), 4u);
+    EXPECT_EQ(run.script.frames[3].row, 8);
+    EXPECT_EQ(run.script.frames[3].col, 64);  // the stored "Sale Cat #" is edited again
+    EXPECT_EQ(Slot(1), "Sale Cat #x");
+}
+
+TEST_F(CategoryNames, UpStoresFieldAndGoesBackToStoredValue) {
+    StartWith({});
+    const KeyList toField5{kDown, kDown, kDown, kDown};
+    RunMainMenu(run, Keys("C") + toField5 + kHome + kClearToEnd + Keys("Fish  ") + kUp + kDown + kF10);
+    ExpectBackAtMainMenu();
+    ASSERT_GE(run.script.frames.size(), 16u);
+    // Up: field 4 with its own value; Down: field 5 again from the stored, trimmed "Fish".
+    EXPECT_EQ(run.script.frames[14].row, 11);
+    EXPECT_EQ(run.script.frames[14].col, 65);
+    EXPECT_EQ(run.script.frames[15].row, 12);
+    EXPECT_EQ(run.script.frames[15].col, 58);
+    EXPECT_EQ(TextAt(run.script.frames[15], 12, 54, 11), "Fish-------");
+    EXPECT_TRUE(run.script.tones.empty());
+    EXPECT_EQ(Slot(5), "Fish");  // F10 pads nothing
+    EXPECT_EQ(Slot(4), "Sale Cat #4");
+}
+
+TEST_F(CategoryNames, LongNamesAreCutOnOpeningEvenWhenLeftAtOnce) {
+    StartWith({{3, "ABCDEFGHIJKLMNOP"}, {7, "Tea"}});
+    RunMainMenu(run, Keys("C") + kF1);
+    ExpectBackAtMainMenu();
+    EXPECT_EQ(Slot(3), "ABCDEFGHIJK");
+    EXPECT_EQ(Slot(7), "Tea");  // not padded on leaving
+    ASSERT_GE(run.script.frames.size(), 2u);
+    EXPECT_EQ(TextAt(run.script.frames[1], 10, 54, 15), "ABCDEFGHIJK  \xBA ");  // shown cut as well
+}
+
+TEST_F(CategoryNames, LeadingBlanksTypedStayTrailingGo) {
+    StartWith({});
+    RunMainMenu(run, Keys("C") + kHome + kClearToEnd + Keys("  Lead  ") + kF1);
+    ExpectBackAtMainMenu();
+    EXPECT_EQ(Slot(1), "  Lead");
+}
+
+TEST_F(CategoryNames, F1AndF10LeaveAlikeAndOnlyChoiceKeyDiffers) {
+    for (const KeyPress key : {kF1, kF10}) {
+        ProgramRun direct;
+        direct.app.Settings[1] = "Sale Cat #1";
+        direct.app.Settings[2] = "Sale Cat #2";
+        direct.app.Settings[3] = "Short";
+        RunWith(direct, KeyList{kBs, kDown, kBs, key}, [](App& app) { EditCategoryNames(app); });
+        EXPECT_EQ(direct.end, RunEnd::Returned);
+        EXPECT_EQ(direct.app.Settings[1], "Sale Cat #");
+        EXPECT_EQ(direct.app.Settings[2], "Sale Cat #");
+        EXPECT_EQ(direct.app.Settings[3], "Short");
+        EXPECT_EQ(direct.app.Con.ChoiceKey, key.scan == ScanF1 ? KeyF1 : KeyF10);
+    }
+}
+
+TEST_F(CategoryNames, EmptyNameIsElevenBlanksAfterCompleting) {
+    StartWith({});
+    KeyList keys = Keys("C") + kHome + kClearToEnd;
+    for (int k = 1; k <= 11; ++k) keys = keys + kEnter;
+    RunMainMenu(run, keys);
+    ExpectBackAtMainMenu();
+    EXPECT_EQ(Slot(1), Blanks(11));
+}
+
+// ---------------------------------------------------------------- numbers
+
+class Numbers : public ScreenRun {};
+
+const std::string kCustomerHint = "(To Start With '1000', Enter '999')";
+const std::string kCopiesHint = "(Enter The Number Of Copies Needed For Printed Invoices)";
+const std::string kRateHint = "(eg: 5% =.05   6.5% =.065   6.25% = .0625   10% =.10   12.5% =.125)";
+
+// Row 18 holds exactly one hint, centred, white on blue.
+void ExpectHint(const Frame& f, const std::string& hint, int column) {
+    const std::string row = Blanks(column - 1) + hint + Blanks(80 - (column - 1) - static_cast<int>(hint.size()));
+    EXPECT_EQ(RowText(f, 18), row);
+    EXPECT_EQ(AttrAt(f, 18, column), 0x1F);
+    EXPECT_EQ(AttrAt(f, 18, 3), 0x1F);
+    EXPECT_EQ(AttrAt(f, 18, 78), 0x1F);
+}
+
+TEST_F(Numbers, ScreenShowsTitlePromptsValuesAndFirstHint) {
+    StartWith({{12, "999   "}, {17, "3"}, {18, ".05"}});
+    RunMainMenu(run, Keys("N") + kF1);
+    ASSERT_GE(run.script.frames.size(), 2u);
+    const Frame& f = run.script.frames[1];
+    SCOPED_TRACE(Dump(f));
+    EXPECT_EQ(TextAt(f, 2, 19, 43), " \xC9" + H(39) + "\xBB ");
+    EXPECT_EQ(TextAt(f, 3, 20, 41), "\xBA     SET STARTING NUMBERS & COPIES     \xBA");
+    EXPECT_EQ(AttrAt(f, 3, 26), 0x0E);
+    EXPECT_EQ(AttrAt(f, 3, 21), 0x0F);
+    EXPECT_EQ(TextAt(f, 4, 20, 42), "\xC8" + H(39) + "\xBC ");
+    EXPECT_EQ(TextAt(f, 6, 6, 70), " \xC9" + H(66) + "\xBB ");
+    EXPECT_EQ(TextAt(f, 14, 7, 69), "\xC8" + H(66) + "\xBC ");
+    // The loader trimmed "999   "; field 1 is being edited in yellow.
+    EXPECT_EQ(TextAt(f, 8, 7, 68), "\xBA        Enter 'STARTING' Customer ID Number.....:   999---        \xBA");
+    EXPECT_EQ(AttrAt(f, 8, 16), 0x0E);
+    EXPECT_EQ(AttrAt(f, 8, 60), 0x0E);
+    EXPECT_EQ(AttrAt(f, 8, 65), 0x0E);
+    EXPECT_EQ(f.row, 8);
+    EXPECT_EQ(f.col, 63);
+    EXPECT_EQ(TextAt(f, 10, 16, 50), "Print How Many Copies Of Each Invoice?..:   3     ");
+    EXPECT_EQ(AttrAt(f, 10, 59), 0x0E);
+    EXPECT_EQ(AttrAt(f, 10, 60), 0x0F);
+    EXPECT_EQ(TextAt(f, 12, 16, 50), "Enter Your Sales Tax Percentage Rate....:   .05-- ");
+    EXPECT_EQ(AttrAt(f, 12, 62), 0x0F);
+    EXPECT_EQ(AttrAt(f, 12, 63), 0x0E);
+    ExpectHint(f, kCustomerHint, 24);
+    EXPECT_EQ(RowText(f, 24), std::string(80, '_'));
+    ExpectBackAtMainMenu();
+}
+
+TEST_F(Numbers, EachFieldShowsItsOwnHint) {
+    StartWith({});
+    RunMainMenu(run, Keys("N") + kEnter + kEnter + kF1);
+    ASSERT_GE(run.script.frames.size(), 4u);
+    ExpectHint(run.script.frames[2], kCopiesHint, 13);
+    EXPECT_EQ(run.script.frames[2].row, 10);
+    EXPECT_EQ(run.script.frames[2].col, 61);
+    ExpectHint(run.script.frames[3], kRateHint, 8);
+    EXPECT_EQ(run.script.frames[3].row, 12);
+    EXPECT_EQ(run.script.frames[3].col, 63);
+    ExpectBackAtMainMenu();
+}
+
+TEST_F(Numbers, CustomerNumberIsPaddedToSixAndEmptyBecomesZero) {
+    struct Case {
+        const char* name;
+        KeyList keys;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"999", KeyList{kBs} + Keys("999") + kEnter, "999   "},
+        {"leading zeros kept", KeyList{kBs} + Keys("000123") + kEnter, "000123"},
+        {"empty", KeyList{kBs, kEnter}, "0     "},
+        {"F1 after padding", KeyList{kBs} + Keys("42") + kF1, "42    "},
+        {"letters and blanks refused", KeyList{kBs} + Keys("7a 8") + kF10, "78    "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWith({});
+        ProgramRun r;
+        RunMainMenu(r, Keys("N") + c.keys + kF1 + kF1);
+        EXPECT_EQ(r.end, RunEnd::OutOfKeys);
+        EXPECT_EQ(Slot(12), c.stored);
+        EXPECT_EQ(Slot(17), "1");
+        EXPECT_EQ(Slot(18), ".05");
+    }
+}
+
+TEST_F(Numbers, UpInFirstFieldEditsItAgainWithoutBeep) {
+    StartWith({});
+    RunMainMenu(run, Keys("N") + kBs + kUp + Keys("5") + kF1);
+    ExpectBackAtMainMenu();
+    EXPECT_TRUE(run.script.tones.empty());
+    ASSERT_GE(run.script.frames.size(), 4u);
+    EXPECT_EQ(run.script.frames[3].row, 8);
+    EXPECT_EQ(run.script.frames[3].col, 61);  // the stored "0" edited again
+    EXPECT_EQ(Slot(12), "05    ");
+}
+
+TEST_F(Numbers, CopiesZeroOrEmptyBecomeOne) {
+    struct Case {
+        const char* name;
+        KeyList keys;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"zero", KeyList{kBs} + Keys("0") + kF10, "1"},
+        {"deleted", KeyList{kBs, kEnter, kF1}, "1"},
+        {"seven", KeyList{kBs} + Keys("7") + kEnter + kF1, "7"},
+        {"second digit falls on a full field", KeyList{kBs} + Keys("45") + kUp + kF1, "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWith({});
+        ProgramRun r;
+        RunMainMenu(r, Keys("N") + kEnter + c.keys);
+        EXPECT_EQ(r.end, RunEnd::OutOfKeys);
+        EXPECT_EQ(Slot(17), c.stored);
+        EXPECT_EQ(Slot(12), "0     ");
+    }
+}
+
+TEST_F(Numbers, LongerStoredCopiesAreCutByTheField) {
+    StartWith({{17, "23"}});
+    RunMainMenu(run, Keys("N") + kEnter + kEnter + kF1);
+    ExpectBackAtMainMenu();
+    ASSERT_GE(run.script.frames.size(), 3u);
+    EXPECT_EQ(TextAt(run.script.frames[1], 10, 60, 2), "23");  // shown uncut when the screen opens
+    EXPECT_EQ(TextAt(run.script.frames[2], 10, 60, 2), "23");
+    EXPECT_EQ(AttrAt(run.script.frames[2], 10, 60), 0x0E);  // the one-cell field
+    EXPECT_EQ(AttrAt(run.script.frames[2], 10, 61), 0x0F);
+    EXPECT_EQ(Slot(17), "2");
+}
+
+TEST_F(Numbers, RateRangeCheck) {
+    struct Case {
+        const char* typed;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {".999", true}, {".065", true}, {"0.999", true}, {"-5", true}, {"%", true},
+        {".9999", false}, {"1", false}, {"6.5%", false}, {"1.0", false},
+    };
+    const KeyList toRate = Keys("N") + kEnter + kEnter + kHome + kClearToEnd;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        StartWith({});
+        ProgramRun r;
+        // A refused rate stays in its field: the second attempt is taken instead.
+        const KeyList retry = c.accepted ? KeyList{} : KeyList{kHome, kClearToEnd} + Keys(".07") + kEnter;
+        RunMainMenu(r, toRate + Keys(c.typed) + kEnter + retry);
+        EXPECT_EQ(r.end, RunEnd::OutOfKeys);
+        if (c.accepted) {
+            EXPECT_TRUE(r.script.tones.empty());
+            EXPECT_EQ(Slot(18), c.typed);
+        } else {
+            EXPECT_EQ(r.script.tones, kOneBeep);
+            EXPECT_EQ(Slot(18), ".07");
+        }
+    }
+}
+
+TEST_F(Numbers, RefusedRateHoldsTheUserWhateverTheKey) {
+    StartWith({});
+    const KeyList toRate = Keys("N") + kEnter + kEnter + kHome + kClearToEnd;
+    RunMainMenu(run, toRate + Keys("2") + kUp + kF1 + kF10 + kEsc + kBs + kF1);
+    ExpectBackAtMainMenu();
+    EXPECT_EQ(run.script.tones.size(), 4u);
+    ASSERT_GE(run.script.frames.size(), 11u);
+    for (std::size_t i = 7; i <= 10; ++i) {
+        EXPECT_EQ(run.script.frames[i].row, 12) << i;
+        EXPECT_EQ(run.script.frames[i].col, 61) << i;  // "2" offered again
+        EXPECT_EQ(TextAt(run.script.frames[i], 12, 60, 6), "2-----");
+        EXPECT_EQ(TextAt(run.script.frames[i], 18, 8, 4), "(eg:");
+    }
+    EXPECT_EQ(Slot(18), ".000");
+}
+
+TEST_F(Numbers, EmptyRateIsOfferedAsFivePercentAndClearedStoresZero) {
+    StartWith({{18, ""}});
+    RunMainMenu(run, Keys("N") + kEnter + kEnter + kHome + kClearToEnd + kUp + kF1);
+    ExpectBackAtMainMenu();
+    ASSERT_GE(run.script.frames.size(), 7u);
+    EXPECT_EQ(TextAt(run.script.frames[1], 12, 60, 6), ".---- ");  // the slot is empty when the screen opens
+    EXPECT_EQ(TextAt(run.script.frames[3], 12, 60, 6), ".050--");
+    // Up with an accepted rate: field 2, whose hint replaces the rate hint; ".000" in yellow.
+    const Frame& f = run.script.frames[6];
+    EXPECT_EQ(f.row, 10);
+    ExpectHint(f, kCopiesHint, 13);
+    EXPECT_EQ(TextAt(f, 12, 60, 6), ".000--");
+    EXPECT_EQ(AttrAt(f, 12, 60), 0x0E);
+    EXPECT_EQ(Slot(18), ".000");
+}
+
+TEST_F(Numbers, EveryEndingKeyOfAnAcceptedRateLeaves) {
+    for (const KeyPress key : {kEnter, kEsc, kDown, kF1, kF10, Ext(ScanPgDn)}) {
+        SCOPED_TRACE(static_cast<int>(key.ch) * 1000 + key.scan);
+        StartWith({});
+        ProgramRun r;
+        RunMainMenu(r, Keys("N") + kEnter + kEnter + kBs + Keys("6") + key);
+        EXPECT_EQ(r.end, RunEnd::OutOfKeys);
+        EXPECT_EQ(r.script.keysTaken, 6);
+        EXPECT_EQ(TextAt(r.app.Con, 2, 27, 28), "C O N F I G U R E    T A V O");
+        EXPECT_EQ(Slot(18), ".06");
+    }
+}
+
+TEST_F(Numbers, QuitAfterTheScreenSavesTheValues) {
+    StartWith({});
+    RunMainMenu(run, Keys("N") + kBs + Keys("999") + kEnter + kBs + Keys("2") + kEnter + kEnter + Keys("Q"));
+    EXPECT_EQ(run.end, RunEnd::HandedOver);
+    ASSERT_EQ(run.script.started.size(), 1u);
+    EXPECT_EQ(Slot(12), "999");  // the menu reloaded the padded value trimmed before the last save
+    EXPECT_EQ(Slot(17), "2");
+}
+
+// ---------------------------------------------------------------- labour tax
+
+class LaborTax : public ScreenRun {};
+
+TEST_F(LaborTax, ScreenShowsExplanationAndChoices) {
+    StartWith({});
+    RunMainMenu(run, Keys("L") + kEsc);
+    ASSERT_GE(run.script.frames.size(), 2u);
+    const Frame& f = run.script.frames[1];
+    SCOPED_TRACE(Dump(f));
+    EXPECT_EQ(f.border, 9);
+    EXPECT_EQ(TextAt(f, 2, 24, 32), " \xC9" + H(28) + "\xBB ");
+    EXPECT_EQ(TextAt(f, 3, 25, 30), "\xBA  SALES TAX & LABOR CHARGES \xBA");
+    EXPECT_EQ(AttrAt(f, 3, 28), 0x0E);
+    EXPECT_EQ(AttrAt(f, 3, 27), 0x0F);
+    EXPECT_EQ(TextAt(f, 4, 25, 30), "\xC8" + H(28) + "\xBC");
+    EXPECT_EQ(TextAt(f, 6, 6, 70), " \xC9" + H(66) + "\xBB ");
+    EXPECT_EQ(TextAt(f, 20, 7, 69), "\xC8" + H(66) + "\xBC ");
+    const char* const explanation[5] = {
+        "In some States, LABOR CHARGES are never included in Sales Tax ",
+        "calculations. In other States, Labor Charges ARE taxable SOME ",
+        "of the time and in still other States Labor Charges are always",
+        "subject to Sales Tax. This routine lets you set up 'TV.EXE' to",
+        "work according to your own State's regulations in this matter.",
+    };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(TextAt(f, 8 + i, 7, 68), "\xBA  " + std::string(explanation[i]) + "  \xBA") << "row " << 8 + i;
+        EXPECT_EQ(AttrAt(f, 8 + i, 10), 0x0E);
+        EXPECT_EQ(AttrAt(f, 8 + i, 71), 0x0E);
+    }
+    EXPECT_EQ(TextAt(f, 14, 10, 62), "A - NO LABOR TAX - Never Charge Sales Tax On Labor Charges    ");
+    EXPECT_EQ(TextAt(f, 15, 10, 62), "B - TAX ON LABOR - Charge Tax On Labor When Account Is Taxable");
+    EXPECT_EQ(AttrAt(f, 14, 10), 0x0F);
+    EXPECT_EQ(AttrAt(f, 15, 71), 0x0F);
+    EXPECT_EQ(TextAt(f, 17, 26, 30), " ENTER YOUR SELECTION (A/B):  ");
+    EXPECT_EQ(AttrAt(f, 17, 27), 0x0E);
+    EXPECT_EQ(AttrAt(f, 17, 54), 0x0E);
+    EXPECT_EQ(AttrAt(f, 17, 26), 0x0F);
+    EXPECT_EQ(RowText(f, 25), " F1 = Previous Menu" + Blanks(42) + "F10 = Exit Program ");
+    ExpectBackAtMainMenu();
+}
+
+TEST_F(LaborTax, KeysSetOrKeepTheSlot) {
+    struct Case {
+        const char* name;
+        std::string before;
+        KeyList keys;
+        std::string after;
+        std::size_t beeps;
+    };
+    const Case cases[] = {
+        {"A means no tax", "TRUE", Keys("A"), "FALSE", 0},
+        {"lower-case a", "TRUE", Keys("a"), "FALSE", 0},
+        {"A again", "FALSE", Keys("A"), "FALSE", 0},
+        {"B taxes labour", "FALSE", Keys("B"), "TRUE", 0},
+        {"lower-case b", "FALSE", Keys("b"), "TRUE", 0},
+        {"Esc keeps", "FALSE", KeyList{kEsc}, "FALSE", 0},
+        {"F1 keeps", "FALSE", KeyList{kF1}, "FALSE", 0},
+        {"F10 keeps", "TRUE", KeyList{kF10}, "TRUE", 0},
+        {"other keys beep and wait", "TRUE", Keys("C1") + kUp + kEnter + Keys("a"), "FALSE", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWith({{TaxOnLabor, c.before}});
+        ProgramRun r;
+        RunMainMenu(r, Keys("L") + c.keys);
+        EXPECT_EQ(r.end, RunEnd::OutOfKeys);
+        EXPECT_EQ(r.script.tones.size(), c.beeps);
+        EXPECT_EQ(TextAt(r.app.Con, 2, 27, 28), "C O N F I G U R E    T A V O");
+        EXPECT_EQ(Slot(13), c.after);
+    }
+}
+
+TEST_F(LaborTax, ChoiceThenQuitHandsOverWithItSaved) {
+    StartWith({{TaxOnLabor, "FALSE"}});
+    RunMainMenu(run, Keys("Lbq"));
+    EXPECT_EQ(run.end, RunEnd::HandedOver);
+    EXPECT_EQ(Slot(13), "TRUE");
+}
+
+}  // namespace
+}  // namespace tavo::test
