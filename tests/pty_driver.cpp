@@ -52,13 +52,21 @@ char32_t LineDrawing(char c) {
     }
 }
 
+// Only the shell's own screen may scroll; the program's never does.
+void LineFeed(TermModel& m) {
+    if (m.row + 1 < m.rows) {
+        ++m.row;
+        return;
+    }
+    if (m.altScreen) m.unknown.push_back("scroll");
+    m.cells.erase(m.cells.begin(), m.cells.begin() + m.cols);
+    m.cells.resize(static_cast<std::size_t>(m.rows * m.cols));
+}
+
 void Put(TermModel& m, char32_t ch) {
     if (m.pendingWrap) {
         m.col = 0;
-        if (m.row + 1 < m.rows)
-            ++m.row;
-        else
-            m.unknown.push_back("scroll");
+        LineFeed(m);
         m.pendingWrap = false;
     }
     if (m.lineDrawing && ch < 128) ch = LineDrawing(static_cast<char>(ch));
@@ -241,7 +249,7 @@ void FeedModel(TermModel& m, const std::string& bytes) {
             switch (b) {
                 case '\r': m.col = 0; m.pendingWrap = false; break;
                 case '\n':
-                    if (m.row + 1 < m.rows) ++m.row; else m.unknown.push_back("scroll");
+                    LineFeed(m);
                     m.pendingWrap = false;
                     break;
                 case '\b': if (m.col > 0) --m.col; m.pendingWrap = false; break;

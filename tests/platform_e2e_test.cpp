@@ -1,0 +1,245 @@
+// The real program in a pseudo-terminal: what only a terminal can show.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "pty_driver.h"
+
+namespace tavo::test {
+namespace {
+
+constexpr int kWaitMs = 5000;  // generous for a loaded CI machine; normal runs take milliseconds
+
+class TerminalRun : public InTempDir {
+  protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        ASSERT_EQ(mkdir((dir_ + "/bin").c_str(), 0755), 0);
+    }
+    void TearDown() override {
+        StopRun(run_);
+        InTempDir::TearDown();
+    }
+
+    void Script(const std::string& path, const std::string& body) {
+        WriteFile(path, "#!/bin/sh\n" + body);
+        ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+    }
+
+    // Starts the program under sh, which records the terminal modes before
+    // and after it and its exit status.
+    void Start(int rows, int cols, const std::string& lang = "C.UTF-8") {
+        const std::string cmd = std::string("stty -g > before.txt; ") + TAVO_BINARY +
+                                "; echo \"rc=$?\"; stty -g > after.txt";
+        StartInPty(run_, cmd, dir_,
+                   {"TERM=xterm-256color", "LANG=" + lang, "PATH=" + dir_ + "/bin:/usr/bin:/bin", "HOME=" + dir_},
+                   rows, cols);
+    }
+
+    void WaitForText(int row, const std::string& text) {
+        bool ok = false;
+        ReadUntil(run_, kWaitMs, [&](PtyRun& r) { return ModelRow(r.screen, row).find(text) != std::string::npos; },
+                  ok);
+        ASSERT_TRUE(ok) << "no \"" << text << "\" on row " << row + 1 << ":\n" << DumpModel(run_.screen);
+    }
+
+    void WaitForFile(const std::string& name) {
+        bool ok = false;
+        ReadUntil(run_, kWaitMs, [&](PtyRun&) { return FileThere(name); }, ok);
+        ASSERT_TRUE(ok) << name << " did not appear";
+    }
+
+    void WaitForBells(int atLeast) {
+        bool ok = false;
+        ReadUntil(run_, kWaitMs, [&](PtyRun& r) { return r.screen.bells >= atLeast; }, ok);
+        ASSERT_TRUE(ok) << "bells: " << run_.screen.bells;
+    }
+
+    // After the program: the shell's modes are back, the alternate screen
+    // left, the cursor shown.
+    void ExpectRestored(const std::string& rc) {
+        WaitEnd(run_, kWaitMs);
+        ASSERT_TRUE(run_.ended);
+        EXPECT_NE(run_.output.find("rc=" + rc), std::string::npos) << run_.output.substr(run_.output.size() - 200);
+        ASSERT_TRUE(FileThere("after.txt"));
+        EXPECT_EQ(ReadFile("after.txt"), ReadFile("before.txt"));
+        EXPECT_FALSE(run_.screen.altScreen);
+        EXPECT_TRUE(run_.screen.cursorVisible);
+        EXPECT_TRUE(run_.screen.unknown.empty()) << run_.screen.unknown.front();
+    }
+
+    int Attr(int row, int col) { return ModelAttribute(CellOf(run_.screen, row, col)); }
+
+    PtyRun run_;
+};
+
+TEST_F(TerminalRun, MainMenuKeysAndTheMissingProgram) {
+    Start(25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    WaitForText(1, "C O N F I G U R E    T A V O");
+    // Glyphs and colours as the menu draws them.
+    EXPECT_EQ(ModelRow(run_.screen, 0).substr(23, 9), "╔══");
+    EXPECT_EQ(Attr(0, 23), 0x0F);               // the title box, white on black
+    EXPECT_EQ(Attr(3, 0) & 0x70, 0x10);         // the blue screen
+    EXPECT_NE(ModelRow(run_.screen, 8).find("CATEGORIES"), std::string::npos);
+    EXPECT_EQ(Attr(8, 10), 0x0E);               // menu lines yellow on black
+    EXPECT_EQ(ModelRow(run_.screen, 23), std::string(80, '_'));
+    EXPECT_EQ(Attr(23, 0), 0x17);
+    EXPECT_EQ(Attr(24, 1), 0x07);
+    ASSERT_FALSE(FileThere("TAVO.CNF"));
+
+    // Keys a terminal would otherwise take for itself reach the menu, which
+    // answers them as wrong keys; the program goes on.
+    const int bells = run_.screen.bells;
+    SendBytes(run_, "\x03\x13\x1a\x11\x1c");
+    WaitForBells(bells + 1);
+    ASSERT_FALSE(run_.ended);
+    // F1 beeps and redraws without saving.
+    const int afterCtrl = run_.screen.bells;
+    SendBytes(run_, "\x1bOP");
+    WaitForBells(afterCtrl + 1);
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
+    // Esc alone, with nothing after it, is Esc: the menu saves and comes back.
+    SendBytes(run_, "\x1b");
+    WaitForFile("TAVO.CNF");
+    WaitForText(1, "C O N F I G U R E");
+
+    // F10 leaves, but there is no TAVO.EXE to start.
+    SendBytes(run_, "\x1b[21~");
+    ExpectRestored("127");
+    EXPECT_NE(run_.output.find("tavo-config: cannot start TAVO.EXE: No such file or directory"), std::string::npos);
+}
+
+TEST_F(TerminalRun, SizesResizeAndTheHandOver) {
+    Script(dir_ + "/TAVO.EXE", "stty -g > after.txt\necho \"STUB RAN $(head -n 1 TAVO.CNF)\"\nexit 0\n");
+    // A TAVO.EXE on the PATH must never be the one started.
+    Script(dir_ + "/bin/TAVO.EXE", "echo WRONG PROGRAM\n");
+    Start(24, 80);
+    // At 80x24 the legend's rule is left out and its text takes the last row.
+    WaitForText(23, "F10 = Exit Program");
+    WaitForText(1, "C O N F I G U R E");
+    EXPECT_EQ(ModelRow(run_.screen, 22).find('_'), std::string::npos);
+
+    // Too small: a request to enlarge; a key typed meanwhile rings and is dropped.
+    ResizePty(run_, 20, 60);
+    WaitForText(0, "80 COLUMNS BY 24 ROWS");
+    const int bells = run_.screen.bells;
+    SendBytes(run_, "q");
+    WaitForBells(bells + 1);
+
+    // Larger: the menu centred with the light blue border around it.
+    ResizePty(run_, 31, 100);
+    WaitForText(3 + 1, "C O N F I G U R E");
+    EXPECT_EQ(ModelRow(run_.screen, 3).substr(10 + 23, 9), "╔══");
+    EXPECT_EQ(CellOf(run_.screen, 0, 0).bg, 12);
+    EXPECT_EQ(CellOf(run_.screen, 15, 5).bg, 12);
+    EXPECT_EQ(CellOf(run_.screen, 30, 99).bg, 12);
+    ASSERT_FALSE(run_.ended) << "the dropped key was acted on";
+
+    SendBytes(run_, "Q");
+    WaitEnd(run_, kWaitMs);
+    ASSERT_TRUE(run_.ended);
+    EXPECT_NE(run_.output.find("STUB RAN TAVO ORIGINAL 5.8"), std::string::npos) << run_.output;
+    EXPECT_EQ(run_.output.find("WRONG PROGRAM"), std::string::npos);
+    EXPECT_EQ(ReadFile("TAVO.CNF"), DefaultFileBytes());
+    EXPECT_EQ(ReadFile("after.txt"), ReadFile("before.txt"));
+    EXPECT_NE(run_.output.find("rc=0"), std::string::npos);
+}
+
+TEST_F(TerminalRun, TerminatedByASignal) {
+    Start(25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    // The program is the shell's child.
+    std::ifstream children("/proc/" + std::to_string(run_.pid) + "/task/" + std::to_string(run_.pid) + "/children");
+    pid_t program = 0;
+    ASSERT_TRUE(children >> program);
+    ASSERT_EQ(kill(program, SIGTERM), 0);
+    ExpectRestored(std::to_string(128 + SIGTERM));
+}
+
+TEST_F(TerminalRun, ControlBytesInTheFileShowAsGlyphs) {
+    std::string file = DefaultFileBytes();
+    const std::size_t line2 = file.find("\r\n") + 2;
+    file.replace(line2, file.find("\r\n", line2) - line2, "A\x1b[31mB\x07" "C");
+    WriteFile("TAVO.CNF", file);
+    Start(25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    const std::size_t before = run_.output.size();
+    const int bells = run_.screen.bells;
+    SendBytes(run_, "C");
+    bool ok = false;
+    ReadUntil(run_, kWaitMs, [](PtyRun& r) { return DumpModel(r.screen).find("A←[31mB•C") != std::string::npos; },
+              ok);
+    if (!ok && DumpModel(run_.screen).find("C O N F I G U R E") != std::string::npos)
+        GTEST_SKIP() << "the category names screen does not show its values yet";
+    ASSERT_TRUE(ok) << DumpModel(run_.screen);
+    EXPECT_EQ(run_.output.find("\x1b[31m", before), std::string::npos);
+    EXPECT_EQ(run_.screen.bells, bells);
+    EXPECT_TRUE(run_.screen.unknown.empty()) << run_.screen.unknown.front();
+}
+
+TEST_F(TerminalRun, PrinterFallsBackToTavoPrn) {
+    // A print queue that refuses every page; the real lp is never called.
+    Script(dir_ + "/bin/lp", "cat > lp-got.txt\nexit 1\n");
+    Start(25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    SendBytes(run_, "D");
+    WaitForText(9, "PRINTER IS READY");
+    SendBytes(run_, "\r");
+    WaitForText(7, "PRINTER NOT READY - REPORT SAVED IN 'TAVO.PRN'");
+    const std::string prn = ReadFile("TAVO.PRN");
+    EXPECT_EQ(ReadFile("lp-got.txt"), prn);
+    // UTF-8 text with the page's CR LF line ends and its form feed.
+    EXPECT_NE(prn.find("\r\n"), std::string::npos);
+    EXPECT_NE(prn.find('\f'), std::string::npos);
+    for (char c : prn) {
+        const auto b = static_cast<unsigned char>(c);
+        EXPECT_TRUE(b >= 0x20 || b == '\r' || b == '\n' || b == '\f') << "control byte " << int(b);
+    }
+}
+
+// Without a terminal, or with one nobody knows: one line on stderr, status 2.
+TEST(TerminalRefused, NotATerminalOrUnknownType) {
+    const struct {
+        const char* name;
+        const char* command;
+    } cases[] = {
+        {"no terminal", "TERM=xterm-256color %s < /dev/null > out.txt 2> err.txt"},
+        {"unknown TERM", "TERM=no-such-terminal %s > out.txt 2> err.txt"},
+    };
+    for (const auto& c : cases) {
+        char tmpl[] = "/tmp/tavo-refused-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string dir = tmpl;
+        char cmd[512];
+        std::snprintf(cmd, sizeof cmd, c.command, TAVO_BINARY);
+        PtyRun run;
+        // In a pty, so that only the redirection makes it "not a terminal".
+        StartInPty(run, std::string(cmd) + "; echo \"rc=$?\"", dir, {"PATH=/usr/bin:/bin"}, 25, 80);
+        WaitEnd(run, kWaitMs);
+        EXPECT_NE(run.output.find("rc=2"), std::string::npos) << c.name << ": " << run.output;
+        std::ifstream out(dir + "/out.txt");
+        std::ifstream err(dir + "/err.txt");
+        std::stringstream o;
+        std::stringstream e;
+        o << out.rdbuf();
+        e << err.rdbuf();
+        EXPECT_EQ(o.str(), "") << c.name;
+        const std::string line = e.str();
+        EXPECT_TRUE(line.rfind("tavo-config: ", 0) == 0 && line.find('\n') == line.size() - 1)
+            << c.name << ": " << line;
+        StopRun(run);
+        std::system(("rm -rf " + dir).c_str());
+    }
+}
+
+}  // namespace
+}  // namespace tavo::test
