@@ -33,14 +33,14 @@ const int kInfoRows[9] = {5, 6, 8, 9, 10, 11, 13, 14, 15};
 
 // One of a style's three sample rows (0 top, 1 middle, 2 bottom), with the
 // letter label on the middle row.
-std::string SampleHalf(const DrawingStyle& style, int part) {
-    if (part == 1)
+std::string SampleHalf(const DrawingStyle& style, int sampleRow) {
+    if (sampleRow == 1)
         return std::string(1, style.letter) + " - " + std::string(14, style.leftFiller) +
                std::string(14, style.rightFiller);
     return std::string(4, ' ') + std::string(28, style.lineChar);
 }
 
-// Shows the explanation; continue is true for C or Esc.
+// Shows the explanation; proceed is true for C or Esc.
 void ShowInfo(Console& con, bool& proceed) {
     con.SetColor(15, 1, 9);
     con.ClearScreen();
@@ -67,9 +67,9 @@ void DrawChoice(Console& con) {
     CenterText(con, 10, "    GRAPHICS" + std::string(32, ' ') + "NORMAL TEXT");
     // Graphic style k sits beside text style k + 3, four rows per pair.
     for (int k = 0; k < 3; ++k)
-        for (int part = 0; part < 3; ++part)
-            CenterText(con, 12 + 4 * k + part,
-                       SampleHalf(kStyles[k], part) + std::string(10, ' ') + SampleHalf(kStyles[k + 3], part));
+        for (int sampleRow = 0; sampleRow < 3; ++sampleRow)
+            CenterText(con, 12 + 4 * k + sampleRow,
+                       SampleHalf(kStyles[k], sampleRow) + std::string(10, ' ') + SampleHalf(kStyles[k + 3], sampleRow));
     con.SetColor(15, 0);
     CenterText(con, 6, "MAKE YOUR SELECTION (A/B/C/D/E/F): ");
 }
