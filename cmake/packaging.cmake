@@ -25,11 +25,11 @@ set(CPACK_PACKAGE_VENDOR "TAVO")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration utility of the TAVO invoicing program")
 set(CPACK_PACKAGE_DESCRIPTION
-    "tavo-config is a full-screen, keyboard-driven 80x25 colour text utility that edits\n"
-    "TAVO.CNF, the settings file of the TAVO small-business invoicing program:\n"
-    "sales category names, customer numbers, tax rate and labour tax, invoice copies,\n"
-    "printing set-up and the header and footer lines of printed forms. On leaving it\n"
-    "saves the settings and starts TAVO.EXE from the current directory.")
+    "A full-screen, keyboard-driven 80x25 colour text utility that edits TAVO.CNF,
+the settings file of the TAVO small-business invoicing program: sales category
+names, customer numbers, tax rate and labour tax, invoice copies, printing
+set-up and the header and footer lines of printed forms. On leaving it saves
+the settings and starts TAVO.EXE from the current directory.")
 set(CPACK_PACKAGE_CONTACT "TAVO maintainers <maintainers@tavo.invalid>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TAVO maintainers <maintainers@tavo.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -37,10 +37,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# The libraries the binary links (libtinfo6, libstdc++6, libc6) come from
-# dpkg-shlibdeps; libtinfo6 is named as well for builds where it is missing.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtinfo6")
+# The libraries the binary links come from dpkg-shlibdeps where it is
+# installed; otherwise they are named here.
+find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
+if(DPKG_SHLIBDEPS_PROGRAM)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libtinfo6, libstdc++6")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client")
 set(CPACK_GENERATOR DEB)
 include(CPack)
