@@ -30,7 +30,7 @@ const std::uint8_t kScans[] = {ScanF1,   ScanF10,  60,       61,        62,     
                                ScanRight, ScanEnd, ScanDown, ScanPgDn,  ScanIns,      ScanDel,     ScanCtrlLeft,
                                ScanCtrlRight, ScanCtrlEnd};
 constexpr std::size_t kScanCount = sizeof kScans;
-const char kLetters[] = "CDELNPQRYNGHFcdelnpqrygh0123456789.";
+const char kLetters[] = "CDELNPQRYNGHFABIcdelnpqryghfabi0123456789.";
 constexpr std::size_t kLetterCount = sizeof kLetters - 1;
 
 // One key from one or two bytes:
