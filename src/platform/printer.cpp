@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -51,12 +52,26 @@ void SendToQueue(const std::string& text, bool& queued) {
         _exit(127);
     }
     close(pipeFds[0]);
-    const bool written = WriteAllTo(pipeFds[1], text);
-    close(pipeFds[1]);
+    // The page is fed without blocking, so an lp that neither reads nor ends
+    // is still stopped by the time limit.
+    int feed = pipeFds[1];
+    fcntl(feed, F_SETFL, O_NONBLOCK);
+    std::size_t sent = 0;
+    bool written = false;
     int status = 0;
     bool done = false;
     // A printing spell, so a short polling wait is no cost to idle time.
-    for (int waited = 0; waited < kPrintTimeLimitMs; waited += 10) {
+    for (int waited = 0; waited < kPrintTimeLimitMs;) {
+        if (feed >= 0) {
+            const ssize_t n = write(feed, text.data() + sent, text.size() - sent);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+            if (sent == text.size() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                written = sent == text.size();
+                close(feed);
+                feed = -1;
+            }
+            if (n > 0) continue;
+        }
         const pid_t got = waitpid(child, &status, WNOHANG);
         if (got == child || (got < 0 && errno != EINTR)) {
             done = got == child;
@@ -64,7 +79,9 @@ void SendToQueue(const std::string& text, bool& queued) {
         }
         const struct timespec tick = {0, 10 * 1000 * 1000};
         nanosleep(&tick, nullptr);
+        waited += 10;
     }
+    if (feed >= 0) close(feed);
     if (!done) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
@@ -98,8 +115,11 @@ void PrintPage(const std::string& page, int& outcome) {
         outcome = PrintQueued;
         return;
     }
-    const int fd = open("TAVO.PRN", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-    bool saved = fd >= 0 && WriteAllTo(fd, text);
+    // Non-blocking open, so a FIFO under the name cannot stall the program;
+    // only a plain file takes the page.
+    const int fd = open("TAVO.PRN", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    struct stat st {};
+    bool saved = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAllTo(fd, text);
     if (fd >= 0 && close(fd) != 0) saved = false;
     outcome = saved ? PrintSavedToFile : PrintLost;
 }
