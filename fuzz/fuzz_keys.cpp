@@ -25,10 +25,10 @@ struct HandedOver {};
 
 // The extended keys the screens act on, picked often; other scan codes come
 // through the raw form below.
-const std::uint8_t kScans[] = {ScanF1,   ScanF10,  60,       61,        62,           63,          64,
-                               65,       66,       67,       ScanHome,  ScanUp,       ScanPgUp,    ScanLeft,
-                               ScanRight, ScanEnd, ScanDown, ScanPgDn,  ScanIns,      ScanDel,     ScanCtrlLeft,
-                               ScanCtrlRight, ScanCtrlEnd};
+const std::uint8_t kScans[] = {
+    ScanF1,       ScanF10,       60,         61,       62,        63,      64,       65,       66,      67,
+    ScanHome,     ScanUp,        ScanPgUp,   ScanLeft, ScanRight, ScanEnd, ScanDown, ScanPgDn, ScanIns, ScanDel,
+    ScanCtrlLeft, ScanCtrlRight, ScanCtrlEnd};
 constexpr std::size_t kScanCount = sizeof kScans;
 const char kLetters[] = "CDELNPQRYNGHFABIcdelnpqryghfabi0123456789.";
 constexpr std::size_t kLetterCount = sizeof kLetters - 1;
@@ -143,8 +143,7 @@ void PrepareFiles(std::uint8_t how, Storm& storm) {
     ApplyDefaults(table);
     std::string bytes;
     switch (how & 3) {
-        case 0:
-            break;
+        case 0: break;
         case 1:
             FormatSettings(table, kVersionTag, bytes);
             WriteWhole(kSettingsFile.c_str(), bytes);
@@ -160,9 +159,7 @@ void PrepareFiles(std::uint8_t how, Storm& storm) {
             FormatSettings(table, kVersionTag, bytes);
             WriteWhole(kSettingsFile.c_str(), bytes);
             break;
-        default:
-            WriteWhole(kSettingsFile.c_str(), "TAVO ORIGINAL 5.7\r\n");
-            break;
+        default: WriteWhole(kSettingsFile.c_str(), "TAVO ORIGINAL 5.7\r\n"); break;
     }
     if (how & 4) WriteWhole("CUSTOMER.RAN", "customers");
     if (how & 8) WriteWhole("INVOICE.RAN", "invoices");

@@ -1,4 +1,5 @@
 #include "console/console.h"
+
 #include "console/toolkit.h"
 #include "harness.h"
 
@@ -187,8 +188,8 @@ TEST(Toolkit, ShowNoticeLeavesOnlyTheLastText) {
     ShowNotice(con, " FIRST NOTICE TEXT IS LONGER ");
     ShowNotice(con, " NOT DELETED - NO SUCH FILE ");
     EXPECT_EQ(TextAt(con, 19, 17, 48), kBoxTL + Repeat(kH, 46) + kBoxTR);
-    EXPECT_EQ(TextAt(con, 20, 17, 48), kV + std::string(9, ' ') + " NOT DELETED - NO SUCH FILE " +
-                                           std::string(9, ' ') + kV);
+    EXPECT_EQ(TextAt(con, 20, 17, 48),
+              kV + std::string(9, ' ') + " NOT DELETED - NO SUCH FILE " + std::string(9, ' ') + kV);
     EXPECT_EQ(con.AttrAt(20, 18), 79);
     EXPECT_EQ(con.AttrAt(20, 19), 0x7F);
     EXPECT_EQ(con.AttrAt(20, 26), 0x7F);

@@ -117,12 +117,11 @@ TEST_F(Erase, ChoiceScreenAndLastQuestion) {
         RunMainMenu(q, Keys(c.keys));
         ASSERT_EQ(q.end, RunEnd::OutOfKeys);
         const Console& qc = q.app.Con;
-        EXPECT_EQ(TextAt(qc, 8, 11, 13), "CUSTOMER FILE");  // still on the choice screen
+        EXPECT_EQ(TextAt(qc, 8, 11, 13), "CUSTOMER FILE");                   // still on the choice screen
         EXPECT_EQ(TextAt(qc, 14, 1, 1), std::string(1, c.keys[2] & ~0x20));  // the echo
         EXPECT_EQ(TextAt(qc, 16, 24, 33), "(Last Chance To Change Your Mind)");
         EXPECT_EQ(qc.AttrAt(16, 24), 0x0F);
-        EXPECT_EQ(TextAt(qc, 18, c.column, static_cast<int>(std::string(c.question).size())), c.question)
-            << Dump(qc);
+        EXPECT_EQ(TextAt(qc, 18, c.column, static_cast<int>(std::string(c.question).size())), c.question) << Dump(qc);
         EXPECT_EQ(qc.AttrAt(18, c.column), 0x0F);
         EXPECT_EQ(q.script.tones, kToQuestion);
     }
@@ -135,18 +134,12 @@ TEST_F(Erase, EveryWayOutLeavesTheFilesAlone) {
         std::size_t tones;
     };
     const Case cases[] = {
-        {"Q at warning", Keys("Eq"), 1},
-        {"Esc at warning", Keys("E") + kEsc, 1},
-        {"F1 at warning", Keys("E") + kF1, 1},
-        {"F10 at warning", Keys("E") + kF10, 1},
-        {"Q at choice", Keys("ECQ"), 2},
-        {"Esc at choice", Keys("EC") + kEsc, 2},
-        {"F1 at choice", Keys("EC") + kF1, 2},
-        {"F10 at choice", Keys("EC") + kF10, 2},
-        {"N at question", Keys("ECCn"), 9},
-        {"Esc at question", Keys("ECI") + kEsc, 9},
-        {"F1 at question", Keys("ECC") + kF1, 9},
-        {"F10 at question", Keys("ECI") + kF10, 9},
+        {"Q at warning", Keys("Eq"), 1},          {"Esc at warning", Keys("E") + kEsc, 1},
+        {"F1 at warning", Keys("E") + kF1, 1},    {"F10 at warning", Keys("E") + kF10, 1},
+        {"Q at choice", Keys("ECQ"), 2},          {"Esc at choice", Keys("EC") + kEsc, 2},
+        {"F1 at choice", Keys("EC") + kF1, 2},    {"F10 at choice", Keys("EC") + kF10, 2},
+        {"N at question", Keys("ECCn"), 9},       {"Esc at question", Keys("ECI") + kEsc, 9},
+        {"F1 at question", Keys("ECC") + kF1, 9}, {"F10 at question", Keys("ECI") + kF10, 9},
     };
     const Listing before = List();
     for (const Case& c : cases) {
@@ -214,8 +207,7 @@ TEST_F(Erase, MissingFileGetsTheNoSuchFileNotice) {
     expected.push_back(kBeep);
     EXPECT_EQ(run.script.tones, expected);
     ASSERT_EQ(run.script.frames.size(), 5u);
-    EXPECT_EQ(TextAt(run.script.frames[4], 20, 27, 28), " NOT DELETED - NO SUCH FILE ")
-        << Dump(run.script.frames[4]);
+    EXPECT_EQ(TextAt(run.script.frames[4], 20, 27, 28), " NOT DELETED - NO SUCH FILE ") << Dump(run.script.frames[4]);
     EXPECT_TRUE(AtMainMenu(run));
     EXPECT_EQ(List(), before);
 }
@@ -227,11 +219,13 @@ TEST_F(Erase, FileThatCannotGoGetsTheAccessDeniedNotice) {
     };
     const Case cases[] = {
         {"read-only file", [] { ASSERT_EQ(::chmod("CUSTOMER.RAN", 0444), 0); }},
-        {"directory", [] {
+        {"directory",
+         [] {
              ASSERT_EQ(::unlink("CUSTOMER.RAN"), 0);
              ASSERT_EQ(::mkdir("CUSTOMER.RAN", 0755), 0);
          }},
-        {"fifo", [] {
+        {"fifo",
+         [] {
              ASSERT_EQ(::unlink("CUSTOMER.RAN"), 0);
              ASSERT_EQ(::mkfifo("CUSTOMER.RAN", 0644), 0);
          }},

@@ -211,7 +211,8 @@ TEST_F(SaveFaults, ReadOnlyDirectoryFailsTheSaveAndKeepsTheOldFile) {
 std::string HostileValue(int n) {
     std::string v = "\x1b[" + std::to_string(n) + "m\x1b]0;owned\x07";
     v += '\0';
-    v += "\x1b[2J\x9b" "31m";
+    v += "\x1b[2J\x9b"
+         "31m";
     for (int c = 128; c < 256; ++c) v += static_cast<char>(c);
     for (int c = 1; c < 32; ++c)
         if (c != '\r' && c != '\n') v += static_cast<char>(c);

@@ -1,8 +1,9 @@
+#include "console/field.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "console/field.h"
 #include "harness.h"
 
 namespace tavo::test {
@@ -45,9 +46,8 @@ void RunEdit(ProgramRun& run, std::string value, int width, int allowed, int mus
              Outcome& out, int column = kColumn) {
     run.app.Con.InsertLock = insert;
     std::int16_t status = 999;
-    RunWith(run, keys, [&](App& app) {
-        EditField(app.Con, value, width, kRow, column, allowed, mustFill, 14, status);
-    });
+    RunWith(run, keys,
+            [&](App& app) { EditField(app.Con, value, width, kRow, column, allowed, mustFill, 14, status); });
     out.text = value;
     out.cursor = run.app.Con.Col - column;
     out.exit = status;
@@ -62,34 +62,37 @@ const std::vector<EditCase>& Cases() {
     static const std::vector<EditCase> cases = {
         // Typing, full field, both modes.
         {"FullFieldTypedLetterOnlyBells", kSale, 11, -1, 0, false, Keys("Z") + kEnter, kSale, 11, 13, 1},
-        {"HomeThenOverwriteFirstLetter", kSale, 11, -1, 0, false, Ext(ScanHome) + Keys("X") + kEnter,
-         "Xale Cat #1", 1, 13, 0},
-        {"BackspaceFromEndRemovesLastDigit", kSale, 11, -1, 0, false, Ch(kBackspace) + kEnter, "Sale Cat #", 10,
+        {"HomeThenOverwriteFirstLetter", kSale, 11, -1, 0, false, Ext(ScanHome) + Keys("X") + kEnter, "Xale Cat #1", 1,
          13, 0},
+        {"BackspaceFromEndRemovesLastDigit", kSale, 11, -1, 0, false, Ch(kBackspace) + kEnter, "Sale Cat #", 10, 13, 0},
         {"EmptyFieldTakesDigit", "", 6, 2, 0, false, Keys("1") + kEnter, "1", 1, 13, 0},
-        {"OverwriteInsideText", "ABC", 6, -1, 0, false, Ext(ScanHome) + Ext(ScanRight) + Keys("X") + kEnter,
-         "AXC", 2, 13, 0},
+        {"OverwriteInsideText", "ABC", 6, -1, 0, false, Ext(ScanHome) + Ext(ScanRight) + Keys("X") + kEnter, "AXC", 2,
+         13, 0},
         {"OverwriteAtEndLengthens", "ABC", 6, -1, 0, false, Keys("D") + kEnter, "ABCD", 4, 13, 0},
         {"TypedBlankIsKept", "AB", 6, -1, 0, false, Keys(" ") + kEnter, "AB ", 3, 13, 0},
         {"HighCharacterTaken", "", 6, -1, 0, false, Keys("\x82\xff") + kEnter, "\x82\xff", 2, 13, 0},
-        {"InsertInsideText", "ABC", 6, -1, 0, true, Ext(ScanHome) + Ext(ScanRight) + Keys("X") + kEnter, "AXBC",
-         2, 13, 0},
-        {"InsertFullTextDropsSilently", "ABCDEF", 6, -1, 0, true, Ext(ScanHome) + Keys("X") + kEnter, "ABCDEF", 0,
-         13, 0},
+        {"InsertInsideText", "ABC", 6, -1, 0, true, Ext(ScanHome) + Ext(ScanRight) + Keys("X") + kEnter, "AXBC", 2, 13,
+         0},
+        {"InsertFullTextDropsSilently", "ABCDEF", 6, -1, 0, true, Ext(ScanHome) + Keys("X") + kEnter, "ABCDEF", 0, 13,
+         0},
         {"InsertFullTextAfterLastCellBells", "ABCDEF", 6, -1, 0, true, Keys("X") + kEnter, "ABCDEF", 6, 13, 1},
-        {"InsertFillsToWidthThenDrops", "ABCD", 6, -1, 0, true, Ext(ScanHome) + Keys("XYZ") + kEnter, "XYABCD", 2,
+        {"InsertFillsToWidthThenDrops", "ABCD", 6, -1, 0, true, Ext(ScanHome) + Keys("XYZ") + kEnter, "XYABCD", 2, 13,
+         0},
+        {"InsKeyTogglesToInsert", "ABC", 6, -1, 0, false, Ext(ScanHome) + Ext(ScanIns) + Keys("X") + kEnter, "XABC", 1,
          13, 0},
-        {"InsKeyTogglesToInsert", "ABC", 6, -1, 0, false, Ext(ScanHome) + Ext(ScanIns) + Keys("X") + kEnter,
-         "XABC", 1, 13, 0},
-        {"CtrlVTogglesToOverwrite", "ABC", 6, -1, 0, true, Ext(ScanHome) + Ctrl('v') + Keys("X") + kEnter, "XBC",
-         1, 13, 0},
+        {"CtrlVTogglesToOverwrite", "ABC", 6, -1, 0, true, Ext(ScanHome) + Ctrl('v') + Keys("X") + kEnter, "XBC", 1, 13,
+         0},
 
         // The mask: only its low byte counts.
         {"DigitsOnlyRefusesLetterPointBlank", "", 6, 2, 0, false, Keys("A. 7") + kEnter, "7", 1, 13, 3},
         {"DigitsAndOtherTakesSigns", "", 6, 6, 0, false, Keys(".-A5") + kEnter, ".-5", 3, 13, 1},
         {"OtherTakesTheSixBetweenZAndA", "", 6, 4, 0, false, Keys("[\\]^_`") + kEnter, "[\\]^_`", 6, 13, 0},
         {"LettersOnly", "", 6, 1, 0, false, Keys("a1Z ") + kEnter, "aZ", 2, 13, 2},
-        {"HighOnly", "", 6, 16, 0, false, Keys("\x80" "a") + kEnter, "\x80", 1, 13, 1},
+        {"HighOnly", "", 6, 16, 0, false,
+         Keys("\x80"
+              "a") +
+             kEnter,
+         "\x80", 1, 13, 1},
         {"SpaceOnly", "", 6, 32, 0, false, Keys(" x") + kEnter, " ", 1, 13, 1},
         {"HighByteOfMaskIgnored", "", 6, 0x102, 0, false, Keys("A7") + kEnter, "7", 1, 13, 1},
         {"LowByteZeroTypesNothingSilently", "AB", 6, 0x100, 0, false, Keys("XY") + kEnter, "AB", 2, 13, 0},
@@ -99,8 +102,8 @@ const std::vector<EditCase>& Cases() {
         {"TabRefusedEditGoesOn", "AB", 6, -1, 0, false, Ch(kTab) + Keys("C") + kEnter, "ABC", 3, 13, 1},
         {"CtrlZRefused", "AB", 6, -1, 0, false, Ctrl('z') + kEnter, "AB", 2, 13, 1},
         {"OtherControlCodesRefused", "AB", 6, -1, 0, false,
-         KeyList{Ctrl('b'), Ctrl('j'), Ctrl('k'), Ctrl('l'), Ctrl('n'), Ctrl('o'), Ctrl('p'), Ctrl('t'),
-                 Ctrl('u'), Ctrl('w'), Ch(28), Ch(31)} +
+         KeyList{Ctrl('b'), Ctrl('j'), Ctrl('k'), Ctrl('l'), Ctrl('n'), Ctrl('o'), Ctrl('p'), Ctrl('t'), Ctrl('u'),
+                 Ctrl('w'), Ch(28), Ch(31)} +
              kEnter,
          "AB", 2, 13, 12},
         {"CtrlYAloneRefused", "ABCDEF", 6, -1, 0, false, Ext(ScanHome) + Ctrl('y') + kEnter, "ABCDEF", 0, 13, 1},
@@ -125,41 +128,37 @@ const std::vector<EditCase>& Cases() {
         {"LeftAtStartRightAtEndSilent", "AB", 6, -1, 0, false,
          Ext(ScanRight) + Ext(ScanHome) + Ext(ScanLeft) + Keys("X") + kEnter, "XB", 1, 13, 0},
         {"EndKey", "ABC", 6, -1, 0, false, Ext(ScanHome) + Ext(ScanEnd) + Keys("D") + kEnter, "ABCD", 4, 13, 0},
-        {"CtrlSLeftCtrlDRight", "ABC", 6, -1, 0, false, Ctrl('s') + Ctrl('s') + Ctrl('d') + kEnter, "ABC", 2, 13,
-         0},
+        {"CtrlSLeftCtrlDRight", "ABC", 6, -1, 0, false, Ctrl('s') + Ctrl('s') + Ctrl('d') + kEnter, "ABC", 2, 13, 0},
         {"CtrlQCtrlSHome", "ABC", 6, -1, 0, false, Ctrl('q') + Ctrl('s') + kEnter, "ABC", 0, 13, 0},
         {"CtrlQCtrlDEnd", "ABC", 6, -1, 0, false, Ext(ScanHome) + Ctrl('q') + Ctrl('d') + kEnter, "ABC", 3, 13, 0},
-        {"PrefixClearedAfterOneKey", "ABC", 6, -1, 0, false, Ctrl('q') + Keys("D") + Ctrl('s') + kEnter, "ABCD", 3,
-         13, 0},
+        {"PrefixClearedAfterOneKey", "ABC", 6, -1, 0, false, Ctrl('q') + Keys("D") + Ctrl('s') + kEnter, "ABCD", 3, 13,
+         0},
 
         // Word left: position 1 is never a word start.
         {"WordLeftToWordStart", "AB CD", 10, -1, 0, false, Ext(ScanCtrlLeft) + kEnter, "AB CD", 3, 13, 0},
-        {"WordLeftTwiceToStart", "AB CD", 10, -1, 0, false, Ext(ScanCtrlLeft) + Ext(ScanCtrlLeft) + kEnter, "AB CD",
-         0, 13, 0},
-        {"WordLeftSkipsPositionOne", " AB", 10, -1, 0, false, Ext(ScanCtrlLeft) + kEnter, " AB", 0, 13, 0},
-        {"WordLeftFromInsideWord", "ABC DEF", 10, -1, 0, false, Ext(ScanLeft) + Ext(ScanCtrlLeft) + kEnter,
-         "ABC DEF", 4, 13, 0},
-        {"WordLeftOverBlanks", "AB  CD", 10, -1, 0, false, Ext(ScanCtrlLeft) + kEnter, "AB  CD", 4, 13, 0},
-        {"WordLeftStepsWordByWord", "A B C", 10, -1, 0, false,
-         Ctrl('a') + Ctrl('a') + kEnter, "A B C", 2, 13, 0},
-        {"WordLeftFromPositionTwo", "A B C", 10, -1, 0, false, Ctrl('a') + Ctrl('a') + Ctrl('a') + kEnter, "A B C",
-         0, 13, 0},
-        // Word right.
-        {"WordRightToNextWord", "AB CD", 10, -1, 0, false, Ext(ScanHome) + Ext(ScanCtrlRight) + kEnter, "AB CD", 3,
+        {"WordLeftTwiceToStart", "AB CD", 10, -1, 0, false, Ext(ScanCtrlLeft) + Ext(ScanCtrlLeft) + kEnter, "AB CD", 0,
          13, 0},
+        {"WordLeftSkipsPositionOne", " AB", 10, -1, 0, false, Ext(ScanCtrlLeft) + kEnter, " AB", 0, 13, 0},
+        {"WordLeftFromInsideWord", "ABC DEF", 10, -1, 0, false, Ext(ScanLeft) + Ext(ScanCtrlLeft) + kEnter, "ABC DEF",
+         4, 13, 0},
+        {"WordLeftOverBlanks", "AB  CD", 10, -1, 0, false, Ext(ScanCtrlLeft) + kEnter, "AB  CD", 4, 13, 0},
+        {"WordLeftStepsWordByWord", "A B C", 10, -1, 0, false, Ctrl('a') + Ctrl('a') + kEnter, "A B C", 2, 13, 0},
+        {"WordLeftFromPositionTwo", "A B C", 10, -1, 0, false, Ctrl('a') + Ctrl('a') + Ctrl('a') + kEnter, "A B C", 0,
+         13, 0},
+        // Word right.
+        {"WordRightToNextWord", "AB CD", 10, -1, 0, false, Ext(ScanHome) + Ext(ScanCtrlRight) + kEnter, "AB CD", 3, 13,
+         0},
         {"WordRightLastWordToEnd", "AB CD", 10, -1, 0, false,
          Ext(ScanHome) + Ext(ScanCtrlRight) + Ext(ScanCtrlRight) + kEnter, "AB CD", 5, 13, 0},
         {"WordRightAtEndStays", "AB CD", 10, -1, 0, false, Ctrl('f') + kEnter, "AB CD", 5, 13, 0},
-        {"WordRightOverLeadingBlanks", "  AB", 10, -1, 0, false, Ext(ScanHome) + Ctrl('f') + kEnter, "  AB", 2, 13,
-         0},
+        {"WordRightOverLeadingBlanks", "  AB", 10, -1, 0, false, Ext(ScanHome) + Ctrl('f') + kEnter, "  AB", 2, 13, 0},
 
         // Deleting.
         {"DelAtCursor", "ABCDEF", 6, -1, 0, false, Ext(ScanHome) + Ext(ScanDel) + kEnter, "BCDEF", 0, 13, 0},
         {"DelAtEndSilent", "AB", 6, -1, 0, false, Ext(ScanDel) + kEnter, "AB", 2, 13, 0},
         {"CtrlGIsDel", "ABC", 6, -1, 0, false, Ext(ScanLeft) + Ext(ScanLeft) + Ctrl('g') + kEnter, "AC", 1, 13, 0},
         {"BackspaceInside", "ABC", 6, -1, 0, false, Ext(ScanLeft) + Ch(kBackspace) + kEnter, "AC", 1, 13, 0},
-        {"BackspaceAtStartRefused", "AB", 6, -1, 0, false, Ext(ScanHome) + Ch(kBackspace) + kEnter, "AB", 0, 13,
-         1},
+        {"BackspaceAtStartRefused", "AB", 6, -1, 0, false, Ext(ScanHome) + Ch(kBackspace) + kEnter, "AB", 0, 13, 1},
         {"CtrlBackspaceIsBackspace", "AB", 6, -1, 0, false, Ch(kCtrlBackspace) + kEnter, "A", 1, 13, 0},
         {"CtrlEndClearsToEnd", "ABCDEF", 6, -1, 0, false,
          Ext(ScanHome) + Ext(ScanRight) + Ext(ScanRight) + Ext(ScanCtrlEnd) + kEnter, "AB", 2, 13, 0},
@@ -204,7 +203,8 @@ TEST(FieldDrawing, TextThenDashesInFieldAttributeOnly) {
     con.ClearScreen();
     std::string value = "AB";
     std::int16_t status = 0;
-    RunWith(run, Keys("C") + kEnter, [&](App& app) { EditField(app.Con, value, 6, kRow, kColumn, -1, 0, 0x10F, status); });
+    RunWith(run, Keys("C") + kEnter,
+            [&](App& app) { EditField(app.Con, value, 6, kRow, kColumn, -1, 0, 0x10F, status); });
     ASSERT_EQ(run.end, RunEnd::Returned);
     // Before the first key: "AB" and four dashes, white on black (low byte of 0x10F).
     EXPECT_EQ(TextAt(run.script.frames[0], kRow, kColumn - 1, 8), " AB---- ");

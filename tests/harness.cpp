@@ -69,9 +69,7 @@ KeyList Keys(const std::string& text) {
     return keys;
 }
 KeyPress Ext(std::uint8_t scan) { return KeyPress{0, scan}; }
-KeyPress Ctrl(char letter) {
-    return KeyPress{static_cast<std::uint8_t>((letter | 0x20) - 'a' + 1), 0};
-}
+KeyPress Ctrl(char letter) { return KeyPress{static_cast<std::uint8_t>((letter | 0x20) - 'a' + 1), 0}; }
 KeyList operator+(KeyList a, const KeyList& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -83,7 +81,9 @@ KeyList operator+(KeyList a, const KeyPress& b) {
 KeyList operator+(const KeyPress& a, const KeyList& b) { return KeyList{a} + b; }
 KeyList operator+(const KeyPress& a, const KeyPress& b) { return KeyList{a, b}; }
 
-void RunMainMenu(ProgramRun& run, const KeyList& keys) { RunWith(run, keys, [](App& app) { MainMenu(app); }); }
+void RunMainMenu(ProgramRun& run, const KeyList& keys) {
+    RunWith(run, keys, [](App& app) { MainMenu(app); });
+}
 
 namespace {
 std::string Text(const std::array<std::uint16_t, kCells>& cells, int row, int col, int length) {
@@ -110,9 +110,7 @@ std::string DumpCells(const std::array<std::uint16_t, kCells>& cells) {
 }
 }  // namespace
 
-std::string TextAt(const Console& con, int row, int col, int length) {
-    return Text(con.CellMemory, row, col, length);
-}
+std::string TextAt(const Console& con, int row, int col, int length) { return Text(con.CellMemory, row, col, length); }
 std::string TextAt(const Frame& frame, int row, int col, int length) { return Text(frame.cells, row, col, length); }
 std::string RowText(const Console& con, int row) { return TextAt(con, row, 1, kCols); }
 std::string RowText(const Frame& frame, int row) { return TextAt(frame, row, 1, kCols); }
@@ -158,8 +156,8 @@ void InTempDir::TearDown() {
     std::error_code ec;
     // Tests may leave read-only files and directories behind.
     for (auto& e : std::filesystem::recursive_directory_iterator(dir_, ec))
-        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
     std::filesystem::remove_all(dir_, ec);
 }
 

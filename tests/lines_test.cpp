@@ -106,10 +106,12 @@ TEST_F(Lines, KeysMoveBetweenTheSixFields) {
         int fieldAfter;  // 0: the screen is left
     };
     const Step steps[] = {
-        {"Up in 1 beeps", Ext(ScanUp), 1}, {"Enter", kEnter, 2},          {"Down", Ext(ScanDown), 3},
-        {"Esc", kEsc, 4},                  {"PgDn", Ext(ScanPgDn), 5},    {"Up", Ext(ScanUp), 4},
-        {"Ctrl-X", Ctrl('x'), 5},          {"Enter", kEnter, 6},          {"Ctrl-E", Ctrl('e'), 5},
-        {"Enter", kEnter, 6},              {"Enter in 6 leaves", kEnter, 0},
+        {"Up in 1 beeps", Ext(ScanUp), 1}, {"Enter", kEnter, 2},
+        {"Down", Ext(ScanDown), 3},        {"Esc", kEsc, 4},
+        {"PgDn", Ext(ScanPgDn), 5},        {"Up", Ext(ScanUp), 4},
+        {"Ctrl-X", Ctrl('x'), 5},          {"Enter", kEnter, 6},
+        {"Ctrl-E", Ctrl('e'), 5},          {"Enter", kEnter, 6},
+        {"Enter in 6 leaves", kEnter, 0},
     };
     for (const LinesScreen& s : kScreens) {
         SCOPED_TRACE(s.name);
@@ -141,9 +143,9 @@ TEST_F(Lines, EditsAreStoredWithoutTrailingBlanks) {
         SCOPED_TRACE(s.name);
         WriteLines({});
         const KeyList keys = Open(s) + clear + Keys("  Lead  ") + kEnter  // leading blanks stay
-                             + Keys(" tail   ") + kEsc                     // Esc keeps the edit
-                             + clear + Ext(ScanDown)                       // an empty line
-                             + Keys("!") + kF10;                           // F10 keeps it too
+                             + Keys(" tail   ") + kEsc                    // Esc keeps the edit
+                             + clear + Ext(ScanDown)                      // an empty line
+                             + Keys("!") + kF10;                          // F10 keeps it too
         ProgramRun run;
         RunMainMenu(run, keys);
         EXPECT_EQ(run.end, RunEnd::OutOfKeys);

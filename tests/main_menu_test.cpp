@@ -89,8 +89,7 @@ TEST_F(MainMenuRun, QuitAndF10ShowTheSavingBoxAndHandOver) {
         SCOPED_TRACE(Dump(f));
         EXPECT_EQ(TextAt(f, 10, 13, 57), "\xC9" + H(55) + "\xBB");
         EXPECT_EQ(TextAt(f, 11, 13, 57), "\xBA " + std::string(53, ' ') + " \xBA");
-        EXPECT_EQ(TextAt(f, 12, 13, 57),
-                  "\xBA  SAVING ALL SETTINGS TO 'TAVO.CNF'  (PLEASE STANDBY)  \xBA");
+        EXPECT_EQ(TextAt(f, 12, 13, 57), "\xBA  SAVING ALL SETTINGS TO 'TAVO.CNF'  (PLEASE STANDBY)  \xBA");
         EXPECT_EQ(TextAt(f, 14, 13, 57), "\xC8" + H(55) + "\xBC");
         EXPECT_EQ(AttrAt(f, 10, 13), 0x4F);
         EXPECT_EQ(AttrAt(f, 11, 14), 0x4F);

@@ -37,10 +37,9 @@ TEST(Cp437, KnownGlyphs) {
         int byte;
         char32_t code;
     } known[] = {
-        {1, U'☺'},   {7, U'•'},   {13, U'♪'},  {27, U'←'},  {127, U'⌂'}, {130, U'é'}, {156, U'£'},
-        {171, U'½'}, {176, U'░'}, {186, U'║'}, {187, U'╗'}, {188, U'╝'}, {200, U'╚'}, {201, U'╔'},
-        {205, U'═'}, {219, U'█'}, {224, U'α'}, {225, U'ß'}, {227, U'π'}, {254, U'■'}, {255, U'\u00A0'},
-        {'A', U'A'}, {' ', U' '},
+        {1, U'☺'},   {7, U'•'},   {13, U'♪'},  {27, U'←'},  {127, U'⌂'},      {130, U'é'}, {156, U'£'}, {171, U'½'},
+        {176, U'░'}, {186, U'║'}, {187, U'╗'}, {188, U'╝'}, {200, U'╚'},      {201, U'╔'}, {205, U'═'}, {219, U'█'},
+        {224, U'α'}, {225, U'ß'}, {227, U'π'}, {254, U'■'}, {255, U'\u00A0'}, {'A', U'A'}, {' ', U' '},
     };
     for (const auto& k : known) {
         char32_t code = 0;
@@ -65,10 +64,10 @@ TEST(Cp437, MalformedUtf8) {
         const char* bytes;
         std::size_t used;
     } bad[] = {
-        {"\xc0\xaf", 2},          // overlong '/'
-        {"\xed\xa0\x80", 3},      // a surrogate
-        {"\x80", 1},              // a continuation byte alone
-        {"\xc3(", 1},             // a lead byte without its continuation
+        {"\xc0\xaf", 2},      // overlong '/'
+        {"\xed\xa0\x80", 3},  // a surrogate
+        {"\x80", 1},          // a continuation byte alone
+        {"\xc3(", 1},         // a lead byte without its continuation
     };
     for (const auto& b : bad) {
         char32_t code = 0;

@@ -37,29 +37,31 @@ class TerminalRun : public InTempDir {
     // Starts the program under sh, which records the terminal modes before
     // and after it and its exit status.
     void Start(int rows, int cols, const std::string& lang = "C.UTF-8") {
-        const std::string cmd = std::string("stty -g > before.txt; ") + TAVO_BINARY +
-                                "; echo \"rc=$?\"; stty -g > after.txt";
+        const std::string cmd =
+            std::string("stty -g > before.txt; ") + TAVO_BINARY + "; echo \"rc=$?\"; stty -g > after.txt";
         StartInPty(run_, cmd, dir_,
-                   {"TERM=xterm-256color", "LANG=" + lang, "PATH=" + dir_ + "/bin:/usr/bin:/bin", "HOME=" + dir_},
-                   rows, cols);
+                   {"TERM=xterm-256color", "LANG=" + lang, "PATH=" + dir_ + "/bin:/usr/bin:/bin", "HOME=" + dir_}, rows,
+                   cols);
     }
 
     void WaitForText(int row, const std::string& text) {
         bool ok = false;
-        ReadUntil(run_, kWaitMs, [&](PtyRun& r) { return ModelRow(r.screen, row).find(text) != std::string::npos; },
-                  ok);
+        ReadUntil(
+            run_, kWaitMs, [&](PtyRun& r) { return ModelRow(r.screen, row).find(text) != std::string::npos; }, ok);
         ASSERT_TRUE(ok) << "no \"" << text << "\" on row " << row + 1 << ":\n" << DumpModel(run_.screen);
     }
 
     void WaitForFile(const std::string& name) {
         bool ok = false;
-        ReadUntil(run_, kWaitMs, [&](PtyRun&) { return FileThere(name); }, ok);
+        ReadUntil(
+            run_, kWaitMs, [&](PtyRun&) { return FileThere(name); }, ok);
         ASSERT_TRUE(ok) << name << " did not appear";
     }
 
     void WaitForBells(int atLeast) {
         bool ok = false;
-        ReadUntil(run_, kWaitMs, [&](PtyRun& r) { return r.screen.bells >= atLeast; }, ok);
+        ReadUntil(
+            run_, kWaitMs, [&](PtyRun& r) { return r.screen.bells >= atLeast; }, ok);
         ASSERT_TRUE(ok) << "bells: " << run_.screen.bells;
     }
 
@@ -87,10 +89,10 @@ TEST_F(TerminalRun, MainMenuKeysAndTheMissingProgram) {
     WaitForText(1, "C O N F I G U R E    T A V O");
     // Glyphs and colours as the menu draws them.
     EXPECT_EQ(ModelRow(run_.screen, 0).substr(23, 9), "╔══");
-    EXPECT_EQ(Attr(0, 23), 0x0F);               // the title box, white on black
-    EXPECT_EQ(Attr(3, 0) & 0x70, 0x10);         // the blue screen
+    EXPECT_EQ(Attr(0, 23), 0x0F);        // the title box, white on black
+    EXPECT_EQ(Attr(3, 0) & 0x70, 0x10);  // the blue screen
     EXPECT_NE(ModelRow(run_.screen, 8).find("CATEGORIES"), std::string::npos);
-    EXPECT_EQ(Attr(8, 10), 0x0E);               // menu lines yellow on black
+    EXPECT_EQ(Attr(8, 10), 0x0E);  // menu lines yellow on black
     EXPECT_EQ(ModelRow(run_.screen, 23), std::string(80, '_'));
     EXPECT_EQ(Attr(23, 0), 0x17);
     EXPECT_EQ(Attr(24, 1), 0x07);
@@ -168,7 +170,9 @@ TEST_F(TerminalRun, TerminatedByASignal) {
 TEST_F(TerminalRun, ControlBytesInTheFileShowAsGlyphs) {
     std::string file = DefaultFileBytes();
     const std::size_t line2 = file.find("\r\n") + 2;
-    file.replace(line2, file.find("\r\n", line2) - line2, "A\x1b[31mB\x07" "C");
+    file.replace(line2, file.find("\r\n", line2) - line2,
+                 "A\x1b[31mB\x07"
+                 "C");
     WriteFile("TAVO.CNF", file);
     Start(25, 80);
     WaitForText(24, "F10 = Exit Program");
@@ -176,8 +180,8 @@ TEST_F(TerminalRun, ControlBytesInTheFileShowAsGlyphs) {
     const int bells = run_.screen.bells;
     SendBytes(run_, "C");
     bool ok = false;
-    ReadUntil(run_, kWaitMs, [](PtyRun& r) { return DumpModel(r.screen).find("A←[31mB•C") != std::string::npos; },
-              ok);
+    ReadUntil(
+        run_, kWaitMs, [](PtyRun& r) { return DumpModel(r.screen).find("A←[31mB•C") != std::string::npos; }, ok);
     if (!ok && DumpModel(run_.screen).find("C O N F I G U R E") != std::string::npos)
         GTEST_SKIP() << "the category names screen does not show its values yet";
     ASSERT_TRUE(ok) << DumpModel(run_.screen);

@@ -58,10 +58,13 @@ const std::vector<KeyCase> kCases = {
     {"xterm F5..F10",
      {{"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", 0}},
      {ExtKey(63), ExtKey(64), ExtKey(65), ExtKey(66), ExtKey(67), ExtKey(68)}},
-    {"xterm ins del pgup pgdn", {{"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", 0}}, {ExtKey(82), ExtKey(83), ExtKey(73), ExtKey(81)}},
+    {"xterm ins del pgup pgdn",
+     {{"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", 0}},
+     {ExtKey(82), ExtKey(83), ExtKey(73), ExtKey(81)}},
     {"xterm ctrl keys", {{"\x1b[1;5D\x1b[1;5C\x1b[1;5F", 0}}, {ExtKey(115), ExtKey(116), ExtKey(117)}},
     // xterm, application cursor keys
-    {"xterm application arrows", {{"\x1bOA\x1bOB\x1bOC\x1bOD\x1bOH\x1bOF", 0}},
+    {"xterm application arrows",
+     {{"\x1bOA\x1bOB\x1bOC\x1bOD\x1bOH\x1bOF", 0}},
      {ExtKey(72), ExtKey(80), ExtKey(77), ExtKey(75), ExtKey(71), ExtKey(79)}},
     // rxvt
     {"rxvt F1 home end", {{"\x1b[11~\x1b[7~\x1b[8~", 0}}, {ExtKey(59), ExtKey(71), ExtKey(79)}},
@@ -69,11 +72,13 @@ const std::vector<KeyCase> kCases = {
     // tmux and screen
     {"tmux home end", {{"\x1b[1~\x1b[4~", 0}}, {ExtKey(71), ExtKey(79)}},
     // Linux console
-    {"linux F1..F5", {{"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", 0}},
+    {"linux F1..F5",
+     {{"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", 0}},
      {ExtKey(59), ExtKey(60), ExtKey(61), ExtKey(62), ExtKey(63)}},
     // Ordinary and control keys
     {"enter tab backspace", {{"\r\t\x7f\b", 0}}, {{13, 0}, {9, 0}, {8, 0}, {8, 0}}},
-    {"ctrl letters reach the program", {{"\x01\x03\x11\x13\x16\x19\x1a", 0}},
+    {"ctrl letters reach the program",
+     {{"\x01\x03\x11\x13\x16\x19\x1a", 0}},
      {{1, 0}, {3, 0}, {17, 0}, {19, 0}, {22, 0}, {25, 0}, {26, 0}}},
     {"line feed is Ctrl-J, not Enter", {{"\n", 0}}, {{10, 0}}},
     {"NUL is no key", {{std::string("a\0b", 3), 0}}, {{'a', 0}, {'b', 0}}},
@@ -92,7 +97,8 @@ const std::vector<KeyCase> kCases = {
     {"latin letters", {{"\xc3\xa9\xc3\xbc\xc2\xa3\xc2\xbd", 0}}, {{130, 0}, {129, 0}, {156, 0}, {171, 0}}},
     {"box and block characters", {{"\xe2\x95\x94\xe2\x96\x88", 0}}, {{201, 0}, {219, 0}}},
     {"utf-8 split across reads", {{"\xc3", 0}, {"\xa9", 3}}, {{130, 0}}},
-    {"control glyphs are refused", {{"\xe2\x98\xba\xe2\x86\x90\xe2\x80\xa2\xe2\x8c\x82", 0}},
+    {"control glyphs are refused",
+     {{"\xe2\x98\xba\xe2\x86\x90\xe2\x80\xa2\xe2\x8c\x82", 0}},
      {kBell, kBell, kBell, kBell}},
     {"no code page byte", {{"\xe2\x82\xac\xe4\xb8\xad", 0}}, {kBell, kBell}},
     {"malformed utf-8", {{"\xff", 0}}, {kBell}},

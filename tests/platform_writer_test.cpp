@@ -61,8 +61,8 @@ void ExpectShows(const TermModel& m, const ScreenFrame& f, const std::string& wh
             if (got.ch != glyph || (ModelAttribute(got) & mask) != (attr & mask)) {
                 ++wrong;
                 ADD_FAILURE() << what << ": cell " << row + 1 << "," << col + 1 << " shows U+" << std::hex
-                              << static_cast<std::uint32_t>(got.ch) << " attr " << ModelAttribute(got)
-                              << ", wanted U+" << static_cast<std::uint32_t>(glyph) << " attr " << attr;
+                              << static_cast<std::uint32_t>(got.ch) << " attr " << ModelAttribute(got) << ", wanted U+"
+                              << static_cast<std::uint32_t>(glyph) << " attr " << attr;
             }
         }
     }
@@ -84,8 +84,8 @@ void ExpectShows(const TermModel& m, const ScreenFrame& f, const std::string& wh
 }
 
 void RandomChange(std::mt19937& rng, ScreenFrame& f) {
-    static const std::uint8_t kChars[] = {' ', ' ', ' ', 'A', 'z', '0', 0, 7, 27, 1, 127, 130, 156, 176,
-                                          186, 187, 201, 205, 219, 255, 13, 10};
+    static const std::uint8_t kChars[] = {' ', ' ', ' ', 'A', 'z', '0', 0,   7,   27,  1,  127,
+                                          130, 156, 176, 186, 187, 201, 205, 219, 255, 13, 10};
     static const std::uint8_t kAttrs[] = {0x1F, 0x1F, 0x07, 0x0E, 0x0F, 0x17, 0x4F, 0x9F, 0x70, 0x1E};
     std::uniform_int_distribution<int> pick(0, 99);
     const int kind = pick(rng);
@@ -101,8 +101,7 @@ void RandomChange(std::mt19937& rng, ScreenFrame& f) {
     for (int k = 0; k < edits; ++k) {
         // Runs of neighbours, as text and boxes are written, with jumps.
         if (pick(rng) < 20) p = cell(rng);
-        f.cells[static_cast<std::size_t>(p)] =
-            static_cast<std::uint16_t>((kAttrs[at(rng)] << 8) | kChars[ch(rng)]);
+        f.cells[static_cast<std::size_t>(p)] = static_cast<std::uint16_t>((kAttrs[at(rng)] << 8) | kChars[ch(rng)]);
         p = (p + 1) % kCells;
     }
     f.row = 1 + p / kCols;

@@ -1,7 +1,8 @@
+#include "printing/printing.h"
+
 #include <map>
 
 #include "harness.h"
-#include "printing/printing.h"
 #include "settings/settings.h"
 
 namespace tavo::test {
@@ -121,8 +122,7 @@ TEST_F(Printing, EachLetterOpensItsScreen) {
         ProgramRun run;
         RunMainMenu(run, c.keys);
         EXPECT_EQ(run.end, RunEnd::OutOfKeys);
-        EXPECT_EQ(TextAt(run.app.Con, c.row, c.col, static_cast<int>(c.title.size())), c.title)
-            << Dump(run.app.Con);
+        EXPECT_EQ(TextAt(run.app.Con, c.row, c.col, static_cast<int>(c.title.size())), c.title) << Dump(run.app.Con);
     }
 }
 
@@ -180,8 +180,8 @@ TEST_F(Printing, GraphicsExplanationKeys) {
         bool toChoice;
     };
     const Case cases[] = {
-        {"C", Keys("PGC"), true},        {"c", Keys("PGc"), true},      {"Esc", Keys("PG") + kEsc, true},
-        {"Q", Keys("PGQ"), false},       {"q", Keys("PGq"), false},     {"F1", Keys("PG") + kF1, false},
+        {"C", Keys("PGC"), true},          {"c", Keys("PGc"), true},  {"Esc", Keys("PG") + kEsc, true},
+        {"Q", Keys("PGQ"), false},         {"q", Keys("PGq"), false}, {"F1", Keys("PG") + kF1, false},
         {"F10", Keys("PG") + kF10, false},
     };
     for (const Case& c : cases) {
@@ -367,15 +367,9 @@ TEST_F(Printing, StationeryStoresTheStartingLineAsTyped) {
         const char* stored;
     };
     const Case cases[] = {
-        {"empty", KeyList{kEnter}, ""},
-        {"15", Keys("15") + kEnter, "15"},
-        {"0", Keys("0") + kEnter, "0"},
-        {"00", Keys("00") + kEnter, "00"},
-        {"07", Keys("07") + kEnter, "07"},
-        {"5 F1", Keys("5") + kF1, "5"},
-        {"5 F10", Keys("5") + kF10, "5"},
-        {"5 Esc", Keys("5") + kEsc, "5"},
-        {"5 Up", Keys("5") + Ext(ScanUp), "5"},
+        {"empty", KeyList{kEnter}, ""},    {"15", Keys("15") + kEnter, "15"}, {"0", Keys("0") + kEnter, "0"},
+        {"00", Keys("00") + kEnter, "00"}, {"07", Keys("07") + kEnter, "07"}, {"5 F1", Keys("5") + kF1, "5"},
+        {"5 F10", Keys("5") + kF10, "5"},  {"5 Esc", Keys("5") + kEsc, "5"},  {"5 Up", Keys("5") + Ext(ScanUp), "5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,8 +460,8 @@ TEST_F(Printing, LabelsOrLeavingTheEnvelopeChoice) {
         const char* stored;
     };
     const Case cases[] = {
-        {"B", KeyPress{'B', 0}, "1"}, {"b", KeyPress{'b', 0}, "1"}, {"Esc", kEsc, "30"},
-        {"F1", kF1, "30"},            {"F10", kF10, "30"},
+        {"B", KeyPress{'B', 0}, "1"}, {"b", KeyPress{'b', 0}, "1"}, {"Esc", kEsc, "30"}, {"F1", kF1, "30"},
+        {"F10", kF10, "30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -489,14 +483,9 @@ TEST_F(Printing, WindowEnvelopesStoreTheTabPositionAsTyped) {
         const char* stored;
     };
     const Case cases[] = {
-        {"empty", KeyList{kEnter}, "1"},
-        {"45", Keys("45") + kEnter, "45"},
-        {"1", Keys("1") + kEnter, "1"},
-        {"01", Keys("01") + kEnter, "01"},
-        {"07", Keys("07") + kEnter, "07"},
-        {"12 F1", Keys("12") + kF1, "12"},
-        {"12 F10", Keys("12") + kF10, "12"},
-        {"12 Esc", Keys("12") + kEsc, "12"},
+        {"empty", KeyList{kEnter}, "1"},     {"45", Keys("45") + kEnter, "45"},   {"1", Keys("1") + kEnter, "1"},
+        {"01", Keys("01") + kEnter, "01"},   {"07", Keys("07") + kEnter, "07"},   {"12 F1", Keys("12") + kF1, "12"},
+        {"12 F10", Keys("12") + kF10, "12"}, {"12 Esc", Keys("12") + kEsc, "12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

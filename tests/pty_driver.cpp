@@ -16,9 +16,7 @@
 namespace tavo::test {
 
 namespace {
-ModelCell& At(TermModel& m, int row, int col) {
-    return m.cells[static_cast<std::size_t>(row * m.cols + col)];
-}
+ModelCell& At(TermModel& m, int row, int col) { return m.cells[static_cast<std::size_t>(row * m.cols + col)]; }
 
 void Erase(TermModel& m, int row, int from, int to) {
     for (int c = from; c < to && c < m.cols; ++c) {
@@ -164,16 +162,37 @@ void Csi(TermModel& m, const std::string& seq) {
             m.col = arg(1, 1) - 1;
             Clamp(m);
             break;
-        case 'A': m.row -= arg(0, 1); Clamp(m); break;
-        case 'B': m.row += arg(0, 1); Clamp(m); break;
-        case 'C': m.col += arg(0, 1); Clamp(m); break;
-        case 'D': m.col -= arg(0, 1); Clamp(m); break;
-        case 'G': m.col = arg(0, 1) - 1; Clamp(m); break;
-        case 'X': Erase(m, m.row, m.col, m.col + arg(0, 1)); m.pendingWrap = false; break;
+        case 'A':
+            m.row -= arg(0, 1);
+            Clamp(m);
+            break;
+        case 'B':
+            m.row += arg(0, 1);
+            Clamp(m);
+            break;
+        case 'C':
+            m.col += arg(0, 1);
+            Clamp(m);
+            break;
+        case 'D':
+            m.col -= arg(0, 1);
+            Clamp(m);
+            break;
+        case 'G':
+            m.col = arg(0, 1) - 1;
+            Clamp(m);
+            break;
+        case 'X':
+            Erase(m, m.row, m.col, m.col + arg(0, 1));
+            m.pendingWrap = false;
+            break;
         case 'K':
-            if (arg(0, 0) == 0) Erase(m, m.row, m.col, m.cols);
-            else if (p[0] == 2) Erase(m, m.row, 0, m.cols);
-            else Erase(m, m.row, 0, m.col + 1);
+            if (arg(0, 0) == 0)
+                Erase(m, m.row, m.col, m.cols);
+            else if (p[0] == 2)
+                Erase(m, m.row, 0, m.cols);
+            else
+                Erase(m, m.row, 0, m.col + 1);
             m.pendingWrap = false;
             break;
         case 'J':
@@ -247,12 +266,18 @@ void FeedModel(TermModel& m, const std::string& bytes) {
         }
         if (b < 0x20 || b == 0x7f) {
             switch (b) {
-                case '\r': m.col = 0; m.pendingWrap = false; break;
+                case '\r':
+                    m.col = 0;
+                    m.pendingWrap = false;
+                    break;
                 case '\n':
                     LineFeed(m);
                     m.pendingWrap = false;
                     break;
-                case '\b': if (m.col > 0) --m.col; m.pendingWrap = false; break;
+                case '\b':
+                    if (m.col > 0) --m.col;
+                    m.pendingWrap = false;
+                    break;
                 case '\a': ++m.bells; break;
                 case 0x0e: m.lineDrawing = true; break;
                 case 0x0f: m.lineDrawing = false; break;
@@ -323,8 +348,8 @@ long long MonotonicMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void StartInPty(PtyRun& run, const std::string& command, const std::string& dir,
-                const std::vector<std::string>& env, int rows, int cols) {
+void StartInPty(PtyRun& run, const std::string& command, const std::string& dir, const std::vector<std::string>& env,
+                int rows, int cols) {
     InitModel(run.screen, rows, cols);
     struct winsize ws;
     std::memset(&ws, 0, sizeof ws);

@@ -53,13 +53,13 @@ struct PtyRun {
     int master = -1;
     std::string output;  // every byte the program sent
     TermModel screen;
-    int status = -1;     // wait status once it ended
+    int status = -1;  // wait status once it ended
     bool ended = false;
 };
 
 // Runs /bin/sh -c command in dir with the environment env (NAME=value).
-void StartInPty(PtyRun& run, const std::string& command, const std::string& dir,
-                const std::vector<std::string>& env, int rows, int cols);
+void StartInPty(PtyRun& run, const std::string& command, const std::string& dir, const std::vector<std::string>& env,
+                int rows, int cols);
 void SendBytes(PtyRun& run, const std::string& bytes);
 // Reads what comes for up to timeoutMs or until found(run) holds.
 template <typename F>

@@ -111,7 +111,7 @@ TEST_F(Report, OtherKeysInThePopUpAreRefused) {
     EXPECT_EQ(run.end, RunEnd::OutOfKeys);
     EXPECT_TRUE(run.script.printed.empty());
     EXPECT_TRUE(run.script.started.empty());  // Q answered the pop-up, not the menu
-    EXPECT_EQ(run.script.tones.size(), 3u);  // the report's beep, then one per refused key
+    EXPECT_EQ(run.script.tones.size(), 3u);   // the report's beep, then one per refused key
 }
 
 TEST_F(Report, EachLabelIsFollowedByItsSlotAsInMemory) {
@@ -216,8 +216,7 @@ TEST_F(Report, PrinterFallbacksAreReported) {
         EXPECT_EQ(run.script.printed, kDefaultPage);
         ASSERT_EQ(run.script.frames.size(), 3u);
         const Frame& shown = run.script.frames[2];
-        EXPECT_EQ(TextAt(shown, 8, c.frameColumn + 1, static_cast<int>(c.message.size())), c.message)
-            << Dump(shown);
+        EXPECT_EQ(TextAt(shown, 8, c.frameColumn + 1, static_cast<int>(c.message.size())), c.message) << Dump(shown);
         EXPECT_EQ(TextAt(shown, 7, c.frameColumn, 1), "\xC9");
         EXPECT_EQ(AttrAt(shown, 7, c.frameColumn), 0x4F);
         // The pop-up that asked for the printer is gone by then.

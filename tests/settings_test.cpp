@@ -1,10 +1,11 @@
+#include "settings/settings.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/probes.h"
 #include "harness.h"
 #include "settings/numeric.h"
-#include "settings/settings.h"
 
 namespace tavo::test {
 namespace {
@@ -197,10 +198,9 @@ TEST(NumericValueOf, Texts) {
         double value;
     };
     const Case cases[] = {
-        {"", 0},      {"0", 0},       {"07", 7},     {".065", 0.065}, {"6.5%", 6.5}, {"%", 0},
-        {"12a", 12},  {"a12", 0},     {"-3", -3},    {"+4.5", 4.5},   {".", 0},      {"1.2.3", 1.2},
-        {"1e5", 1},   {"0x1F", 0},    {"inf", 0},    {"nan", 0},      {" 5", 0},     {"999", 999},
-        {".9999", 0.9999}, {"1,5", 1},
+        {"", 0},    {"0", 0},   {"07", 7},     {".065", 0.065}, {"6.5%", 6.5},     {"%", 0},   {"12a", 12},
+        {"a12", 0}, {"-3", -3}, {"+4.5", 4.5}, {".", 0},        {"1.2.3", 1.2},    {"1e5", 1}, {"0x1F", 0},
+        {"inf", 0}, {"nan", 0}, {" 5", 0},     {"999", 999},    {".9999", 0.9999}, {"1,5", 1},
     };
     for (const Case& c : cases) {
         double v = -99;

@@ -27,7 +27,7 @@ namespace {
 using namespace tavo;
 
 struct Shot {
-    const char* file;   // under the output directory, without .svg
+    const char* file;  // under the output directory, without .svg
     const char* title;
     std::vector<KeyPress> keys;
     bool withDataFiles;  // CUSTOMER.RAN and INVOICE.RAN present, for the erase screen

@@ -62,7 +62,8 @@ void RenderScreenSvg(const Screen& s, const std::string& title, std::string& svg
     const int height = kRows * kCellH + 2 * kMargin;
     svg.clear();
     Append(svg,
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" xml:space=\"preserve\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n",
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" xml:space=\"preserve\" width=\"%d\" height=\"%d\" viewBox=\"0 0 "
+           "%d %d\">\n",
            width, height, width, height);
     svg += "<title>";
     AppendText(svg, title);
@@ -72,8 +73,9 @@ void RenderScreenSvg(const Screen& s, const std::string& title, std::string& svg
     svg += "<style>text{font-family:'DejaVu Sans Mono','Liberation Mono',Consolas,monospace;font-size:";
     svg += kFontSize;
     svg += ";white-space:pre}";
-    svg += ".b{opacity:.7;animation:blink 1.07s steps(1) infinite}"
-           "@keyframes blink{50%{opacity:0}}</style>\n";
+    svg +=
+        ".b{opacity:.7;animation:blink 1.07s steps(1) infinite}"
+        "@keyframes blink{50%{opacity:0}}</style>\n";
     Append(svg, "<rect width=\"%d\" height=\"%d\" fill=\"", width, height);
     svg += kPalette[s.Border & 15];
     svg += "\"/>\n";

@@ -55,9 +55,9 @@ struct CursorShape {
 
 // Printer outcomes the device reports for one page.
 enum PrintOutcome : int {
-    PrintQueued = 0,   // the print queue took the page
+    PrintQueued = 0,       // the print queue took the page
     PrintSavedToFile = 1,  // no queue: the page went to TAVO.PRN
-    PrintLost = 2,     // neither worked
+    PrintLost = 2,         // neither worked
 };
 
 struct Console;

@@ -282,8 +282,8 @@ void FieldEditor(Console& con, std::string& buffer, int& length, int allowed, in
 
 }  // namespace
 
-void EditField(Console& con, std::string& value, int width, int row, int column, int allowed, int mustFill,
-               int colour, std::int16_t& status) {
+void EditField(Console& con, std::string& value, int width, int row, int column, int allowed, int mustFill, int colour,
+               std::int16_t& status) {
     const auto w = static_cast<std::size_t>(width > 0 ? width : 0);
     std::string buffer = value + std::string(w, ' ');
     buffer.resize(w);

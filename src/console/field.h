@@ -21,7 +21,7 @@ enum CharClass : int {
 // Edits value in a field of width cells at (row, column), shown in colour
 // with a dash in every empty cell. status receives 13 Enter, 27 Esc, or minus
 // the scan code of the extended key that ended the edit.
-void EditField(Console& con, std::string& value, int width, int row, int column, int allowed, int mustFill,
-               int colour, std::int16_t& status);
+void EditField(Console& con, std::string& value, int width, int row, int column, int allowed, int mustFill, int colour,
+               std::int16_t& status);
 
 }  // namespace tavo

@@ -13,8 +13,8 @@ void AnsiToPc(int ansi, bool bright, int& pc);
 // How a terminal shows a cell attribute: colours as ANSI numbers, plus the
 // bold and blink renditions.
 struct Rendition {
-    int fg = 7;   // 0..7, or 8..15 where the terminal has bright colours
-    int bg = 0;   // 0..7, or 8..15 for a bright border
+    int fg = 7;  // 0..7, or 8..15 where the terminal has bright colours
+    int bg = 0;  // 0..7, or 8..15 for a bright border
     bool bold = false;
     bool blink = false;
     bool operator==(const Rendition&) const = default;

@@ -16,20 +16,47 @@ void AddCommonSequences(std::vector<KeySequence>& t) {
         t.push_back(Ext((std::string("\x1bO") + arrows[i]).c_str(), arrowScan[i]));
     }
     const KeySequence rest[] = {
-        Ext("\x1b[H", ScanHome),      Ext("\x1bOH", ScanHome),      Ext("\x1b[1~", ScanHome),
-        Ext("\x1b[7~", ScanHome),     Ext("\x1b[F", ScanEnd),       Ext("\x1bOF", ScanEnd),
-        Ext("\x1b[4~", ScanEnd),      Ext("\x1b[8~", ScanEnd),      Ext("\x1b[2~", ScanIns),
-        Ext("\x1b[3~", ScanDel),      Ext("\x1b[5~", ScanPgUp),     Ext("\x1b[6~", ScanPgDn),
-        Ext("\x1bOP", 59),            Ext("\x1bOQ", 60),            Ext("\x1bOR", 61),
-        Ext("\x1bOS", 62),            Ext("\x1b[11~", 59),          Ext("\x1b[12~", 60),
-        Ext("\x1b[13~", 61),          Ext("\x1b[14~", 62),          Ext("\x1b[[A", 59),
-        Ext("\x1b[[B", 60),           Ext("\x1b[[C", 61),           Ext("\x1b[[D", 62),
-        Ext("\x1b[[E", 63),           Ext("\x1b[15~", 63),          Ext("\x1b[17~", 64),
-        Ext("\x1b[18~", 65),          Ext("\x1b[19~", 66),          Ext("\x1b[20~", 67),
-        Ext("\x1b[21~", 68),          Ext("\x1b[1;5D", ScanCtrlLeft), Ext("\x1b[5D", ScanCtrlLeft),
-        Ext("\x1bOd", ScanCtrlLeft),  Ext("\x1b[1;5C", ScanCtrlRight), Ext("\x1b[5C", ScanCtrlRight),
-        Ext("\x1bOc", ScanCtrlRight), Ext("\x1b[1;5F", ScanCtrlEnd), Ext("\x1b[4;5~", ScanCtrlEnd),
-        Ext("\x1b[8^", ScanCtrlEnd),  Ext("\x1b[8;5~", ScanCtrlEnd),
+        Ext("\x1b[H", ScanHome),
+        Ext("\x1bOH", ScanHome),
+        Ext("\x1b[1~", ScanHome),
+        Ext("\x1b[7~", ScanHome),
+        Ext("\x1b[F", ScanEnd),
+        Ext("\x1bOF", ScanEnd),
+        Ext("\x1b[4~", ScanEnd),
+        Ext("\x1b[8~", ScanEnd),
+        Ext("\x1b[2~", ScanIns),
+        Ext("\x1b[3~", ScanDel),
+        Ext("\x1b[5~", ScanPgUp),
+        Ext("\x1b[6~", ScanPgDn),
+        Ext("\x1bOP", 59),
+        Ext("\x1bOQ", 60),
+        Ext("\x1bOR", 61),
+        Ext("\x1bOS", 62),
+        Ext("\x1b[11~", 59),
+        Ext("\x1b[12~", 60),
+        Ext("\x1b[13~", 61),
+        Ext("\x1b[14~", 62),
+        Ext("\x1b[[A", 59),
+        Ext("\x1b[[B", 60),
+        Ext("\x1b[[C", 61),
+        Ext("\x1b[[D", 62),
+        Ext("\x1b[[E", 63),
+        Ext("\x1b[15~", 63),
+        Ext("\x1b[17~", 64),
+        Ext("\x1b[18~", 65),
+        Ext("\x1b[19~", 66),
+        Ext("\x1b[20~", 67),
+        Ext("\x1b[21~", 68),
+        Ext("\x1b[1;5D", ScanCtrlLeft),
+        Ext("\x1b[5D", ScanCtrlLeft),
+        Ext("\x1bOd", ScanCtrlLeft),
+        Ext("\x1b[1;5C", ScanCtrlRight),
+        Ext("\x1b[5C", ScanCtrlRight),
+        Ext("\x1bOc", ScanCtrlRight),
+        Ext("\x1b[1;5F", ScanCtrlEnd),
+        Ext("\x1b[4;5~", ScanCtrlEnd),
+        Ext("\x1b[8^", ScanCtrlEnd),
+        Ext("\x1b[8;5~", ScanCtrlEnd),
         KeySequence{"\x1bOM", KeyPress{13, 0}},  // keypad Enter in application mode
     };
     for (const KeySequence& k : rest) t.push_back(k);
@@ -51,7 +78,7 @@ void Refuse(std::vector<DecodedKey>& out) { out.push_back(DecodedKey{KeyPress{},
 std::size_t EscapeLength(const std::string& p) {
     if (p.size() < 2) return 0;
     if (p[1] == 'O') return p.size() >= 3 ? 3 : 0;
-    if (p[1] != '[') return 1;  // Esc then an ordinary key
+    if (p[1] != '[') return 1;                                       // Esc then an ordinary key
     if (p.size() >= 3 && p[2] == '[') return p.size() >= 4 ? 4 : 0;  // Linux console F1..F5
     for (std::size_t i = 2; i < p.size(); ++i) {
         const auto b = static_cast<unsigned char>(p[i]);
@@ -117,7 +144,7 @@ void Decode(KeyDecoder& d, bool timedOut, std::vector<DecodedKey>& out) {
         }
         if (b < 0x20 || b == 0x7f) {
             d.pending.erase(0, 1);
-            if (b == 0) continue;  // Ctrl-Space: no PC key gives a NUL character
+            if (b == 0) continue;             // Ctrl-Space: no PC key gives a NUL character
             Emit(out, b == 0x7f ? 8 : b, 0);  // DEL is what most terminals send for Backspace
             continue;
         }

@@ -1,9 +1,11 @@
 #include "platform/terminal.h"
 
+#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,9 +17,6 @@
 #include <deque>
 #include <memory>
 #include <vector>
-
-#include <curses.h>
-#include <term.h>
 
 #include "platform/keys.h"
 #include "platform/printer.h"
@@ -175,12 +174,29 @@ void TerminalKeys(std::vector<KeySequence>& keys) {
         KeyPress key;
     };
     const Named named[] = {
-        {"kf1", {0, 59}},          {"kf2", {0, 60}},           {"kf3", {0, 61}},         {"kf4", {0, 62}},
-        {"kf5", {0, 63}},          {"kf6", {0, 64}},           {"kf7", {0, 65}},         {"kf8", {0, 66}},
-        {"kf9", {0, 67}},          {"kf10", {0, 68}},          {"khome", {0, ScanHome}}, {"kend", {0, ScanEnd}},
-        {"kpp", {0, ScanPgUp}},    {"knp", {0, ScanPgDn}},     {"kich1", {0, ScanIns}},  {"kdch1", {0, ScanDel}},
-        {"kcuu1", {0, ScanUp}},    {"kcud1", {0, ScanDown}},   {"kcub1", {0, ScanLeft}}, {"kcuf1", {0, ScanRight}},
-        {"kLFT5", {0, ScanCtrlLeft}}, {"kRIT5", {0, ScanCtrlRight}}, {"kEND5", {0, ScanCtrlEnd}},
+        {"kf1", {0, 59}},
+        {"kf2", {0, 60}},
+        {"kf3", {0, 61}},
+        {"kf4", {0, 62}},
+        {"kf5", {0, 63}},
+        {"kf6", {0, 64}},
+        {"kf7", {0, 65}},
+        {"kf8", {0, 66}},
+        {"kf9", {0, 67}},
+        {"kf10", {0, 68}},
+        {"khome", {0, ScanHome}},
+        {"kend", {0, ScanEnd}},
+        {"kpp", {0, ScanPgUp}},
+        {"knp", {0, ScanPgDn}},
+        {"kich1", {0, ScanIns}},
+        {"kdch1", {0, ScanDel}},
+        {"kcuu1", {0, ScanUp}},
+        {"kcud1", {0, ScanDown}},
+        {"kcub1", {0, ScanLeft}},
+        {"kcuf1", {0, ScanRight}},
+        {"kLFT5", {0, ScanCtrlLeft}},
+        {"kRIT5", {0, ScanCtrlRight}},
+        {"kEND5", {0, ScanCtrlEnd}},
         {"kent", {13, 0}},
     };
     for (const Named& n : named) {
@@ -209,7 +225,7 @@ void ReadCaps(TerminalCaps& caps, const char* term) {
         caps.shapeInsert = tparm(ss.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0);
         caps.shapeOverwrite = tparm(ss.c_str(), 3, 0, 0, 0, 0, 0, 0, 0, 0);
     } else if (std::strncmp(term, "linux", 5) == 0) {
-        caps.shapeInsert = "\x1b[?4c";  // lower half
+        caps.shapeInsert = "\x1b[?4c";     // lower half
         caps.shapeOverwrite = "\x1b[?2c";  // underline
     }
 }

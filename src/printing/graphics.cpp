@@ -68,8 +68,9 @@ void DrawChoice(Console& con) {
     // Graphic style k sits beside text style k + 3, four rows per pair.
     for (int k = 0; k < 3; ++k)
         for (int sampleRow = 0; sampleRow < 3; ++sampleRow)
-            CenterText(con, 12 + 4 * k + sampleRow,
-                       SampleHalf(kStyles[k], sampleRow) + std::string(10, ' ') + SampleHalf(kStyles[k + 3], sampleRow));
+            CenterText(
+                con, 12 + 4 * k + sampleRow,
+                SampleHalf(kStyles[k], sampleRow) + std::string(10, ' ') + SampleHalf(kStyles[k + 3], sampleRow));
     con.SetColor(15, 0);
     CenterText(con, 6, "MAKE YOUR SELECTION (A/B/C/D/E/F): ");
 }

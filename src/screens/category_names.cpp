@@ -12,16 +12,11 @@ constexpr int kFieldColumn = 54;
 
 // Each prompt's eleven dashes fall on columns 54 to 64, under the entry field.
 const char* const kPrompts[kNames] = {
-    "Enter New Name For Sales Category #1: -----------",
-    "Enter New Name For Sales Category #2: -----------",
-    "Enter New Name For Sales Category #3: -----------",
-    "Enter New Name For Sales Category #4: -----------",
-    "Enter New Name For Sales Category #5: -----------",
-    "Enter New Name For Sales Category #6: -----------",
-    "Enter New Name For Sales Category #7: -----------",
-    "Enter New Name For Sales Category #8: -----------",
-    "Enter New Name For Sales Category #9: -----------",
-    "Enter New Name For Sales Category 10: -----------",
+    "Enter New Name For Sales Category #1: -----------", "Enter New Name For Sales Category #2: -----------",
+    "Enter New Name For Sales Category #3: -----------", "Enter New Name For Sales Category #4: -----------",
+    "Enter New Name For Sales Category #5: -----------", "Enter New Name For Sales Category #6: -----------",
+    "Enter New Name For Sales Category #7: -----------", "Enter New Name For Sales Category #8: -----------",
+    "Enter New Name For Sales Category #9: -----------", "Enter New Name For Sales Category 10: -----------",
     "Enter New Name For 'LABOR CHRGS'....: -----------",
 };
 

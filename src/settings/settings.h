@@ -46,7 +46,7 @@ void ApplyDefaults(SettingsTable& table);
 
 enum LoadOutcome : int {
     LoadedFromFile = 0,
-    LoadedDefaults = 1,  // no file, or one of another version
+    LoadedDefaults = 1,    // no file, or one of another version
     LoadedUnreadable = 2,  // a file is there but cannot be read: defaults in memory, file left alone
 };
 
