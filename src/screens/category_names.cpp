@@ -1,6 +1,7 @@
 #include "console/field.h"
 #include "console/toolkit.h"
 #include "screens/screens.h"
+#include "settings/text.h"
 
 namespace tavo {
 
@@ -19,11 +20,6 @@ const char* const kPrompts[kNames] = {
     "Enter New Name For Sales Category #9: -----------", "Enter New Name For Sales Category 10: -----------",
     "Enter New Name For 'LABOR CHRGS'....: -----------",
 };
-
-void TrimRight(std::string& text) {
-    const auto end = text.find_last_not_of(' ');
-    text.erase(end == std::string::npos ? 0 : end + 1);
-}
 
 void DrawScreen(App& app) {
     Console& con = app.Con;
@@ -49,7 +45,7 @@ void EditCategoryNames(App& app) {
     con.SetColor(15, 0);
     for (int k = 1; k <= kNames; ++k) {
         std::string shown = slots[k];
-        TrimRight(shown);
+        TrimTrailingBlanks(shown);
         con.MoveCursor(7 + k, kFieldColumn);
         con.WriteText(shown);
     }
@@ -58,7 +54,7 @@ void EditCategoryNames(App& app) {
     for (;;) {
         std::string working = slots[k];
         EditField(con, working, static_cast<int>(kNameWidth), 7 + k, kFieldColumn, ClassAll, 0, 14, con.KeyStatus);
-        TrimRight(working);
+        TrimTrailingBlanks(working);
         slots[k] = working;
         if (con.KeyStatus == -59 || con.KeyStatus == -68) {
             con.ChoiceKey = con.KeyStatus == -59 ? KeyF1 : KeyF10;

@@ -2,16 +2,12 @@
 #include "console/toolkit.h"
 #include "screens/screens.h"
 #include "screens/text_lines.h"
+#include "settings/text.h"
 
 namespace tavo {
 
 namespace {
 constexpr int kLineWidth = 50;
-
-void TrimTrailingBlanks(std::string& text) {
-    const std::size_t last = text.find_last_not_of(' ');
-    text.erase(last == std::string::npos ? 0 : last + 1);
-}
 
 void DrawTextLines(App& app, const std::string& title, int firstSlot) {
     Console& con = app.Con;

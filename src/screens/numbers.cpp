@@ -2,6 +2,7 @@
 #include "console/toolkit.h"
 #include "screens/screens.h"
 #include "settings/numeric.h"
+#include "settings/text.h"
 
 namespace tavo {
 
@@ -14,17 +15,6 @@ constexpr double kHighestRate = 0.999;
 const char* const kHintCustomer = "(To Start With '1000', Enter '999')";
 const char* const kHintCopies = "(Enter The Number Of Copies Needed For Printed Invoices)";
 const char* const kHintRate = "(eg: 5% =.05   6.5% =.065   6.25% = .0625   10% =.10   12.5% =.125)";
-
-void TrimRight(std::string& text) {
-    const auto end = text.find_last_not_of(' ');
-    text.erase(end == std::string::npos ? 0 : end + 1);
-}
-
-void Trim(std::string& text) {
-    TrimRight(text);
-    const auto start = text.find_first_not_of(' ');
-    text.erase(0, start == std::string::npos ? text.size() : start);
-}
 
 void DrawScreen(App& app) {
     Console& con = app.Con;
@@ -42,15 +32,15 @@ void DrawScreen(App& app) {
 
     con.SetColor(15, 0);
     std::string shown = app.Settings[StartingCustomerId];
-    TrimRight(shown);
+    TrimTrailingBlanks(shown);
     con.MoveCursor(8, kFieldColumn, 0);
     con.WriteText(shown);
     shown = app.Settings[InvoiceCopies];
-    Trim(shown);
+    TrimBlanks(shown);
     con.MoveCursor(10, kFieldColumn);
     con.WriteText(shown);
     shown = app.Settings[TaxRate];
-    Trim(shown);
+    TrimBlanks(shown);
     con.MoveCursor(12, kFieldColumn);
     con.WriteText(shown);
 }
@@ -67,7 +57,7 @@ enum Field { CustomerField, CopiesField, RateField, Leave };
 void EditCustomer(App& app, Field& next) {
     Console& con = app.Con;
     std::string& slot = app.Settings[StartingCustomerId];
-    TrimRight(slot);
+    TrimTrailingBlanks(slot);
     std::string working = slot;
     EditField(con, working, 6, 8, kFieldColumn, ClassDigits, 0, 14, con.KeyStatus);
     slot = working.empty() ? "0" : working;
@@ -84,7 +74,7 @@ void EditCustomer(App& app, Field& next) {
 void EditCopies(App& app, Field& next) {
     Console& con = app.Con;
     std::string& slot = app.Settings[InvoiceCopies];
-    Trim(slot);
+    TrimBlanks(slot);
     std::string working = slot;
     EditField(con, working, 1, 10, kFieldColumn, ClassDigits, 0, 14, con.KeyStatus);
     slot = working;
@@ -103,7 +93,7 @@ void EditRate(App& app, Field& next) {
     Console& con = app.Con;
     std::string& slot = app.Settings[TaxRate];
     if (slot.empty()) slot = ".050";  // an empty rate is offered as 5 percent
-    Trim(slot);
+    TrimBlanks(slot);
     std::string working = slot;
     EditField(con, working, 6, 12, kFieldColumn, ClassDigits | ClassOther, 0, 14, con.KeyStatus);
     slot = working;
