@@ -167,6 +167,28 @@ TEST_F(TerminalRun, TerminatedByASignal) {
     ExpectRestored(std::to_string(128 + SIGTERM));
 }
 
+TEST_F(TerminalRun, HangUpEndsWithoutSavingAHalfEditedScreen) {
+    // Run directly, without the recording shell, so the program holds the terminal alone.
+    StartInPty(run_, std::string("exec ") + TAVO_BINARY, dir_, {"TERM=xterm-256color", "LANG=C.UTF-8"}, 25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    SendBytes(run_, "c");
+    WaitForText(2, "RENAME ALL SALES CATEGORIES");
+    SendBytes(run_, "\x01Half");
+    ReadSome(run_, 100);
+    close(run_.master);  // the terminal goes away
+    run_.master = -1;
+    int status = 0;
+    pid_t got = 0;
+    for (int waited = 0; waited < kWaitMs && got == 0; waited += 10) {
+        got = waitpid(run_.pid, &status, WNOHANG);
+        if (got == 0) usleep(10000);
+    }
+    ASSERT_EQ(got, run_.pid) << "still running after the hang-up";
+    run_.ended = true;
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
+}
+
 TEST_F(TerminalRun, ControlBytesInTheFileShowAsGlyphs) {
     std::string file = DefaultFileBytes();
     const std::size_t line2 = file.find("\r\n") + 2;
