@@ -66,6 +66,20 @@ void DeleteFile(const std::string& name, std::int16_t& result) {
         result = ErrAccessDenied;
 }
 
+void WriteWhole(int fd, const std::string& bytes, bool& ok) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ok = true;
+}
+
 void NamePresent(const std::string& name, bool& present) {
     std::string path;
     ProbeName(name, path);

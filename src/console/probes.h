@@ -25,4 +25,7 @@ namespace tavo {
 // present = false only when nothing at all stands under the name (as opposed
 // to a file that is there but cannot be opened).
 void NamePresent(const std::string& name, bool& present);
+// Writes all of bytes to fd, going on after short writes and interruptions;
+// ok is false when the file refused the rest.
+void WriteWhole(int fd, const std::string& bytes, bool& ok);
 }  // namespace tavo

@@ -10,23 +10,13 @@
 #include <cerrno>
 
 #include "console/console.h"
+#include "console/probes.h"
 #include "platform/cp437.h"
 #include "platform/tty.h"
 
 namespace tavo {
 
 namespace {
-bool WriteAllTo(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Runs lp with the text on its input, its own output kept off the screen.
 void SendToQueue(const std::string& text, bool& queued) {
     queued = false;
@@ -119,7 +109,8 @@ void PrintPage(const std::string& page, int& outcome) {
     // only a plain file takes the page.
     const int fd = open("TAVO.PRN", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     struct stat st {};
-    bool saved = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAllTo(fd, text);
+    bool saved = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (saved) WriteWhole(fd, text, saved);
     if (fd >= 0 && close(fd) != 0) saved = false;
     outcome = saved ? PrintSavedToFile : PrintLost;
 }

@@ -84,19 +84,6 @@ void ReadWholeFile(const char* path, std::string& bytes, bool& ok) {
     ok = true;
 }
 
-void WriteAll(int fd, const std::string& bytes, bool& ok) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ok = true;
-}
 }  // namespace
 
 const std::string& DefaultText(int n) { return kDefaults[static_cast<std::size_t>(n - 1)]; }
@@ -211,7 +198,7 @@ void SaveSettings(const SettingsTable& table, const std::string& versionTag, boo
     }
     if (fd < 0) return;
     bool ok = false;
-    WriteAll(fd, bytes, ok);
+    WriteWhole(fd, bytes, ok);
     if (ok) ok = ::fchmod(fd, mode) == 0;
     if (ok) ok = ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
