@@ -142,6 +142,36 @@ std::string DefaultFileBytes() {
     return bytes;
 }
 
+void WriteSettingsWith(const std::map<int, std::string>& slots) {
+    SettingsTable table;
+    ApplyDefaults(table);
+    for (const auto& [n, text] : slots) table[n] = text;
+    std::string bytes;
+    FormatSettings(table, kVersionTag, bytes);
+    WriteFile(kSettingsFile, bytes);
+}
+
+std::vector<std::string> FileLines() {
+    const std::string bytes = ReadFile(kSettingsFile);
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto end = bytes.find("\r\n", at);
+        if (end == std::string::npos) {
+            lines.push_back(bytes.substr(at) + "<no line end>");
+            break;
+        }
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+std::string SlotInFile(int n) {
+    const auto lines = FileLines();
+    return lines.size() > static_cast<std::size_t>(n) ? lines[static_cast<std::size_t>(n)] : "<missing>";
+}
+
 void InTempDir::SetUp() {
     char buf[4096];
     oldDir_ = ::getcwd(buf, sizeof buf) ? buf : "/";

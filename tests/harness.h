@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +110,12 @@ bool FileThere(const std::string& name);
 void WriteFile(const std::string& name, const std::string& bytes);
 // The 34-line file that the defaults give.
 std::string DefaultFileBytes();
+// Writes TAVO.CNF with the defaults except the given slots.
+void WriteSettingsWith(const std::map<int, std::string>& slots);
+// TAVO.CNF's lines without their CR LF; a last line without one is marked.
+std::vector<std::string> FileLines();
+// Slot n exactly as TAVO.CNF holds it (line n + 1), before any trimming.
+std::string SlotInFile(int n);
 
 // Each test runs in a fresh temporary directory of its own.
 class InTempDir : public ::testing::Test {

@@ -29,29 +29,15 @@ class Lines : public InTempDir {
     // A settings file whose slots 22..33 hold the given texts, "s22".."s33"
     // where none is given.
     static void WriteLines(const std::map<int, std::string>& slots) {
-        SettingsTable table;
-        ApplyDefaults(table);
-        for (int n = HeaderLine1; n <= FooterLine6; ++n) table[n] = "s" + std::to_string(n);
-        for (const auto& [n, text] : slots) table[n] = text;
-        std::string bytes;
-        FormatSettings(table, kVersionTag, bytes);
-        WriteFile("TAVO.CNF", bytes);
+        std::map<int, std::string> all;
+        for (int n = HeaderLine1; n <= FooterLine6; ++n) all[n] = "s" + std::to_string(n);
+        for (const auto& [n, text] : slots) all[n] = text;
+        WriteSettingsWith(all);
     }
     static void Saved(SettingsTable& table) {
         bool matches = false;
         ParseSettings(ReadFile("TAVO.CNF"), table, kVersionTag, matches);
         ASSERT_TRUE(matches);
-    }
-    // Slot n exactly as the file holds it: the load would trim its blanks.
-    static std::string RawSlot(int n) {
-        const std::string bytes = ReadFile("TAVO.CNF");
-        std::size_t at = 0;
-        for (int line = 1; line <= n && at != std::string::npos; ++line) {
-            at = bytes.find("\r\n", at);
-            if (at != std::string::npos) at += 2;
-        }
-        const std::size_t end = at == std::string::npos ? at : bytes.find("\r\n", at);
-        return end == std::string::npos ? "<missing>" : bytes.substr(at, end - at);
     }
     static KeyList Open(const LinesScreen& s) { return Keys(std::string("P") + s.key); }
 };
@@ -154,8 +140,8 @@ TEST_F(Lines, EditsAreStoredWithoutTrailingBlanks) {
         SettingsTable saved;
         Saved(saved);
         const int n = s.firstSlot;
-        EXPECT_EQ(RawSlot(n), "  Lead");
-        EXPECT_EQ(RawSlot(n + 1), "s" + std::to_string(n + 1) + " tail");
+        EXPECT_EQ(SlotInFile(n), "  Lead");
+        EXPECT_EQ(SlotInFile(n + 1), "s" + std::to_string(n + 1) + " tail");
         EXPECT_EQ(saved[n + 2], "");
         EXPECT_EQ(saved[n + 3], "s" + std::to_string(n + 3) + "!");
         EXPECT_EQ(saved[n + 4], "s" + std::to_string(n + 4));

@@ -18,27 +18,6 @@ bool AtSetupMenu(const Frame& frame) { return TextAt(frame, 8, 24, 35) == kMenuT
 
 class Printing : public InTempDir {
   protected:
-    // A settings file with the defaults except the given slots.
-    static void WriteSettingsWith(const std::map<int, std::string>& slots) {
-        SettingsTable table;
-        ApplyDefaults(table);
-        for (const auto& [n, text] : slots) table[n] = text;
-        std::string bytes;
-        FormatSettings(table, kVersionTag, bytes);
-        WriteFile("TAVO.CNF", bytes);
-    }
-    // Slot n as TAVO.CNF holds it (line n + 1).
-    static std::string SavedSlot(int n) {
-        const std::string bytes = ReadFile("TAVO.CNF");
-        std::size_t at = 0;
-        for (int line = 1; line <= n; ++line) {
-            at = bytes.find("\r\n", at);
-            if (at == std::string::npos) return "<missing>";
-            at += 2;
-        }
-        const std::size_t end = bytes.find("\r\n", at);
-        return end == std::string::npos ? "<missing>" : bytes.substr(at, end - at);
-    }
     static std::size_t Beeps(const ProgramRun& run) {
         std::size_t n = 0;
         for (const auto& t : run.script.tones) n += t == kBeep ? 1 : 0;
@@ -268,9 +247,9 @@ TEST_F(Printing, EachStyleSetsTheThreeCharacters) {
         ProgramRun saved;
         RunMainMenu(saved, Keys("PGC") + KeyPress{static_cast<std::uint8_t>(s.key), 0} + kF1);
         ASSERT_EQ(saved.end, RunEnd::OutOfKeys);
-        EXPECT_EQ(SavedSlot(LineChar), s.line);
-        EXPECT_EQ(SavedSlot(LeftFiller), s.left);
-        EXPECT_EQ(SavedSlot(RightFiller), s.right);
+        EXPECT_EQ(SlotInFile(LineChar), s.line);
+        EXPECT_EQ(SlotInFile(LeftFiller), s.left);
+        EXPECT_EQ(SlotInFile(RightFiller), s.right);
     }
 }
 
@@ -285,9 +264,9 @@ TEST_F(Printing, LeavingTheStyleChoiceStoresNothing) {
         EXPECT_TRUE(run.script.started.empty());
         ASSERT_GE(run.script.frames.size(), 5u);
         EXPECT_TRUE(AtSetupMenu(run.script.frames[4]));
-        EXPECT_EQ(SavedSlot(LineChar), "~");
-        EXPECT_EQ(SavedSlot(LeftFiller), "[");
-        EXPECT_EQ(SavedSlot(RightFiller), "]");
+        EXPECT_EQ(SlotInFile(LineChar), "~");
+        EXPECT_EQ(SlotInFile(LeftFiller), "[");
+        EXPECT_EQ(SlotInFile(RightFiller), "]");
     }
     ProgramRun refused;
     RunMainMenu(refused, Keys("PGCGx1"));
@@ -340,8 +319,8 @@ TEST_F(Printing, BlankPaperReturnsToTheMainMenu) {
         RunMainMenu(run, Keys(k));
         EXPECT_EQ(run.end, RunEnd::OutOfKeys);
         EXPECT_TRUE(AtMainMenu(run.app.Con));
-        EXPECT_EQ(SavedSlot(UseLetterhead), "TRUE");
-        EXPECT_EQ(SavedSlot(StartLine), "0");
+        EXPECT_EQ(SlotInFile(UseLetterhead), "TRUE");
+        EXPECT_EQ(SlotInFile(StartLine), "0");
     }
 }
 
@@ -355,8 +334,8 @@ TEST_F(Printing, LeavingThePaperChoiceChangesNothing) {
         EXPECT_EQ(run.end, RunEnd::OutOfKeys);
         ASSERT_EQ(run.script.frames.size(), 4u);
         EXPECT_TRUE(AtSetupMenu(run.script.frames[3]));
-        EXPECT_EQ(SavedSlot(UseLetterhead), "FALSE");
-        EXPECT_EQ(SavedSlot(StartLine), "9");
+        EXPECT_EQ(SlotInFile(UseLetterhead), "FALSE");
+        EXPECT_EQ(SlotInFile(StartLine), "9");
     }
 }
 
@@ -383,8 +362,8 @@ TEST_F(Printing, StationeryStoresTheStartingLineAsTyped) {
         ASSERT_GT(run.script.frames.size(), atMenu);
         EXPECT_TRUE(AtSetupMenu(run.script.frames[atMenu])) << Dump(run.script.frames[atMenu]);
         EXPECT_TRUE(AtMainMenu(run.app.Con));
-        EXPECT_EQ(SavedSlot(UseLetterhead), "FALSE");
-        EXPECT_EQ(SavedSlot(StartLine), c.stored);
+        EXPECT_EQ(SlotInFile(UseLetterhead), "FALSE");
+        EXPECT_EQ(SlotInFile(StartLine), c.stored);
         EXPECT_EQ(Beeps(run), 0u);
     }
 }
@@ -394,8 +373,8 @@ TEST_F(Printing, StartingLineOver15IsRefused) {
     RunMainMenu(run, Keys("PPB16") + kEnter + Keys("99") + kEnter + Keys("3") + kEnter + kF1);
     EXPECT_EQ(run.end, RunEnd::OutOfKeys);
     EXPECT_EQ(run.script.tones, (std::vector<std::pair<int, int>>{kBeep, kBeep}));
-    EXPECT_EQ(SavedSlot(StartLine), "3");
-    EXPECT_EQ(SavedSlot(UseLetterhead), "FALSE");
+    EXPECT_EQ(SlotInFile(StartLine), "3");
+    EXPECT_EQ(SlotInFile(UseLetterhead), "FALSE");
 
     // The entry as first shown, and again after the refused 16: the prompts,
     // the echoed B, and an empty white field right of the prompt.
@@ -472,7 +451,7 @@ TEST_F(Printing, LabelsOrLeavingTheEnvelopeChoice) {
         EXPECT_TRUE(run.script.started.empty());
         ASSERT_EQ(run.script.frames.size(), 4u);
         EXPECT_TRUE(AtSetupMenu(run.script.frames[3]));
-        EXPECT_EQ(SavedSlot(AddressTab), c.stored);
+        EXPECT_EQ(SlotInFile(AddressTab), c.stored);
     }
 }
 
@@ -495,7 +474,7 @@ TEST_F(Printing, WindowEnvelopesStoreTheTabPositionAsTyped) {
         EXPECT_EQ(run.end, RunEnd::OutOfKeys);
         EXPECT_TRUE(run.script.started.empty());
         EXPECT_TRUE(AtMainMenu(run.app.Con)) << Dump(run.app.Con);  // straight back, saved
-        EXPECT_EQ(SavedSlot(AddressTab), c.stored);
+        EXPECT_EQ(SlotInFile(AddressTab), c.stored);
         EXPECT_EQ(Beeps(run), 0u);
     }
 }
@@ -507,7 +486,7 @@ TEST_F(Printing, TabPositionZeroOrOver45IsRefused) {
     EXPECT_EQ(run.end, RunEnd::OutOfKeys);
     EXPECT_EQ(run.script.tones, (std::vector<std::pair<int, int>>(4, kBeep)));
     EXPECT_TRUE(AtMainMenu(run.app.Con));
-    EXPECT_EQ(SavedSlot(AddressTab), "20");
+    EXPECT_EQ(SlotInFile(AddressTab), "20");
 
     // First shown, and again after the refused 0.
     for (const std::size_t at : {3u, 5u}) {

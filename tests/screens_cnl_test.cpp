@@ -27,35 +27,10 @@ class ScreenRun : public InTempDir {
   protected:
     ProgramRun run;
 
-    // TAVO.CNF with the defaults and the given slots changed.
-    static void StartWith(std::initializer_list<std::pair<int, std::string>> changes) {
-        SettingsTable table;
-        ApplyDefaults(table);
-        for (const auto& [slot, text] : changes) table[slot] = text;
-        std::string bytes;
-        FormatSettings(table, kVersionTag, bytes);
-        WriteFile("TAVO.CNF", bytes);
-    }
-    // The file's lines without their CR LF ends; line n + 1 is slot n.
-    static std::vector<std::string> Lines() {
-        const std::string bytes = ReadFile("TAVO.CNF");
-        std::vector<std::string> lines;
-        std::size_t at = 0;
-        while (at < bytes.size()) {
-            const auto end = bytes.find("\r\n", at);
-            if (end == std::string::npos) {
-                lines.push_back(bytes.substr(at) + "<no line end>");
-                break;
-            }
-            lines.push_back(bytes.substr(at, end - at));
-            at = end + 2;
-        }
-        return lines;
-    }
+    // Slot n as saved, in a file that must hold exactly 34 lines.
     static std::string Slot(int n) {
-        const auto lines = Lines();
-        EXPECT_EQ(lines.size(), 34u);
-        return lines.size() > static_cast<std::size_t>(n) ? lines[static_cast<std::size_t>(n)] : "<missing>";
+        EXPECT_EQ(FileLines().size(), 34u);
+        return SlotInFile(n);
     }
     // After the screen the main menu is drawn again and waits for its letter.
     void ExpectBackAtMainMenu() {
@@ -69,7 +44,7 @@ class ScreenRun : public InTempDir {
 class CategoryNames : public ScreenRun {};
 
 TEST_F(CategoryNames, ScreenShowsTitlePromptsAndCurrentNames) {
-    StartWith({{2, "Tea"}});
+    WriteSettingsWith({{2, "Tea"}});
     RunMainMenu(run, Keys("C") + kF1);
     ASSERT_GE(run.script.frames.size(), 2u);
     const Frame& f = run.script.frames[1];
@@ -110,14 +85,14 @@ TEST_F(CategoryNames, ScreenShowsTitlePromptsAndCurrentNames) {
 }
 
 TEST_F(CategoryNames, LabourPromptNamesTheDefaultLabelWhateverSlotHolds) {
-    StartWith({{11, "SERVICE"}});
+    WriteSettingsWith({{11, "SERVICE"}});
     RunMainMenu(run, Keys("C") + kF1);
     ASSERT_GE(run.script.frames.size(), 2u);
     EXPECT_EQ(TextAt(run.script.frames[1], 18, 16, 49), "Enter New Name For 'LABOR CHRGS'....: SERVICE----");
 }
 
 TEST_F(CategoryNames, CompletingPadsAllNamesThenNextSaveTrimsThem) {
-    StartWith({{5, "Tea"}});
+    WriteSettingsWith({{5, "Tea"}});
     KeyList keys = Keys("C") + kHome + kClearToEnd + Keys("Bread  ") + kEnter;
     for (int k = 2; k <= 11; ++k) keys = keys + kEnter;
     RunMainMenu(run, keys);
@@ -136,7 +111,7 @@ TEST_F(CategoryNames, CompletingPadsAllNamesThenNextSaveTrimsThem) {
 }
 
 TEST_F(CategoryNames, EnterEscAndDownAllMoveOnAndEscUndoesNothing) {
-    StartWith({});
+    WriteSettingsWith({});
     KeyList keys = Keys("C") + kBs + Keys("A") + kEsc + kBs + Keys("B") + kDown + kBs + Keys("C") + kEnter;
     for (int k = 4; k <= 11; ++k) keys = keys + kEsc;
     RunMainMenu(run, keys);
@@ -148,7 +123,7 @@ TEST_F(CategoryNames, EnterEscAndDownAllMoveOnAndEscUndoesNothing) {
 }
 
 TEST_F(CategoryNames, UpInFirstFieldBeepsAndStays) {
-    StartWith({});
+    WriteSettingsWith({});
     RunMainMenu(run, Keys("C") + kBs + kUp + Keys("x") + kF1);
     ExpectBackAtMainMenu();
     EXPECT_EQ(run.script.tones, kOneBeep);
@@ -159,7 +134,7 @@ TEST_F(CategoryNames, UpInFirstFieldBeepsAndStays) {
 }
 
 TEST_F(CategoryNames, UpStoresFieldAndGoesBackToStoredValue) {
-    StartWith({});
+    WriteSettingsWith({});
     const KeyList toField5{kDown, kDown, kDown, kDown};
     RunMainMenu(run, Keys("C") + toField5 + kHome + kClearToEnd + Keys("Fish  ") + kUp + kDown + kF10);
     ExpectBackAtMainMenu();
@@ -176,7 +151,7 @@ TEST_F(CategoryNames, UpStoresFieldAndGoesBackToStoredValue) {
 }
 
 TEST_F(CategoryNames, LongNamesAreCutOnOpeningEvenWhenLeftAtOnce) {
-    StartWith({{3, "ABCDEFGHIJKLMNOP"}, {7, "Tea"}});
+    WriteSettingsWith({{3, "ABCDEFGHIJKLMNOP"}, {7, "Tea"}});
     RunMainMenu(run, Keys("C") + kF1);
     ExpectBackAtMainMenu();
     EXPECT_EQ(Slot(3), "ABCDEFGHIJK");
@@ -186,7 +161,7 @@ TEST_F(CategoryNames, LongNamesAreCutOnOpeningEvenWhenLeftAtOnce) {
 }
 
 TEST_F(CategoryNames, LeadingBlanksTypedStayTrailingGo) {
-    StartWith({});
+    WriteSettingsWith({});
     RunMainMenu(run, Keys("C") + kHome + kClearToEnd + Keys("  Lead  ") + kF1);
     ExpectBackAtMainMenu();
     EXPECT_EQ(Slot(1), "  Lead");
@@ -208,7 +183,7 @@ TEST_F(CategoryNames, F1AndF10LeaveAlikeAndOnlyChoiceKeyDiffers) {
 }
 
 TEST_F(CategoryNames, EmptyNameIsElevenBlanksAfterCompleting) {
-    StartWith({});
+    WriteSettingsWith({});
     KeyList keys = Keys("C") + kHome + kClearToEnd;
     for (int k = 1; k <= 11; ++k) keys = keys + kEnter;
     RunMainMenu(run, keys);
@@ -234,7 +209,7 @@ void ExpectHint(const Frame& f, const std::string& hint, int column) {
 }
 
 TEST_F(Numbers, ScreenShowsTitlePromptsValuesAndFirstHint) {
-    StartWith({{12, "999   "}, {17, "3"}, {18, ".05"}});
+    WriteSettingsWith({{12, "999   "}, {17, "3"}, {18, ".05"}});
     RunMainMenu(run, Keys("N") + kF1);
     ASSERT_GE(run.script.frames.size(), 2u);
     const Frame& f = run.script.frames[1];
@@ -265,7 +240,7 @@ TEST_F(Numbers, ScreenShowsTitlePromptsValuesAndFirstHint) {
 }
 
 TEST_F(Numbers, EachFieldShowsItsOwnHint) {
-    StartWith({});
+    WriteSettingsWith({});
     RunMainMenu(run, Keys("N") + kEnter + kEnter + kF1);
     ASSERT_GE(run.script.frames.size(), 4u);
     ExpectHint(run.script.frames[2], kCopiesHint, 13);
@@ -292,7 +267,7 @@ TEST_F(Numbers, CustomerNumberIsPaddedToSixAndEmptyBecomesZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StartWith({});
+        WriteSettingsWith({});
         ProgramRun r;
         RunMainMenu(r, Keys("N") + c.keys + kF1 + kF1);
         EXPECT_EQ(r.end, RunEnd::OutOfKeys);
@@ -303,7 +278,7 @@ TEST_F(Numbers, CustomerNumberIsPaddedToSixAndEmptyBecomesZero) {
 }
 
 TEST_F(Numbers, UpInFirstFieldEditsItAgainWithoutBeep) {
-    StartWith({});
+    WriteSettingsWith({});
     RunMainMenu(run, Keys("N") + kBs + kUp + Keys("5") + kF1);
     ExpectBackAtMainMenu();
     EXPECT_TRUE(run.script.tones.empty());
@@ -327,7 +302,7 @@ TEST_F(Numbers, CopiesZeroOrEmptyBecomeOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StartWith({});
+        WriteSettingsWith({});
         ProgramRun r;
         RunMainMenu(r, Keys("N") + kEnter + c.keys);
         EXPECT_EQ(r.end, RunEnd::OutOfKeys);
@@ -337,7 +312,7 @@ TEST_F(Numbers, CopiesZeroOrEmptyBecomeOne) {
 }
 
 TEST_F(Numbers, LongerStoredCopiesAreCutByTheField) {
-    StartWith({{17, "23"}});
+    WriteSettingsWith({{17, "23"}});
     RunMainMenu(run, Keys("N") + kEnter + kEnter + kF1);
     ExpectBackAtMainMenu();
     ASSERT_GE(run.script.frames.size(), 3u);
@@ -360,7 +335,7 @@ TEST_F(Numbers, RateRangeCheck) {
     const KeyList toRate = Keys("N") + kEnter + kEnter + kHome + kClearToEnd;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        StartWith({});
+        WriteSettingsWith({});
         ProgramRun r;
         // A refused rate stays in its field: the second attempt is taken instead.
         const KeyList retry = c.accepted ? KeyList{} : KeyList{kHome, kClearToEnd} + Keys(".07") + kEnter;
@@ -377,7 +352,7 @@ TEST_F(Numbers, RateRangeCheck) {
 }
 
 TEST_F(Numbers, RefusedRateHoldsTheUserWhateverTheKey) {
-    StartWith({});
+    WriteSettingsWith({});
     const KeyList toRate = Keys("N") + kEnter + kEnter + kHome + kClearToEnd;
     RunMainMenu(run, toRate + Keys("2") + kUp + kF1 + kF10 + kEsc + kBs + kF1);
     ExpectBackAtMainMenu();
@@ -393,7 +368,7 @@ TEST_F(Numbers, RefusedRateHoldsTheUserWhateverTheKey) {
 }
 
 TEST_F(Numbers, EmptyRateIsOfferedAsFivePercentAndClearedStoresZero) {
-    StartWith({{18, ""}});
+    WriteSettingsWith({{18, ""}});
     RunMainMenu(run, Keys("N") + kEnter + kEnter + kHome + kClearToEnd + kUp + kF1);
     ExpectBackAtMainMenu();
     ASSERT_GE(run.script.frames.size(), 7u);
@@ -411,7 +386,7 @@ TEST_F(Numbers, EmptyRateIsOfferedAsFivePercentAndClearedStoresZero) {
 TEST_F(Numbers, EveryEndingKeyOfAnAcceptedRateLeaves) {
     for (const KeyPress key : {kEnter, kEsc, kDown, kF1, kF10, Ext(ScanPgDn)}) {
         SCOPED_TRACE(static_cast<int>(key.ch) * 1000 + key.scan);
-        StartWith({});
+        WriteSettingsWith({});
         ProgramRun r;
         RunMainMenu(r, Keys("N") + kEnter + kEnter + kBs + Keys("6") + key);
         EXPECT_EQ(r.end, RunEnd::OutOfKeys);
@@ -422,7 +397,7 @@ TEST_F(Numbers, EveryEndingKeyOfAnAcceptedRateLeaves) {
 }
 
 TEST_F(Numbers, QuitAfterTheScreenSavesTheValues) {
-    StartWith({});
+    WriteSettingsWith({});
     RunMainMenu(run, Keys("N") + kBs + Keys("999") + kEnter + kBs + Keys("2") + kEnter + kEnter + Keys("Q"));
     EXPECT_EQ(run.end, RunEnd::HandedOver);
     ASSERT_EQ(run.script.started.size(), 1u);
@@ -435,7 +410,7 @@ TEST_F(Numbers, QuitAfterTheScreenSavesTheValues) {
 class LaborTax : public ScreenRun {};
 
 TEST_F(LaborTax, ScreenShowsExplanationAndChoices) {
-    StartWith({});
+    WriteSettingsWith({});
     RunMainMenu(run, Keys("L") + kEsc);
     ASSERT_GE(run.script.frames.size(), 2u);
     const Frame& f = run.script.frames[1];
@@ -493,7 +468,7 @@ TEST_F(LaborTax, KeysSetOrKeepTheSlot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StartWith({{TaxOnLabor, c.before}});
+        WriteSettingsWith({{TaxOnLabor, c.before}});
         ProgramRun r;
         RunMainMenu(r, Keys("L") + c.keys);
         EXPECT_EQ(r.end, RunEnd::OutOfKeys);
@@ -504,7 +479,7 @@ TEST_F(LaborTax, KeysSetOrKeepTheSlot) {
 }
 
 TEST_F(LaborTax, ChoiceThenQuitHandsOverWithItSaved) {
-    StartWith({{TaxOnLabor, "FALSE"}});
+    WriteSettingsWith({{TaxOnLabor, "FALSE"}});
     RunMainMenu(run, Keys("Lbq"));
     EXPECT_EQ(run.end, RunEnd::HandedOver);
     EXPECT_EQ(Slot(13), "TRUE");
