@@ -121,7 +121,6 @@ struct Console {
     void PrintAt(const std::string& text, int row, int col, int attribute);
     void SaveRegion(std::uint16_t* buffer, int top, int left, int bottom, int right) const;
     void RestoreRegion(const std::uint16_t* buffer, int top, int left, int bottom, int right);
-    std::uint8_t CharAt(int row, int col) const;
     std::uint8_t AttrAt(int row, int col) const;
 
     // Keyboard

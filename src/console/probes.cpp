@@ -8,11 +8,14 @@
 
 namespace tavo {
 
+namespace {
+// The name as the probes use it: up to the first NUL, at most 79 characters.
 void ProbeName(const std::string& name, std::string& out) {
     const std::size_t nul = name.find('\0');
     out = name.substr(0, nul == std::string::npos ? name.size() : nul);
     if (out.size() > 79) out.resize(79);
 }
+}  // namespace
 
 void FileExists(const std::string& name, std::int16_t& result) {
     result = 0;

@@ -16,8 +16,6 @@ void FileExists(const std::string& name, std::int16_t& result);
 // result = 0 when deleted, else 2 not found, 3 path not found, 5 refused.
 // A file without any write bit counts as read-only and is refused.
 void DeleteFile(const std::string& name, std::int16_t& result);
-// The name as the probes use it: up to the first NUL, at most 79 characters.
-void ProbeName(const std::string& name, std::string& out);
 
 }  // namespace tavo
 
