@@ -1,8 +1,11 @@
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "console/console.h"
 #include "harness.h"
@@ -32,8 +35,17 @@ class PrinterQueue : public InTempDir {
     std::string oldPath_;
 };
 
+// True once the process is gone or only a zombie waiting for its reaper.
+bool ProcessEnded(pid_t pid) {
+    if (::kill(pid, 0) != 0) return true;
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    return paren == std::string::npos || (paren + 2 < stat.size() && stat[paren + 2] == 'Z');
+}
+
 TEST_F(PrinterQueue, AQueueThatNeitherReadsNorEndsIsStoppedAndThePageKept) {
-    Lp("exec sleep 60\n");
+    // lp hangs, and has started a helper of its own that must go with it.
+    Lp("sleep 60 &\necho $! > helper.pid\nexec sleep 60\n");
     const std::string page = std::string(1 << 20, 'x') + "\r\n\f\r\n";  // far more than a pipe holds
     const auto start = std::chrono::steady_clock::now();
     int outcome = -1;
@@ -42,6 +54,46 @@ TEST_F(PrinterQueue, AQueueThatNeitherReadsNorEndsIsStoppedAndThePageKept) {
     EXPECT_EQ(outcome, PrintSavedToFile);
     EXPECT_EQ(ReadFile("TAVO.PRN"), page);
     EXPECT_LT(took, std::chrono::milliseconds(kPrintTimeLimitMs + 5000));
+
+    const pid_t helper = static_cast<pid_t>(std::atoi(ReadFile("helper.pid").c_str()));
+    ASSERT_GT(helper, 0);
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = ProcessEnded(helper);
+        if (!ended) ::usleep(10000);
+    }
+    EXPECT_TRUE(ended) << "lp's own helper " << helper << " outlived the time limit";
+    if (!ended) ::kill(helper, SIGKILL);
+}
+
+TEST_F(PrinterQueue, AFileThatCannotTakeTheWholePageKeepsWhatItHad) {
+    Lp("exit 1\n");
+    const std::string old = "OLD REPORT\r\n\f\r\n";
+    WriteFile("TAVO.PRN", old);
+    InChild(30, [&] {
+        // A full disk: the program ignores SIGXFSZ, so the append fails
+        // part-way with EFBIG instead of ending the process.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit rl{4096, 4096};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &rl), 0);
+        int outcome = -1;
+        PrintPage(std::string(10000, 'x') + "\r\n\f\r\n", outcome);
+        EXPECT_EQ(outcome, PrintLost);
+        EXPECT_EQ(ReadFile("TAVO.PRN"), old);
+
+        ::unlink("TAVO.PRN");  // none there before: none left after
+        PrintPage(std::string(10000, 'x') + "\r\n\f\r\n", outcome);
+        EXPECT_EQ(outcome, PrintLost);
+        EXPECT_FALSE(FileThere("TAVO.PRN"));
+    });
+
+    // Read-only by its mode bits: not appended to, even by root.
+    WriteFile("TAVO.PRN", old);
+    ASSERT_EQ(::chmod("TAVO.PRN", 0444), 0);
+    int outcome = -1;
+    PrintPage("NEW\r\n", outcome);
+    EXPECT_EQ(outcome, PrintLost);
+    EXPECT_EQ(ReadFile("TAVO.PRN"), old);
 }
 
 TEST_F(PrinterQueue, OutcomesOfTheQueueAndTheFile) {

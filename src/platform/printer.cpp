@@ -73,11 +73,36 @@ void SendToQueue(const std::string& text, bool& queued) {
     }
     if (feed >= 0) close(feed);
     if (!done) {
+        // lp leads a session of its own, so whatever it started goes with
+        // it; the child itself is hit as well in case it had not yet left
+        // this process group.
+        kill(-child, SIGKILL);
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
         return;
     }
     queued = written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+// Appends the page to TAVO.PRN whole or not at all.
+void AppendToFile(const std::string& text, int& outcome) {
+    outcome = PrintLost;
+    struct stat before {};
+    const bool existed = lstat("TAVO.PRN", &before) == 0;
+    // Non-blocking open, so a FIFO under the name cannot stall the program;
+    // only a plain file with a write bit takes the page, even for root.
+    const int fd = open("TAVO.PRN", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0) return;
+    struct stat st {};
+    bool saved = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0;
+    if (saved) WriteWhole(fd, text, saved);
+    // A part of the page would read as a whole report: cut the file back.
+    if (!saved && S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0) {
+        while (ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+        }
+    }
+    if (close(fd) != 0) saved = false;
+    if (!saved && !existed) unlink("TAVO.PRN");
+    if (saved) outcome = PrintSavedToFile;
 }
 }  // namespace
 
@@ -105,14 +130,7 @@ void PrintPage(const std::string& page, int& outcome) {
         outcome = PrintQueued;
         return;
     }
-    // Non-blocking open, so a FIFO under the name cannot stall the program;
-    // only a plain file takes the page.
-    const int fd = open("TAVO.PRN", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
-    struct stat st {};
-    bool saved = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (saved) WriteWhole(fd, text, saved);
-    if (fd >= 0 && close(fd) != 0) saved = false;
-    outcome = saved ? PrintSavedToFile : PrintLost;
+    AppendToFile(text, outcome);
 }
 
 }  // namespace tavo
