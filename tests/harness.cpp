@@ -14,15 +14,6 @@
 
 namespace tavo::test {
 
-void Snapshot(const Console& con, Frame& frame) {
-    frame.cells = con.CellMemory;
-    frame.row = con.Row;
-    frame.col = con.Col;
-    frame.shape = con.Shape;
-    frame.insertLock = con.InsertLock;
-    frame.border = con.Border;
-}
-
 void Attach(Console& con, Script& script) {
     script.console = &con;
     Script* s = &script;
@@ -36,7 +27,7 @@ void Attach(Console& con, Script& script) {
         s->emptyPolls = 0;
         if (s->recordFrames) {
             s->frames.emplace_back();
-            Snapshot(*s->console, s->frames.back());
+            TakeFrame(*s->console, s->frames.back());
         }
         key = s->keys.front();
         s->keys.pop_front();
@@ -49,7 +40,7 @@ void Attach(Console& con, Script& script) {
     };
     con.Dev.Present = [s](const Console& c) {
         ++s->presents;
-        Snapshot(c, s->lastPresented);
+        TakeFrame(c, s->lastPresented);
     };
     con.Dev.Tone = [s](int frequency, int ticks) { s->tones.emplace_back(frequency, ticks); };
     con.Dev.Bell = [s]() { ++s->bells; };
@@ -85,40 +76,35 @@ void RunMainMenu(ProgramRun& run, const KeyList& keys) {
     RunWith(run, keys, [](App& app) { MainMenu(app); });
 }
 
-namespace {
-std::string Text(const std::array<std::uint16_t, kCells>& cells, int row, int col, int length) {
-    std::string s;
-    for (int i = 0; i < length; ++i) {
-        const int at = (row - 1) * kCols + (col - 1) + i;
-        if (at >= kCells) break;
-        s += static_cast<char>(cells[static_cast<std::size_t>(at)] & 0xff);
-    }
-    return s;
+std::string TextAt(const Frame& frame, int row, int col, int length) {
+    std::string text;
+    FrameText(frame, row, col, length, text);
+    return text;
 }
-std::string DumpCells(const std::array<std::uint16_t, kCells>& cells) {
-    std::ostringstream out;
-    for (int r = 1; r <= kRows; ++r) out << Text(cells, r, 1, kCols) << "|\n";
-    char hex[4];
-    for (int r = 1; r <= kRows; ++r) {
-        for (int c = 1; c <= kCols; ++c) {
-            std::snprintf(hex, sizeof hex, "%02x", cells[static_cast<std::size_t>((r - 1) * kCols + c - 1)] >> 8);
-            out << hex;
-        }
-        out << "\n";
-    }
-    return out.str();
+std::string TextAt(const Console& con, int row, int col, int length) {
+    Frame frame;
+    TakeFrame(con, frame);
+    return TextAt(frame, row, col, length);
 }
-}  // namespace
-
-std::string TextAt(const Console& con, int row, int col, int length) { return Text(con.CellMemory, row, col, length); }
-std::string TextAt(const Frame& frame, int row, int col, int length) { return Text(frame.cells, row, col, length); }
 std::string RowText(const Console& con, int row) { return TextAt(con, row, 1, kCols); }
 std::string RowText(const Frame& frame, int row) { return TextAt(frame, row, 1, kCols); }
 std::uint8_t AttrAt(const Frame& frame, int row, int col) {
-    return static_cast<std::uint8_t>(frame.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] >> 8);
+    std::uint8_t attribute = 0;
+    FrameAttribute(frame, row, col, attribute);
+    return attribute;
 }
-std::string Dump(const Console& con) { return DumpCells(con.CellMemory); }
-std::string Dump(const Frame& frame) { return DumpCells(frame.cells); }
+std::string Dump(const Frame& frame) {
+    std::string text;
+    std::string layer;
+    DumpText(frame, text);
+    DumpAttributes(frame, "", layer);
+    return text + layer;
+}
+std::string Dump(const Console& con) {
+    Frame frame;
+    TakeFrame(con, frame);
+    return Dump(frame);
+}
 
 std::string ReadFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);

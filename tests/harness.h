@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/frame.h"
 #include "shell/app.h"
 
 namespace tavo::test {
@@ -28,15 +29,6 @@ namespace tavo::test {
 struct ScriptEnded {};
 struct HandedOver {};
 struct Spinning {};
-
-struct Frame {
-    std::array<std::uint16_t, kCells> cells{};
-    int row = 1;
-    int col = 1;
-    CursorShape shape{};
-    bool insertLock = false;
-    int border = 0;
-};
 
 struct Script {
     std::deque<KeyPress> keys;
@@ -56,7 +48,6 @@ struct Script {
 };
 
 void Attach(Console& con, Script& script);
-void Snapshot(const Console& con, Frame& frame);
 
 // Key builders.
 using KeyList = std::vector<KeyPress>;

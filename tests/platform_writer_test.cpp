@@ -43,7 +43,7 @@ bool Place(int termRows, int termCols, int row, int col, int& tr, int& tc) {
     return true;
 }
 
-void ExpectShows(const TermModel& m, const ScreenFrame& f, const std::string& what) {
+void ExpectShows(const TermModel& m, const Frame& f, const std::string& what) {
     ASSERT_TRUE(m.unknown.empty()) << what << ": " << m.unknown.front();
     int wrong = 0;
     for (int row = 0; row < kRows && wrong < 5; ++row) {
@@ -83,7 +83,7 @@ void ExpectShows(const TermModel& m, const ScreenFrame& f, const std::string& wh
     }
 }
 
-void RandomChange(std::mt19937& rng, ScreenFrame& f) {
+void RandomChange(std::mt19937& rng, Frame& f) {
     static const std::uint8_t kChars[] = {' ', ' ', ' ', 'A', 'z', '0', 0,   7,   27,  1,  127,
                                           130, 156, 176, 186, 187, 201, 205, 219, 255, 13, 10};
     static const std::uint8_t kAttrs[] = {0x1F, 0x1F, 0x07, 0x0E, 0x0F, 0x17, 0x4F, 0x9F, 0x70, 0x1E};
@@ -123,7 +123,7 @@ TEST(Writer, AnyFramesLeaveTheLastOneShown) {
         InitWriter(w, XtermCaps(s.bce), s.rows, s.cols);
         TermModel m;
         InitModel(m, s.rows, s.cols);
-        ScreenFrame f;
+        Frame f;
         f.cells.fill(0x0720);
         f.border = 9;
         const std::string size = std::to_string(s.cols) + "x" + std::to_string(s.rows) + (s.bce ? " bce" : "");
@@ -143,7 +143,7 @@ TEST(Writer, ResizeSmallAndBack) {
     InitWriter(w, XtermCaps(true), 25, 80);
     TermModel m;
     InitModel(m, 25, 80);
-    ScreenFrame f;
+    Frame f;
     f.cells.fill(0x1F20);
     f.cells[0] = 0x1FC9;
     std::string out;
@@ -177,7 +177,7 @@ TEST(Writer, ResizeSmallAndBack) {
 TEST(Writer, TypingCostsOnlyTheCharacter) {
     Writer w;
     InitWriter(w, XtermCaps(true), 25, 80);
-    ScreenFrame f;
+    Frame f;
     f.cells.fill(0x1F20);
     for (int c = 20; c < 40; ++c) f.cells[static_cast<std::size_t>(7 * kCols + c)] = 0x0E2D;  // a field of dashes
     f.row = 8;
@@ -220,7 +220,7 @@ TEST(Writer, WithoutUtf8BoxesUseTheLineDrawingSet) {
     MapLineDrawing("``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", caps);
     Writer w;
     InitWriter(w, caps, 25, 80);
-    ScreenFrame f;
+    Frame f;
     f.cells.fill(0x1F20);
     const std::string top = "\xC9\xCD\xCD\xBB \x82t\x1b\x07";
     for (std::size_t i = 0; i < top.size(); ++i)

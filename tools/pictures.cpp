@@ -58,8 +58,8 @@ std::vector<Shot> Shots() {
 struct Stage {
     std::deque<KeyPress> keys;
     bool typed = false;
-    Screen menu;  // the main menu as it stood when the first key was taken
-    Screen last;  // the screen last on view
+    Frame menu;  // the main menu as it stood when the first key was taken
+    Frame last;  // the screen last on view
     std::string path;
     std::string title;
     long emptyPolls = 0;
@@ -73,7 +73,7 @@ constexpr int kSpinning = 5;
 
 // Writes the picture of the screen last on view and ends the child.
 [[noreturn]] void Finish(const Stage& stage) {
-    if (stage.typed && stage.last.Cells == stage.menu.Cells) _exit(kNoScreen);
+    if (stage.typed && stage.last.cells == stage.menu.cells) _exit(kNoScreen);
     std::string svg;
     RenderScreenSvg(stage.last, stage.title, svg);
     std::ofstream out(stage.path, std::ios::binary | std::ios::trunc);
@@ -91,7 +91,7 @@ void Attach(Console& con, Stage& stage) {
             if (++s->emptyPolls > 100000) _exit(kSpinning);
             return;
         }
-        if (!s->typed) TakeScreen(*c, s->menu);
+        if (!s->typed) TakeFrame(*c, s->menu);
         s->typed = true;
         key = s->keys.front();
         s->keys.pop_front();
@@ -101,7 +101,7 @@ void Attach(Console& con, Stage& stage) {
         if (s->keys.empty()) Finish(*s);
         s->emptyPolls = 0;
     };
-    con.Dev.Present = [s](const Console& shown) { TakeScreen(shown, s->last); };
+    con.Dev.Present = [s](const Console& shown) { TakeFrame(shown, s->last); };
     con.Dev.Tone = [](int, int) {};
     con.Dev.Bell = []() {};
     con.Dev.PrintPage = [](const std::string&, int& outcome) { outcome = PrintQueued; };

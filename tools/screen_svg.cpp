@@ -20,8 +20,8 @@ constexpr int kMargin = 12;  // the border colour around the text area
 const char* const kFontSize = "16.6px";
 constexpr int kBaseline = 15;
 
-int CellChar(const Screen& s, int row, int col) { return s.Cells[static_cast<std::size_t>(row * kCols + col)] & 0xff; }
-int CellAttr(const Screen& s, int row, int col) { return s.Cells[static_cast<std::size_t>(row * kCols + col)] >> 8; }
+int CellChar(const Frame& s, int row, int col) { return s.cells[static_cast<std::size_t>(row * kCols + col)] & 0xff; }
+int CellAttr(const Frame& s, int row, int col) { return s.cells[static_cast<std::size_t>(row * kCols + col)] >> 8; }
 
 void Append(std::string& out, const char* format, int a, int b = 0, int c = 0, int d = 0) {
     char buf[160];
@@ -49,15 +49,7 @@ bool Blank(int ch) { return ch == 0 || ch == ' ' || ch == 255; }
 
 }  // namespace
 
-void TakeScreen(const Console& con, Screen& screen) {
-    screen.Cells = con.CellMemory;
-    screen.Border = con.Border;
-    screen.Row = con.Row;
-    screen.Col = con.Col;
-    screen.Shape = con.Shape;
-}
-
-void RenderScreenSvg(const Screen& s, const std::string& title, std::string& svg) {
+void RenderScreenSvg(const Frame& s, const std::string& title, std::string& svg) {
     const int width = kCols * kCellW + 2 * kMargin;
     const int height = kRows * kCellH + 2 * kMargin;
     svg.clear();
@@ -77,7 +69,7 @@ void RenderScreenSvg(const Screen& s, const std::string& title, std::string& svg
         ".b{opacity:.7;animation:blink 1.07s steps(1) infinite}"
         "@keyframes blink{50%{opacity:0}}</style>\n";
     Append(svg, "<rect width=\"%d\" height=\"%d\" fill=\"", width, height);
-    svg += kPalette[s.Border & 15];
+    svg += kPalette[s.border & 15];
     svg += "\"/>\n";
     Append(svg, "<g transform=\"translate(%d %d)\">\n", kMargin, kMargin);
 
@@ -127,12 +119,12 @@ void RenderScreenSvg(const Screen& s, const std::string& title, std::string& svg
     }
 
     // The cursor, as the scan lines of its shape (8 to a cell).
-    if (s.Shape.visible && s.Row >= 1 && s.Row <= kRows && s.Col >= 1 && s.Col <= kCols) {
-        const int first = s.Shape.start < 0 ? 0 : (s.Shape.start > 7 ? 7 : s.Shape.start);
-        const int last = s.Shape.end < first ? first : (s.Shape.end > 7 ? 7 : s.Shape.end);
-        const int fg = CellAttr(s, s.Row - 1, s.Col - 1) & 15;
-        Append(svg, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"", (s.Col - 1) * kCellW,
-               (s.Row - 1) * kCellH + first * kCellH / 8, kCellW, (last - first + 1) * kCellH / 8);
+    if (s.shape.visible && s.row >= 1 && s.row <= kRows && s.col >= 1 && s.col <= kCols) {
+        const int first = s.shape.start < 0 ? 0 : (s.shape.start > 7 ? 7 : s.shape.start);
+        const int last = s.shape.end < first ? first : (s.shape.end > 7 ? 7 : s.shape.end);
+        const int fg = CellAttr(s, s.row - 1, s.col - 1) & 15;
+        Append(svg, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"", (s.col - 1) * kCellW,
+               (s.row - 1) * kCellH + first * kCellH / 8, kCellW, (last - first + 1) * kCellH / 8);
         svg += kPalette[fg];
         svg += "\" class=\"b\"/>\n";
     }

@@ -75,7 +75,7 @@ void Redraw(TerminalDevice& t) {
     WindowSize(t.out, rows, cols);
     ResizeWriter(t.writer, rows, cols);
     if (t.writer.haveLast) {
-        const ScreenFrame last = t.writer.last;
+        const Frame last = t.writer.last;
         RenderFrame(t.writer, last, t.bytes);
     }
     Flush(t);
@@ -144,7 +144,7 @@ void WaitInput(TerminalDevice& t) {
 }
 
 void Present(TerminalDevice& t, const Console& con) {
-    ScreenFrame frame;
+    Frame frame;
     TakeFrame(con, frame);
     RenderFrame(t.writer, frame, t.bytes);
     Flush(t);

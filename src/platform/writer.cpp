@@ -180,7 +180,7 @@ void PaintMargins(Writer& w, const Layout& l, int border, std::string& out) {
 
 bool Margins(const Writer& w) { return w.termRows > kRows || w.termCols > kCols; }
 
-void FullRepaint(Writer& w, const Layout& l, const ScreenFrame& f, std::string& out) {
+void FullRepaint(Writer& w, const Layout& l, const Frame& f, std::string& out) {
     if (w.lineDrawingActive || !w.caps.utf8) out += w.caps.lineDrawingOff;
     w.lineDrawingActive = false;
     w.shown.fill(kUnknownCell);
@@ -225,7 +225,7 @@ void ShowEnlargeRequest(Writer& w, std::string& out) {
     w.tooSmall = true;
 }
 
-void RenderRow(Writer& w, const Layout& l, const ScreenFrame& f, int row, std::string& out) {
+void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::string& out) {
     const int tr = TermRow(l, row);
     if (tr < 0) return;
     const std::size_t base = static_cast<std::size_t>(row * kCols);
@@ -286,7 +286,7 @@ void RenderRow(Writer& w, const Layout& l, const ScreenFrame& f, int row, std::s
     }
 }
 
-void PlaceCursor(Writer& w, const Layout& l, const ScreenFrame& f, std::string& out) {
+void PlaceCursor(Writer& w, const Layout& l, const Frame& f, std::string& out) {
     const int row = f.row < 1 ? 0 : (f.row > kRows ? kRows - 1 : f.row - 1);
     const int col = f.col < 1 ? 0 : (f.col > kCols ? kCols - 1 : f.col - 1);
     const int tr = TermRow(l, row);
@@ -313,13 +313,6 @@ void PlaceCursor(Writer& w, const Layout& l, const ScreenFrame& f, std::string& 
     w.cursorInsert = insert;
 }
 }  // namespace
-
-void TakeFrame(const Console& con, ScreenFrame& frame) {
-    frame.cells = con.CellMemory;
-    con.GetCursorPosition(frame.row, frame.col);
-    frame.shape = con.Shape;
-    frame.border = con.Border;
-}
 
 void MapLineDrawing(const char* acsc, TerminalCaps& caps) {
     caps.lineDrawing.fill(0);
@@ -378,7 +371,7 @@ void ResizeWriter(Writer& w, int rows, int cols) {
     w.curRow = w.curCol = -1;
 }
 
-void RenderFrame(Writer& w, const ScreenFrame& frame, std::string& out) {
+void RenderFrame(Writer& w, const Frame& frame, std::string& out) {
     w.last = frame;
     w.haveLast = true;
     Layout l;

@@ -7,20 +7,10 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/frame.h"
 #include "platform/colours.h"
 
 namespace tavo {
-
-// What the console wants shown.
-struct ScreenFrame {
-    std::array<std::uint16_t, kCells> cells{};
-    int row = 1;  // cursor, 1-based
-    int col = 1;
-    CursorShape shape{};
-    int border = 0;
-};
-
-void TakeFrame(const Console& con, ScreenFrame& frame);
 
 // What the terminal can do, from its terminfo entry and the locale.
 struct TerminalCaps {
@@ -61,7 +51,7 @@ struct Writer {
     bool lineDrawingActive = false;
     int cursorVisible = -1;  // -1 unknown
     int cursorInsert = -1;
-    ScreenFrame last{};
+    Frame last{};
     bool haveLast = false;
 };
 
@@ -71,6 +61,6 @@ void InitWriter(Writer& w, const TerminalCaps& caps, int rows, int cols);
 // A new window size: everything is drawn again on the next frame.
 void ResizeWriter(Writer& w, int rows, int cols);
 // Appends to out the bytes that bring the terminal from what it shows to frame.
-void RenderFrame(Writer& w, const ScreenFrame& frame, std::string& out);
+void RenderFrame(Writer& w, const Frame& frame, std::string& out);
 
 }  // namespace tavo
