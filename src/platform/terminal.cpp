@@ -1,11 +1,8 @@
 #include "platform/terminal.h"
 
-#include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,6 +18,7 @@
 #include "platform/keys.h"
 #include "platform/printer.h"
 #include "platform/run.h"
+#include "platform/terminfo.h"
 #include "platform/tty.h"
 #include "platform/writer.h"
 
@@ -44,11 +42,6 @@ long long NowMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void Cap(const char* name, std::string& value) {
-    char* s = tigetstr(name);
-    value = (s == nullptr || s == reinterpret_cast<char*>(-1)) ? std::string() : std::string(s);
-}
-
 void WindowSize(int fd, int& rows, int& cols) {
     struct winsize ws;
     std::memset(&ws, 0, sizeof ws);
@@ -59,8 +52,11 @@ void WindowSize(int fd, int& rows, int& cols) {
         cols = ws.ws_col;
     }
     // A pty that never had a size reports 0: take the terminfo size.
-    if (rows <= 0) rows = tigetnum("lines") > 0 ? tigetnum("lines") : 24;
-    if (cols <= 0) cols = tigetnum("cols") > 0 ? tigetnum("cols") : 80;
+    int entryRows = 0;
+    int entryCols = 0;
+    TerminfoSize(entryRows, entryCols);
+    if (rows <= 0) rows = entryRows;
+    if (cols <= 0) cols = entryCols;
 }
 
 void Flush(TerminalDevice& t) {
@@ -168,83 +164,6 @@ void Bell(TerminalDevice& t) {
     Flush(t);
 }
 
-void TerminalKeys(std::vector<KeySequence>& keys) {
-    struct Named {
-        const char* cap;
-        KeyPress key;
-    };
-    const Named named[] = {
-        {"kf1", {0, 59}},
-        {"kf2", {0, 60}},
-        {"kf3", {0, 61}},
-        {"kf4", {0, 62}},
-        {"kf5", {0, 63}},
-        {"kf6", {0, 64}},
-        {"kf7", {0, 65}},
-        {"kf8", {0, 66}},
-        {"kf9", {0, 67}},
-        {"kf10", {0, 68}},
-        {"khome", {0, ScanHome}},
-        {"kend", {0, ScanEnd}},
-        {"kpp", {0, ScanPgUp}},
-        {"knp", {0, ScanPgDn}},
-        {"kich1", {0, ScanIns}},
-        {"kdch1", {0, ScanDel}},
-        {"kcuu1", {0, ScanUp}},
-        {"kcud1", {0, ScanDown}},
-        {"kcub1", {0, ScanLeft}},
-        {"kcuf1", {0, ScanRight}},
-        {"kLFT5", {0, ScanCtrlLeft}},
-        {"kRIT5", {0, ScanCtrlRight}},
-        {"kEND5", {0, ScanCtrlEnd}},
-        {"kent", {13, 0}},
-    };
-    for (const Named& n : named) {
-        std::string s;
-        Cap(n.cap, s);
-        if (!s.empty()) keys.push_back(KeySequence{s, n.key});
-    }
-}
-
-void ReadCaps(TerminalCaps& caps, const char* term) {
-    const char* codeset = nl_langinfo(CODESET);
-    caps.utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-    caps.colours = tigetnum("colors") > 0 ? tigetnum("colors") : 0;
-    caps.backColourErase = tigetflag("bce") > 0;
-    std::string acsc;
-    Cap("acsc", acsc);
-    Cap("smacs", caps.lineDrawingOn);
-    Cap("rmacs", caps.lineDrawingOff);
-    MapLineDrawing(acsc.c_str(), caps);
-    Cap("civis", caps.cursorHide);
-    Cap("cnorm", caps.cursorShow);
-    std::string ss;
-    Cap("Ss", ss);
-    if (!ss.empty()) {
-        // Blinking block for insert, blinking underline for overwrite, as the PC shows them.
-        caps.shapeInsert = tparm(ss.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0);
-        caps.shapeOverwrite = tparm(ss.c_str(), 3, 0, 0, 0, 0, 0, 0, 0, 0);
-    } else if (std::strncmp(term, "linux", 5) == 0) {
-        caps.shapeInsert = "\x1b[?4c";     // lower half
-        caps.shapeOverwrite = "\x1b[?2c";  // underline
-    }
-}
-
-void RestoreBytes(const TerminalCaps& caps, const char* term, std::string& restore) {
-    std::string s;
-    restore.clear();
-    Cap("rmacs", s);
-    restore += s;
-    Cap("sgr0", s);
-    restore += s.empty() ? "\x1b[m" : s;
-    if (!caps.shapeInsert.empty()) {
-        Cap("Se", s);
-        restore += !s.empty() ? s : (std::strncmp(term, "linux", 5) == 0 ? "\x1b[?0c" : "");
-    }
-    restore += caps.cursorShow;
-    Cap("rmcup", s);
-    restore += s.empty() ? "\x1b[H\x1b[2J" : s;
-}
 }  // namespace
 
 void OpenTerminalDevice(Device& dev, int& status) {
@@ -260,23 +179,15 @@ void OpenTerminalDevice(Device& dev, int& status) {
         std::fputs("tavo-config: TERM is not set; the terminal type is needed\n", stderr);
         return;
     }
-    int err = 0;
-    if (setupterm(nullptr, 1, &err) != OK) {
-        std::fprintf(stderr, "tavo-config: unknown terminal type '%s'\n", term);
-        return;
-    }
-    std::string cup;
-    Cap("cup", cup);
-    if (cup.empty() || tigetflag("hc") > 0) {
-        std::fprintf(stderr, "tavo-config: terminal type '%s' cannot place the cursor\n", term);
-        return;
-    }
+    bool known = false;
+    LoadTerminfo(term, known);
+    if (!known) return;
 
     auto t = std::make_shared<TerminalDevice>();
     TerminalCaps caps;
-    ReadCaps(caps, term);
+    TerminfoCaps(term, caps);
     std::vector<KeySequence> keys;
-    TerminalKeys(keys);
+    TerminfoKeys(keys);
     InitKeyDecoder(t->keys, keys, caps.utf8);
 
     int wake[2];
@@ -287,7 +198,7 @@ void OpenTerminalDevice(Device& dev, int& status) {
     t->wakeRead = wake[0];
 
     std::string restore;
-    RestoreBytes(caps, term, restore);
+    TerminfoRestore(term, caps, restore);
     bool ok = false;
     EnterRawMode(t->in, t->out, restore, ok);
     if (!ok) {
@@ -300,12 +211,8 @@ void OpenTerminalDevice(Device& dev, int& status) {
     int cols = 0;
     WindowSize(t->out, rows, cols);
     InitWriter(t->writer, caps, rows, cols);
-    // The alternate screen keeps the shell's screen for afterwards; mouse
-    // reports and bracketed paste stay off whatever an earlier program left.
-    std::string start;
-    Cap("smcup", start);
-    start += "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l";
-    t->bytes = start;
+    // The alternate screen keeps the shell's screen for afterwards.
+    TerminfoStart(t->bytes);
 
     dev.PollKey = [t](KeyPress& key, bool& got) { PollKey(*t, key, got); };
     dev.WaitInput = [t]() { WaitInput(*t); };

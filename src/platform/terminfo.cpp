@@ -1,0 +1,125 @@
+#include "platform/terminfo.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <term.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace tavo {
+
+namespace {
+bool IsLinuxConsole(const char* term) { return std::strncmp(term, "linux", 5) == 0; }
+}  // namespace
+
+void LoadTerminfo(const char* term, bool& ok) {
+    ok = false;
+    int err = 0;
+    if (setupterm(nullptr, 1, &err) != OK) {
+        std::fprintf(stderr, "tavo-config: unknown terminal type '%s'\n", term);
+        return;
+    }
+    std::string cup;
+    TerminfoString("cup", cup);
+    if (cup.empty() || tigetflag("hc") > 0) {
+        std::fprintf(stderr, "tavo-config: terminal type '%s' cannot place the cursor\n", term);
+        return;
+    }
+    ok = true;
+}
+
+void TerminfoString(const char* name, std::string& value) {
+    char* s = tigetstr(name);
+    value = (s == nullptr || s == reinterpret_cast<char*>(-1)) ? std::string() : std::string(s);
+}
+
+void TerminfoKeys(std::vector<KeySequence>& keys) {
+    struct Named {
+        const char* cap;
+        KeyPress key;
+    };
+    const Named named[] = {
+        {"kf1", {0, 59}},
+        {"kf2", {0, 60}},
+        {"kf3", {0, 61}},
+        {"kf4", {0, 62}},
+        {"kf5", {0, 63}},
+        {"kf6", {0, 64}},
+        {"kf7", {0, 65}},
+        {"kf8", {0, 66}},
+        {"kf9", {0, 67}},
+        {"kf10", {0, 68}},
+        {"khome", {0, ScanHome}},
+        {"kend", {0, ScanEnd}},
+        {"kpp", {0, ScanPgUp}},
+        {"knp", {0, ScanPgDn}},
+        {"kich1", {0, ScanIns}},
+        {"kdch1", {0, ScanDel}},
+        {"kcuu1", {0, ScanUp}},
+        {"kcud1", {0, ScanDown}},
+        {"kcub1", {0, ScanLeft}},
+        {"kcuf1", {0, ScanRight}},
+        {"kLFT5", {0, ScanCtrlLeft}},
+        {"kRIT5", {0, ScanCtrlRight}},
+        {"kEND5", {0, ScanCtrlEnd}},
+        {"kent", {13, 0}},
+    };
+    for (const Named& n : named) {
+        std::string s;
+        TerminfoString(n.cap, s);
+        if (!s.empty()) keys.push_back(KeySequence{s, n.key});
+    }
+}
+
+void TerminfoCaps(const char* term, TerminalCaps& caps) {
+    const char* codeset = nl_langinfo(CODESET);
+    caps.utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    caps.colours = tigetnum("colors") > 0 ? tigetnum("colors") : 0;
+    caps.backColourErase = tigetflag("bce") > 0;
+    std::string acsc;
+    TerminfoString("acsc", acsc);
+    TerminfoString("smacs", caps.lineDrawingOn);
+    TerminfoString("rmacs", caps.lineDrawingOff);
+    MapLineDrawing(acsc.c_str(), caps);
+    TerminfoString("civis", caps.cursorHide);
+    TerminfoString("cnorm", caps.cursorShow);
+    std::string ss;
+    TerminfoString("Ss", ss);
+    if (!ss.empty()) {
+        // Blinking block for insert, blinking underline for overwrite, as the PC shows them.
+        caps.shapeInsert = tparm(ss.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0);
+        caps.shapeOverwrite = tparm(ss.c_str(), 3, 0, 0, 0, 0, 0, 0, 0, 0);
+    } else if (IsLinuxConsole(term)) {
+        caps.shapeInsert = "\x1b[?4c";     // lower half
+        caps.shapeOverwrite = "\x1b[?2c";  // underline
+    }
+}
+
+void TerminfoSize(int& rows, int& cols) {
+    rows = tigetnum("lines") > 0 ? tigetnum("lines") : 24;
+    cols = tigetnum("cols") > 0 ? tigetnum("cols") : 80;
+}
+
+void TerminfoStart(std::string& start) {
+    TerminfoString("smcup", start);
+    start += "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l";
+}
+
+void TerminfoRestore(const char* term, const TerminalCaps& caps, std::string& restore) {
+    std::string s;
+    restore.clear();
+    TerminfoString("rmacs", s);
+    restore += s;
+    TerminfoString("sgr0", s);
+    restore += s.empty() ? "\x1b[m" : s;
+    if (!caps.shapeInsert.empty()) {
+        TerminfoString("Se", s);
+        restore += !s.empty() ? s : (IsLinuxConsole(term) ? "\x1b[?0c" : "");
+    }
+    restore += caps.cursorShow;
+    TerminfoString("rmcup", s);
+    restore += s.empty() ? "\x1b[H\x1b[2J" : s;
+}
+
+}  // namespace tavo

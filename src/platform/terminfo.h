@@ -1,0 +1,30 @@
+// What the terminfo entry says about the terminal: whether it can be driven
+// at all, its key strings, what the writer may use, and the way back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/writer.h"
+
+namespace tavo {
+
+// Loads the entry of TERM. ok is false when there is none or it cannot place
+// the cursor; a one-line reason has then gone to stderr.
+void LoadTerminfo(const char* term, bool& ok);
+// The string capability name, empty where the terminal has none.
+void TerminfoString(const char* name, std::string& value);
+// The terminal's own key strings for the PC keys.
+void TerminfoKeys(std::vector<KeySequence>& keys);
+// What the writer may use; the locale decides between UTF-8 and line drawing.
+void TerminfoCaps(const char* term, TerminalCaps& caps);
+// The size the entry gives, for a terminal that reports none (24x80 if none).
+void TerminfoSize(int& rows, int& cols);
+// The bytes that take the terminal over: the alternate screen, and mouse
+// reports and bracketed paste off whatever an earlier program left.
+void TerminfoStart(std::string& start);
+// The bytes that undo the take-over and whatever the writer left set.
+void TerminfoRestore(const char* term, const TerminalCaps& caps, std::string& restore);
+
+}  // namespace tavo
