@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/app.h"
 #include "console/console.h"
 #include "console/frame.h"
-#include "shell/app.h"
 
 namespace tavo::test {
 

@@ -1,7 +1,7 @@
 // Deleting the invoicing program's customer or invoice data file.
 #pragma once
 
-#include "shell/app.h"
+#include "app/app.h"
 
 namespace tavo {
 

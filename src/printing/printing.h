@@ -2,7 +2,7 @@
 // envelopes.
 #pragma once
 
-#include "shell/app.h"
+#include "app/app.h"
 
 namespace tavo {
 

@@ -2,7 +2,7 @@
 // footer lines.
 #pragma once
 
-#include "shell/app.h"
+#include "app/app.h"
 
 namespace tavo {
 

@@ -1,7 +1,7 @@
 // Start-up, the main menu, the settings report, reset and the exit path.
 #pragma once
 
-#include "shell/app.h"
+#include "app/app.h"
 
 namespace tavo {
 

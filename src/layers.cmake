@@ -1,0 +1,24 @@
+# The layers of src/, lowest first, and the directories each one's code may
+# include besides its own. A layer uses only layers above it in this list, and
+# each row names everything reachable from it, so the row is exactly the set of
+# headers its library can see. The build gives each library only these include
+# paths and links (src/CMakeLists.txt); the layering test reads every #include
+# of src/ against the same rows (tools/check-layering.cmake); src/README.md
+# states them. Code in tests/, fuzz/, bench/ and tools/ may include any layer.
+set(TAVO_LAYERS "")
+macro(tavo_layer dir)
+  list(APPEND TAVO_LAYERS ${dir})
+  set(TAVO_USES_${dir} ${ARGN})
+endmacro()
+
+tavo_layer(console)
+tavo_layer(settings console)
+tavo_layer(app console settings)
+tavo_layer(screens console settings app)
+tavo_layer(printing console settings app screens)
+tavo_layer(maintenance console settings app)
+tavo_layer(shell console settings app screens printing maintenance)
+tavo_layer(platform console)
+tavo_layer(platform-windows console)
+# main.cpp, in src/ itself, joins the shell to the device.
+tavo_layer(main console settings app screens printing maintenance shell platform platform-windows)
