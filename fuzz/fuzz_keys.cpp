@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "scripted.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
 
@@ -18,10 +19,6 @@ using namespace tavo;
 using namespace tavo::fuzz;
 
 namespace {
-
-// Unwinds the run out of MainMenu.
-struct OutOfKeys {};
-struct HandedOver {};
 
 // The extended keys the screens act on, picked often; other scan codes come
 // through the raw form below.
@@ -57,11 +54,7 @@ void DecodeKeys(const std::uint8_t* data, std::size_t size, std::vector<KeyPress
 }
 
 struct Storm {
-    std::vector<KeyPress> keys;
-    std::size_t next = 0;
-    long emptyPolls = 0;
-    int printOutcome = PrintQueued;
-    const Console* con = nullptr;
+    scripted::Script script;
     struct stat seen {};
 };
 
@@ -97,31 +90,19 @@ void CheckFiles(Storm& storm) {
 
 void Attach(Console& con, Storm& storm) {
     Storm* s = &storm;
-    s->con = &con;
-    con.Dev.PollKey = [s](KeyPress& key, bool& got) {
-        got = false;
-        if (s->next == s->keys.size()) {
-            // Asking again and again without waiting would spin a real CPU.
-            Check(++s->emptyPolls < 10000, "polled for keys without waiting");
-            return;
-        }
-        s->emptyPolls = 0;
-        CheckCursor(*s->con);
+    scripted::Hooks& hooks = storm.script.hooks;
+    // Frames of every key would cost the storm most of its speed.
+    storm.script.recordFrames = false;
+    hooks.beforeKey = [s](const Console& c) {
+        CheckCursor(c);
         CheckFiles(*s);
-        key = s->keys[s->next++];
-        got = true;
     };
-    con.Dev.WaitInput = [s]() {
-        if (s->next == s->keys.size()) throw OutOfKeys{};
-        s->emptyPolls = 0;
-    };
-    con.Dev.Present = [](const Console& c) { CheckCursor(c); };
-    con.Dev.Tone = [](int frequency, int ticks) {
+    hooks.present = [](const Console& c) { CheckCursor(c); };
+    hooks.tone = [](int frequency, int ticks) {
         Check(frequency >= 0 && ticks >= 0, "a tone of negative frequency or length");
     };
-    con.Dev.Bell = []() {};
-    con.Dev.PrintPage = [s](const std::string&, int& outcome) { outcome = s->printOutcome; };
-    con.Dev.RunProgram = [](const std::string& file) {
+    hooks.spinning = []() { Fail("polled for keys without waiting"); };
+    hooks.runProgram = [](const std::string& file) {
         Check(file == "TAVO.EXE", "started a program other than TAVO.EXE");
         // The exit path saved just before: in a writable directory the
         // file is there and whole.
@@ -130,8 +111,8 @@ void Attach(Console& con, Storm& storm) {
         ReadWhole(kSettingsFile.c_str(), bytes, there);
         Check(there, "handed over without a settings file");
         CheckSettingsFile(bytes);
-        throw HandedOver{};
     };
+    scripted::Attach(con, storm.script);
 }
 
 // The starting files, chosen by the first byte: no settings file, the
@@ -163,7 +144,7 @@ void PrepareFiles(std::uint8_t how, Storm& storm) {
     }
     if (how & 4) WriteWhole("CUSTOMER.RAN", "customers");
     if (how & 8) WriteWhole("INVOICE.RAN", "invoices");
-    storm.printOutcome = (how >> 4) % 3;
+    storm.script.printOutcome = (how >> 4) % 3;
 }
 
 }  // namespace
@@ -178,15 +159,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EnterWorkDir();
     Storm storm;
     PrepareFiles(data[0], storm);
-    DecodeKeys(data + 1, size - 1, storm.keys);
+    std::vector<KeyPress> keys;
+    DecodeKeys(data + 1, size - 1, keys);
+    storm.script.keys.assign(keys.begin(), keys.end());
 
     App app;
     Attach(app.Con, storm);
     try {
         MainMenu(app);
         Fail("the main menu returned without handing over");
-    } catch (const OutOfKeys&) {
-    } catch (const HandedOver&) {
+    } catch (const scripted::ScriptEnded&) {
+    } catch (const scripted::HandedOver&) {
     }
     LeaveWorkDir();
     return 0;

@@ -14,46 +14,6 @@
 
 namespace tavo::test {
 
-void Attach(Console& con, Script& script) {
-    script.console = &con;
-    Script* s = &script;
-    con.Dev.PollKey = [s](KeyPress& key, bool& got) {
-        got = false;
-        if (s->keys.empty()) {
-            // Polling again and again without asking to wait would spin.
-            if (++s->emptyPolls > 100000) throw Spinning{};
-            return;
-        }
-        s->emptyPolls = 0;
-        if (s->recordFrames) {
-            s->frames.emplace_back();
-            TakeFrame(*s->console, s->frames.back());
-        }
-        key = s->keys.front();
-        s->keys.pop_front();
-        ++s->keysTaken;
-        got = true;
-    };
-    con.Dev.WaitInput = [s]() {
-        if (s->keys.empty()) throw ScriptEnded{};
-        s->emptyPolls = 0;
-    };
-    con.Dev.Present = [s](const Console& c) {
-        ++s->presents;
-        TakeFrame(c, s->lastPresented);
-    };
-    con.Dev.Tone = [s](int frequency, int ticks) { s->tones.emplace_back(frequency, ticks); };
-    con.Dev.Bell = [s]() { ++s->bells; };
-    con.Dev.PrintPage = [s](const std::string& page, int& outcome) {
-        s->printed += page;
-        outcome = s->printOutcome;
-    };
-    con.Dev.RunProgram = [s](const std::string& file) {
-        s->started.push_back(file);
-        throw HandedOver{};
-    };
-}
-
 KeyList Keys(const std::string& text) {
     KeyList keys;
     for (char c : text) keys.push_back(KeyPress{static_cast<std::uint8_t>(c), 0});

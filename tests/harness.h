@@ -21,33 +21,16 @@
 #include "app/app.h"
 #include "console/console.h"
 #include "console/frame.h"
+#include "scripted.h"
 
 namespace tavo::test {
 
-// Thrown by the scripted device to unwind a run: the script has no more keys,
-// the program asked to start another program, or it polled without waiting.
-struct ScriptEnded {};
-struct HandedOver {};
-struct Spinning {};
-
-struct Script {
-    std::deque<KeyPress> keys;
-    bool recordFrames = true;
-    // frames[i] is the screen as it stood when key i was taken.
-    std::vector<Frame> frames;
-    Frame lastPresented;
-    int presents = 0;
-    std::vector<std::pair<int, int>> tones;
-    int bells = 0;
-    std::string printed;
-    int printOutcome = PrintQueued;
-    std::vector<std::string> started;
-    int keysTaken = 0;
-    const Console* console = nullptr;
-    long emptyPolls = 0;
-};
-
-void Attach(Console& con, Script& script);
+// The scripted device, as the tests know it.
+using scripted::Attach;
+using scripted::HandedOver;
+using scripted::Script;
+using scripted::ScriptEnded;
+using scripted::Spinning;
 
 // Key builders.
 using KeyList = std::vector<KeyPress>;

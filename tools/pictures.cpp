@@ -13,13 +13,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "screen_svg.h"
+#include "scripted.h"
 #include "shell/shell.h"
 
 namespace {
@@ -54,15 +54,11 @@ std::vector<Shot> Shots() {
     };
 }
 
-// The scripted device of one picture; the run ends with the child's exit.
+// One picture's run; it ends with the child's exit.
 struct Stage {
-    std::deque<KeyPress> keys;
-    bool typed = false;
-    Frame menu;  // the main menu as it stood when the first key was taken
-    Frame last;  // the screen last on view
+    scripted::Script script;
     std::string path;
     std::string title;
-    long emptyPolls = 0;
 };
 
 // Child exit statuses.
@@ -71,11 +67,14 @@ constexpr int kNoScreen = 3;  // nothing but the main menu again
 constexpr int kWriteFailed = 4;
 constexpr int kSpinning = 5;
 
-// Writes the picture of the screen last on view and ends the child.
+// Writes the picture of the screen last on view and ends the child. The
+// first recorded frame is the main menu as it stood when the first key was
+// taken.
 [[noreturn]] void Finish(const Stage& stage) {
-    if (stage.typed && stage.last.cells == stage.menu.cells) _exit(kNoScreen);
+    const scripted::Script& script = stage.script;
+    if (!script.frames.empty() && script.lastPresented.cells == script.frames.front().cells) _exit(kNoScreen);
     std::string svg;
-    RenderScreenSvg(stage.last, stage.title, svg);
+    RenderScreenSvg(script.lastPresented, stage.title, svg);
     std::ofstream out(stage.path, std::ios::binary | std::ios::trunc);
     out << svg;
     out.close();
@@ -84,28 +83,10 @@ constexpr int kSpinning = 5;
 
 void Attach(Console& con, Stage& stage) {
     Stage* s = &stage;
-    const Console* c = &con;
-    con.Dev.PollKey = [s, c](KeyPress& key, bool& got) {
-        got = false;
-        if (s->keys.empty()) {
-            if (++s->emptyPolls > 100000) _exit(kSpinning);
-            return;
-        }
-        if (!s->typed) TakeFrame(*c, s->menu);
-        s->typed = true;
-        key = s->keys.front();
-        s->keys.pop_front();
-        got = true;
-    };
-    con.Dev.WaitInput = [s]() {
-        if (s->keys.empty()) Finish(*s);
-        s->emptyPolls = 0;
-    };
-    con.Dev.Present = [s](const Console& shown) { TakeFrame(shown, s->last); };
-    con.Dev.Tone = [](int, int) {};
-    con.Dev.Bell = []() {};
-    con.Dev.PrintPage = [](const std::string&, int& outcome) { outcome = PrintQueued; };
-    con.Dev.RunProgram = [s](const std::string&) { Finish(*s); };
+    stage.script.hooks.outOfKeys = [s]() { Finish(*s); };
+    stage.script.hooks.runProgram = [s](const std::string&) { Finish(*s); };
+    stage.script.hooks.spinning = []() { _exit(kSpinning); };
+    scripted::Attach(con, stage.script);
 }
 
 // Runs one picture in a child in a fresh directory; status is the child's.
@@ -122,7 +103,7 @@ void TakePicture(const Shot& shot, const std::filesystem::path& outDir, int& sta
             std::ofstream("INVOICE.RAN") << "invoices";
         }
         Stage stage;
-        stage.keys.assign(shot.keys.begin(), shot.keys.end());
+        stage.script.keys.assign(shot.keys.begin(), shot.keys.end());
         stage.path = (outDir / (std::string(shot.file) + ".svg")).string();
         stage.title = std::string("tavo-config - ") + shot.title;
         App app;

@@ -1,0 +1,57 @@
+#include "scripted.h"
+
+namespace tavo::scripted {
+
+void Attach(Console& con, Script& script) {
+    script.console = &con;
+    Script* s = &script;
+    con.Dev.PollKey = [s](KeyPress& key, bool& got) {
+        got = false;
+        if (s->keys.empty()) {
+            // Polling again and again without asking to wait would spin a real CPU.
+            if (++s->emptyPolls > kSpinLimit) {
+                if (s->hooks.spinning) s->hooks.spinning();
+                throw Spinning{};
+            }
+            return;
+        }
+        s->emptyPolls = 0;
+        if (s->hooks.beforeKey) s->hooks.beforeKey(*s->console);
+        if (s->recordFrames) {
+            s->frames.emplace_back();
+            TakeFrame(*s->console, s->frames.back());
+        }
+        key = s->keys.front();
+        s->keys.pop_front();
+        ++s->keysTaken;
+        got = true;
+    };
+    con.Dev.WaitInput = [s]() {
+        if (s->keys.empty()) {
+            if (s->hooks.outOfKeys) s->hooks.outOfKeys();
+            throw ScriptEnded{};
+        }
+        s->emptyPolls = 0;
+    };
+    con.Dev.Present = [s](const Console& c) {
+        ++s->presents;
+        TakeFrame(c, s->lastPresented);
+        if (s->hooks.present) s->hooks.present(c);
+    };
+    con.Dev.Tone = [s](int frequency, int ticks) {
+        s->tones.emplace_back(frequency, ticks);
+        if (s->hooks.tone) s->hooks.tone(frequency, ticks);
+    };
+    con.Dev.Bell = [s]() { ++s->bells; };
+    con.Dev.PrintPage = [s](const std::string& page, int& outcome) {
+        s->printed += page;
+        outcome = s->printOutcome;
+    };
+    con.Dev.RunProgram = [s](const std::string& file) {
+        s->started.push_back(file);
+        if (s->hooks.runProgram) s->hooks.runProgram(file);
+        throw HandedOver{};
+    };
+}
+
+}  // namespace tavo::scripted
