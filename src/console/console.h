@@ -29,6 +29,14 @@ struct KeyPress {
 // Scan codes of the extended keys the system acts on.
 enum Scan : std::uint8_t {
     ScanF1 = 59,
+    ScanF2 = 60,
+    ScanF3 = 61,
+    ScanF4 = 62,
+    ScanF5 = 63,
+    ScanF6 = 64,
+    ScanF7 = 65,
+    ScanF8 = 66,
+    ScanF9 = 67,
     ScanF10 = 68,
     ScanHome = 71,
     ScanUp = 72,
@@ -44,6 +52,22 @@ enum Scan : std::uint8_t {
     ScanCtrlRight = 116,
     ScanCtrlEnd = 117,
 };
+
+// The values of KeyStatus that a key leaves: a choice accepted, Enter or Esc,
+// or for an extended key that ended an edit, minus its scan code.
+enum KeyStatusValue : std::int16_t {
+    StatusAccepted = 0,  // also a field of no width, which ends at once
+    StatusEnter = 13,
+    StatusEsc = 27,
+    StatusF1 = -ScanF1,
+    StatusF10 = -ScanF10,
+    StatusUp = -ScanUp,
+    StatusPgUp = -ScanPgUp,
+    StatusDown = -ScanDown,
+    StatusPgDn = -ScanPgDn,
+};
+// The status of an edit that the extended key scan ended.
+constexpr std::int16_t StatusOfScan(std::uint8_t scan) { return static_cast<std::int16_t>(-scan); }
 
 // First and last scan line of the cell the cursor covers, and whether it shows.
 // A value read with GetCursorShape brings back exactly that state.

@@ -146,12 +146,12 @@ void Move(Edit& e, int to) {
 }
 
 // An ending key ends the edit unless the field must be filled first.
-void End(Edit& e, int code, std::int16_t& status, const CursorShape& before) {
+void End(Edit& e, std::int16_t code, std::int16_t& status, const CursorShape& before) {
     if (e.mustFill != 0 && e.length != e.width) {
         Refuse(e);
         return;
     }
-    status = static_cast<std::int16_t>(code);
+    status = code;
     e.con.SetCursorShape(before);
     e.done = true;
 }
@@ -204,7 +204,7 @@ void Extended(Edit& e, std::uint8_t scan, std::int16_t& status, const CursorShap
         case ScanCtrlEnd: ClearToEnd(e); break;
         default:
             if (e.options.EndOnOtherKey)
-                End(e, -static_cast<int>(scan), status, before);
+                End(e, StatusOfScan(scan), status, before);
             else
                 Refuse(e);
     }
@@ -213,28 +213,28 @@ void Extended(Edit& e, std::uint8_t scan, std::int16_t& status, const CursorShap
 void ControlKey(Edit& e, std::uint8_t ch, bool prefix, std::int16_t& status, const CursorShape& before) {
     switch (ch) {
         case CtrlA: Extended(e, ScanCtrlLeft, status, before); break;
-        case CtrlC: End(e, -ScanPgDn, status, before); break;
+        case CtrlC: End(e, StatusPgDn, status, before); break;
         case CtrlD: Extended(e, prefix ? ScanEnd : ScanRight, status, before); break;
-        case CtrlE: End(e, -ScanUp, status, before); break;
+        case CtrlE: End(e, StatusUp, status, before); break;
         case CtrlF: Extended(e, ScanCtrlRight, status, before); break;
         case CtrlG: DeleteAtCursor(e); break;
         case CtrlH:
         case CtrlBackspace: Backspace(e); break;
-        case CtrlM: End(e, 13, status, before); break;
-        case CtrlR: End(e, -ScanPgUp, status, before); break;
+        case CtrlM: End(e, StatusEnter, status, before); break;
+        case CtrlR: End(e, StatusPgUp, status, before); break;
         case CtrlS: Extended(e, prefix ? ScanHome : ScanLeft, status, before); break;
         case CtrlV:
             e.con.InsertLock = !e.con.InsertLock;
             ShowMode(e);
             break;
-        case CtrlX: End(e, -ScanDown, status, before); break;
+        case CtrlX: End(e, StatusDown, status, before); break;
         case CtrlY:
             if (prefix)
                 ClearToEnd(e);
             else
                 Refuse(e);
             break;
-        case Escape: End(e, 27, status, before); break;
+        case Escape: End(e, StatusEsc, status, before); break;
         default: Refuse(e);  // Tab, Ctrl-Z and the other control codes
     }
 }
@@ -254,7 +254,7 @@ void FieldEditor(Console& con, std::string& buffer, int& length, int allowed, in
     e.insertShape = con.IsMonochrome ? kMonoInsert : kColourInsert;
     e.overwriteShape = con.IsMonochrome ? kMonoOverwrite : kColourOverwrite;
     if (e.width == 0) {
-        status = 0;
+        status = StatusAccepted;
         con.SetCursorShape(before);
         return;
     }

@@ -19,8 +19,8 @@ enum CharClass : int {
 };
 
 // Edits value in a field of width cells at (row, column), shown in colour
-// with a dash in every empty cell. status receives 13 Enter, 27 Esc, or minus
-// the scan code of the extended key that ended the edit.
+// with a dash in every empty cell. status receives StatusEnter, StatusEsc, or
+// StatusOfScan of the extended key that ended the edit.
 void EditField(Console& con, std::string& value, int width, int row, int column, int allowed, int mustFill, int colour,
                std::int16_t& status);
 

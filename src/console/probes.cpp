@@ -18,7 +18,7 @@ void ProbeName(const std::string& name, std::string& out) {
 }  // namespace
 
 void FileExists(const std::string& name, std::int16_t& result) {
-    result = 0;
+    result = FileNotOpenable;
     std::string path;
     ProbeName(name, path);
     if (path.empty()) return;
@@ -27,7 +27,7 @@ void FileExists(const std::string& name, std::int16_t& result) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) result = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) result = FileOpenable;
     ::close(fd);
 }
 
@@ -58,7 +58,7 @@ void DeleteFile(const std::string& name, std::int16_t& result) {
         return;
     }
     if (::unlink(path.c_str()) == 0) {
-        result = 0;
+        result = FileDeleted;
         return;
     }
     if (errno == ENOENT)

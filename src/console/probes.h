@@ -6,14 +6,19 @@
 
 namespace tavo {
 
-// Error codes DeleteFile reports.
+// What FileExists reports.
+constexpr std::int16_t FileOpenable = -1;
+constexpr std::int16_t FileNotOpenable = 0;
+// What DeleteFile reports: done, or the system's error code.
+constexpr std::int16_t FileDeleted = 0;
 constexpr std::int16_t ErrFileNotFound = 2;
 constexpr std::int16_t ErrPathNotFound = 3;
 constexpr std::int16_t ErrAccessDenied = 5;
 
-// result = -1 when name is a regular file that can be opened for reading, else 0.
+// result = FileOpenable when name is a regular file that can be opened for
+// reading, else FileNotOpenable.
 void FileExists(const std::string& name, std::int16_t& result);
-// result = 0 when deleted, else 2 not found, 3 path not found, 5 refused.
+// result = FileDeleted, else ErrFileNotFound, ErrPathNotFound or ErrAccessDenied.
 // A file without any write bit counts as read-only and is refused.
 void DeleteFile(const std::string& name, std::int16_t& result);
 

@@ -59,7 +59,7 @@ void ShowKeyLegend(Console& con) {
 }
 
 void ReadChoiceKey(Console& con, const std::string& valid) {
-    con.KeyStatus = 0;
+    con.KeyStatus = StatusAccepted;
     for (;;) {
         con.ReadKey(con.ChoiceKey);
         if (con.ChoiceKey.empty()) {
@@ -67,15 +67,15 @@ void ReadChoiceKey(Console& con, const std::string& valid) {
             continue;
         }
         if (con.ChoiceKey == KeyEsc) {
-            con.KeyStatus = 27;
+            con.KeyStatus = StatusEsc;
             return;
         }
         if (con.ChoiceKey == KeyF1) {
-            con.KeyStatus = -59;
+            con.KeyStatus = StatusF1;
             return;
         }
         if (con.ChoiceKey == KeyF10) {
-            con.KeyStatus = -68;
+            con.KeyStatus = StatusF10;
             return;
         }
         for (char& c : con.ChoiceKey)

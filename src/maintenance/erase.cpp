@@ -57,7 +57,7 @@ void NoticeAndWait(Console& con, const std::string& text) {
 
 void DeleteChosenFile(Console& con, const std::string& name) {
     FileExists(name, con.KeyStatus);
-    if (con.KeyStatus == 0) {
+    if (con.KeyStatus == FileNotOpenable) {
         bool present = false;
         NamePresent(name, present);
         Beep(con);
@@ -66,7 +66,7 @@ void DeleteChosenFile(Console& con, const std::string& name) {
         return;
     }
     DeleteFile(name, con.KeyStatus);
-    if (con.KeyStatus == 0) {
+    if (con.KeyStatus == FileDeleted) {
         NoticeAndWait(con, " FILE DELETED - GONE FOREVER ");
         return;
     }

@@ -15,6 +15,8 @@ void AddCommonSequences(std::vector<KeySequence>& t) {
         t.push_back(Ext((std::string("\x1b[") + arrows[i]).c_str(), arrowScan[i]));
         t.push_back(Ext((std::string("\x1bO") + arrows[i]).c_str(), arrowScan[i]));
     }
+    // One key a line, so the table reads as a list of keys.
+    // clang-format off
     const KeySequence rest[] = {
         Ext("\x1b[H", ScanHome),
         Ext("\x1bOH", ScanHome),
@@ -28,25 +30,25 @@ void AddCommonSequences(std::vector<KeySequence>& t) {
         Ext("\x1b[3~", ScanDel),
         Ext("\x1b[5~", ScanPgUp),
         Ext("\x1b[6~", ScanPgDn),
-        Ext("\x1bOP", 59),
-        Ext("\x1bOQ", 60),
-        Ext("\x1bOR", 61),
-        Ext("\x1bOS", 62),
-        Ext("\x1b[11~", 59),
-        Ext("\x1b[12~", 60),
-        Ext("\x1b[13~", 61),
-        Ext("\x1b[14~", 62),
-        Ext("\x1b[[A", 59),
-        Ext("\x1b[[B", 60),
-        Ext("\x1b[[C", 61),
-        Ext("\x1b[[D", 62),
-        Ext("\x1b[[E", 63),
-        Ext("\x1b[15~", 63),
-        Ext("\x1b[17~", 64),
-        Ext("\x1b[18~", 65),
-        Ext("\x1b[19~", 66),
-        Ext("\x1b[20~", 67),
-        Ext("\x1b[21~", 68),
+        Ext("\x1bOP", ScanF1),
+        Ext("\x1bOQ", ScanF2),
+        Ext("\x1bOR", ScanF3),
+        Ext("\x1bOS", ScanF4),
+        Ext("\x1b[11~", ScanF1),
+        Ext("\x1b[12~", ScanF2),
+        Ext("\x1b[13~", ScanF3),
+        Ext("\x1b[14~", ScanF4),
+        Ext("\x1b[[A", ScanF1),
+        Ext("\x1b[[B", ScanF2),
+        Ext("\x1b[[C", ScanF3),
+        Ext("\x1b[[D", ScanF4),
+        Ext("\x1b[[E", ScanF5),
+        Ext("\x1b[15~", ScanF5),
+        Ext("\x1b[17~", ScanF6),
+        Ext("\x1b[18~", ScanF7),
+        Ext("\x1b[19~", ScanF8),
+        Ext("\x1b[20~", ScanF9),
+        Ext("\x1b[21~", ScanF10),
         Ext("\x1b[1;5D", ScanCtrlLeft),
         Ext("\x1b[5D", ScanCtrlLeft),
         Ext("\x1bOd", ScanCtrlLeft),
@@ -59,6 +61,7 @@ void AddCommonSequences(std::vector<KeySequence>& t) {
         Ext("\x1b[8;5~", ScanCtrlEnd),
         KeySequence{"\x1bOM", KeyPress{13, 0}},  // keypad Enter in application mode
     };
+    // clang-format on
     for (const KeySequence& k : rest) t.push_back(k);
 }
 

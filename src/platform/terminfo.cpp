@@ -39,17 +39,19 @@ void TerminfoKeys(std::vector<KeySequence>& keys) {
         const char* cap;
         KeyPress key;
     };
+    // One key a line, so the table reads as a list of keys.
+    // clang-format off
     const Named named[] = {
-        {"kf1", {0, 59}},
-        {"kf2", {0, 60}},
-        {"kf3", {0, 61}},
-        {"kf4", {0, 62}},
-        {"kf5", {0, 63}},
-        {"kf6", {0, 64}},
-        {"kf7", {0, 65}},
-        {"kf8", {0, 66}},
-        {"kf9", {0, 67}},
-        {"kf10", {0, 68}},
+        {"kf1", {0, ScanF1}},
+        {"kf2", {0, ScanF2}},
+        {"kf3", {0, ScanF3}},
+        {"kf4", {0, ScanF4}},
+        {"kf5", {0, ScanF5}},
+        {"kf6", {0, ScanF6}},
+        {"kf7", {0, ScanF7}},
+        {"kf8", {0, ScanF8}},
+        {"kf9", {0, ScanF9}},
+        {"kf10", {0, ScanF10}},
         {"khome", {0, ScanHome}},
         {"kend", {0, ScanEnd}},
         {"kpp", {0, ScanPgUp}},
@@ -65,6 +67,7 @@ void TerminfoKeys(std::vector<KeySequence>& keys) {
         {"kEND5", {0, ScanCtrlEnd}},
         {"kent", {13, 0}},
     };
+    // clang-format on
     for (const Named& n : named) {
         std::string s;
         TerminfoString(n.cap, s);

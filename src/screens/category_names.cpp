@@ -56,11 +56,11 @@ void EditCategoryNames(App& app) {
         EditField(con, working, static_cast<int>(kNameWidth), 7 + k, kFieldColumn, ClassAll, 0, 14, con.KeyStatus);
         TrimTrailingBlanks(working);
         slots[k] = working;
-        if (con.KeyStatus == -59 || con.KeyStatus == -68) {
-            con.ChoiceKey = con.KeyStatus == -59 ? KeyF1 : KeyF10;
+        if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10) {
+            con.ChoiceKey = con.KeyStatus == StatusF1 ? KeyF1 : KeyF10;
             return;
         }
-        if (con.KeyStatus == -72) {
+        if (con.KeyStatus == StatusUp) {
             if (k == 1)
                 Beep(con);  // the screen cannot be left upwards
             else

@@ -47,15 +47,15 @@ void EditTextLines(App& app, const std::string& title, int firstSlot) {
         EditField(con, working, kLineWidth, 8 + k, 20, ClassAll, 0, 14, con.KeyStatus);
         TrimTrailingBlanks(working);
         slot = working;
-        if (con.KeyStatus == -ScanF1) {
+        if (con.KeyStatus == StatusF1) {
             con.ChoiceKey = KeyF1;
             return;
         }
-        if (con.KeyStatus == -ScanF10) {
+        if (con.KeyStatus == StatusF10) {
             con.ChoiceKey = KeyF10;
             return;
         }
-        if (con.KeyStatus == -ScanUp) {
+        if (con.KeyStatus == StatusUp) {
             if (k == 1)
                 Beep(con);
             else

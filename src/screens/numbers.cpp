@@ -63,9 +63,9 @@ void EditCustomer(App& app, Field& next) {
     slot = working.empty() ? "0" : working;
     slot += std::string(6, ' ');
     slot.resize(6);
-    if (con.KeyStatus == -72)
+    if (con.KeyStatus == StatusUp)
         next = CustomerField;  // no field above, and no beep
-    else if (con.KeyStatus == -59 || con.KeyStatus == -68)
+    else if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10)
         next = Leave;
     else
         next = CopiesField;
@@ -81,9 +81,9 @@ void EditCopies(App& app, Field& next) {
     double copies = 0;
     NumericValue(slot, copies);
     if (copies == 0) slot = "1";
-    if (con.KeyStatus == -72)
+    if (con.KeyStatus == StatusUp)
         next = CustomerField;
-    else if (con.KeyStatus == -59 || con.KeyStatus == -68)
+    else if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10)
         next = Leave;
     else
         next = RateField;
@@ -109,7 +109,7 @@ void EditRate(App& app, Field& next) {
         Beep(con);
         next = RateField;
     } else {
-        next = con.KeyStatus == -72 ? CopiesField : Leave;
+        next = con.KeyStatus == StatusUp ? CopiesField : Leave;
     }
 }
 

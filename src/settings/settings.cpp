@@ -137,7 +137,7 @@ void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int1
     // the defaults are used and the probe does not loop.
     for (int attempt = 0; attempt < 2; ++attempt) {
         FileExists(kSettingsFile, keyStatus);
-        if (keyStatus == 0) {
+        if (keyStatus == FileNotOpenable) {
             bool present = false;
             NamePresent(kSettingsFile, present);
             ApplyDefaults(table);
@@ -161,7 +161,7 @@ void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int1
             return;
         }
         DeleteFile(kSettingsFile, keyStatus);
-        if (keyStatus != 0 && keyStatus != ErrFileNotFound) break;
+        if (keyStatus != FileDeleted && keyStatus != ErrFileNotFound) break;
     }
     ApplyDefaults(table);
     outcome = LoadedDefaults;

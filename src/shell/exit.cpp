@@ -6,7 +6,7 @@ namespace tavo {
 
 void ResetSettings(App& app) {
     DeleteFile(kSettingsFile, app.Con.KeyStatus);
-    if (app.Con.KeyStatus != 0 && app.Con.KeyStatus != ErrFileNotFound) {
+    if (app.Con.KeyStatus != FileDeleted && app.Con.KeyStatus != ErrFileNotFound) {
         // The old file is still there: say so rather than claim a reset.
         ShowCentredMessage(app.Con, kMsgNotReset);
         return;
