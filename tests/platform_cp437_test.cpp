@@ -126,18 +126,33 @@ TEST(Colours, SgrChangesOnlyWhatDiffers) {
     const Rendition yellowOnBlue{11, 4, false, false};
     const Rendition boldOnBlue{7, 4, true, false};
     const Rendition greyOnBlue{7, 4, false, false};
-    std::string out;
-    AppendSgr(out, whiteOnBlue, true, whiteOnBlue);
-    EXPECT_EQ(out, "");
-    AppendSgr(out, whiteOnBlue, true, yellowOnBlue);
-    EXPECT_EQ(out, "\x1b[93m");
-    out.clear();
-    // Bold cannot be taken back alone: a reset sets both colours again.
-    AppendSgr(out, boldOnBlue, true, greyOnBlue);
-    EXPECT_EQ(out, "\x1b[0;37;44m");
-    out.clear();
-    AppendSgr(out, Rendition{}, false, whiteOnBlue);
-    EXPECT_EQ(out, "\x1b[0;97;44m");
+    const Rendition blinkBoldOnBlue{7, 4, true, true};
+    const Rendition boldOnRed{7, 1, true, false};
+    const struct {
+        Rendition from;
+        bool known;
+        Rendition to;
+        bool offCodes;
+        const char* want;
+    } cases[] = {
+        {whiteOnBlue, true, whiteOnBlue, true, ""},
+        {whiteOnBlue, true, yellowOnBlue, true, "\x1b[93m"},
+        {greyOnBlue, true, boldOnBlue, true, "\x1b[1m"},
+        // Bold and blink go off alone where the terminal knows how.
+        {boldOnBlue, true, greyOnBlue, true, "\x1b[22m"},
+        {blinkBoldOnBlue, true, boldOnBlue, true, "\x1b[25m"},
+        {blinkBoldOnBlue, true, greyOnBlue, true, "\x1b[22;25m"},
+        {boldOnRed, true, greyOnBlue, true, "\x1b[22;44m"},
+        // Without them only a reset does, and it sets both colours again.
+        {boldOnBlue, true, greyOnBlue, false, "\x1b[0;37;44m"},
+        {blinkBoldOnBlue, true, boldOnBlue, false, "\x1b[0;1;37;44m"},
+        {Rendition{}, false, whiteOnBlue, true, "\x1b[0;97;44m"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        AppendSgr(out, c.from, c.known, c.to, c.offCodes);
+        EXPECT_EQ(out, c.want) << "to fg " << c.to.fg << " bg " << c.to.bg << " offCodes " << c.offCodes;
+    }
 }
 
 }  // namespace

@@ -18,10 +18,11 @@ using test::InitModel;
 using test::ModelAttribute;
 using test::TermModel;
 
-TerminalCaps XtermCaps(bool bce) {
+TerminalCaps XtermCaps(bool bce, int colours = 256, bool offCodes = true) {
     TerminalCaps caps;
     caps.utf8 = true;
-    caps.colours = 256;
+    caps.colours = colours;
+    caps.sgrOffCodes = offCodes;
     caps.backColourErase = bce;
     caps.cursorHide = "\x1b[?25l";
     caps.cursorShow = "\x1b[?25h";
@@ -116,17 +117,27 @@ TEST(Writer, AnyFramesLeaveTheLastOneShown) {
         int rows;
         int cols;
         bool bce;
-    } sizes[] = {{25, 80, true}, {25, 80, false}, {24, 80, true}, {30, 100, true}, {31, 97, false}};
+        int colours = 256;
+        bool offCodes = true;
+    } sizes[] = {{25, 80, true},
+                 {25, 80, false},
+                 {24, 80, true},
+                 {30, 100, true},
+                 {31, 97, false},
+                 // Eight colours: bright is bold, taken back alone or by a reset.
+                 {25, 80, true, 8, true},
+                 {25, 80, false, 8, false}};
     for (const auto& s : sizes) {
         std::mt19937 rng(1234);
         Writer w;
-        InitWriter(w, XtermCaps(s.bce), s.rows, s.cols);
+        InitWriter(w, XtermCaps(s.bce, s.colours, s.offCodes), s.rows, s.cols);
         TermModel m;
         InitModel(m, s.rows, s.cols);
         Frame f;
         f.cells.fill(0x0720);
         f.border = 9;
-        const std::string size = std::to_string(s.cols) + "x" + std::to_string(s.rows) + (s.bce ? " bce" : "");
+        const std::string size = std::to_string(s.cols) + "x" + std::to_string(s.rows) + (s.bce ? " bce" : "") + " " +
+                                 std::to_string(s.colours) + " colours" + (s.offCodes ? "" : " reset only");
         for (int i = 0; i < 300; ++i) {
             RandomChange(rng, f);
             std::string out;

@@ -95,6 +95,10 @@ void Sgr(TermModel& m, const std::vector<int>& p) {
             m.pen.bold = true;
         } else if (v == 5) {
             m.pen.blink = true;
+        } else if (v == 22) {
+            m.pen.bold = false;
+        } else if (v == 25) {
+            m.pen.blink = false;
         } else if (v >= 30 && v <= 37) {
             m.pen.fg = v - 30;
         } else if (v >= 90 && v <= 97) {

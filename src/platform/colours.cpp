@@ -6,22 +6,27 @@ namespace {
 // The PC's colour bits are blue, green, red; ANSI's are red, green, blue.
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void AppendNumber(std::string& out, int n) {
-    if (n >= 100) out += static_cast<char>('0' + n / 100);
-    if (n >= 10) out += static_cast<char>('0' + (n / 10) % 10);
-    out += static_cast<char>('0' + n % 10);
-}
-
 void AppendParam(std::string& out, bool& first, int n) {
     if (!first) out += ';';
     first = false;
-    AppendNumber(out, n);
+    AppendDecimal(out, n);
 }
 
 void AppendColour(std::string& out, bool& first, int colour, int base, int brightBase) {
     AppendParam(out, first, colour >= 8 ? brightBase + (colour - 8) : base + colour);
 }
 }  // namespace
+
+void AppendDecimal(std::string& out, int n) {
+    char buf[12];
+    int len = 0;
+    unsigned v = n < 0 ? 0u : static_cast<unsigned>(n);
+    do {
+        buf[len++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (len > 0) out += buf[--len];
+}
 
 void PcToAnsi(int pc, int& ansi, bool& bright) {
     ansi = kPcToAnsi[pc & 7];
@@ -57,26 +62,31 @@ void BackgroundRendition(int pc, int colours, Rendition& r) {
     r.bg = (bright && colours >= 16) ? ansi + 8 : ansi;
 }
 
-void AppendSgr(std::string& out, const Rendition& from, bool fromKnown, const Rendition& to) {
+void AppendSgr(std::string& out, const Rendition& from, bool fromKnown, const Rendition& to, bool offCodes) {
     if (fromKnown && from == to) return;
-    out += "\x1b[";
+    std::string reset = "\x1b[";
     bool first = true;
-    // Bold and blink can only be switched off all together with a reset.
-    const bool reset = !fromKnown || (from.bold && !to.bold) || (from.blink && !to.blink);
-    if (reset) {
-        AppendParam(out, first, 0);
-        if (to.bold) AppendParam(out, first, 1);
-        if (to.blink) AppendParam(out, first, 5);
-        // A reset brings the terminal's own default colours, not 7 on 0.
-        AppendColour(out, first, to.fg, 30, 90);
-        AppendColour(out, first, to.bg, 40, 100);
-    } else {
-        if (to.bold && !from.bold) AppendParam(out, first, 1);
-        if (to.blink && !from.blink) AppendParam(out, first, 5);
-        if (to.fg != from.fg) AppendColour(out, first, to.fg, 30, 90);
-        if (to.bg != from.bg) AppendColour(out, first, to.bg, 40, 100);
+    // A reset brings the terminal's own default colours, not 7 on 0, so
+    // both colours follow it.
+    AppendParam(reset, first, 0);
+    if (to.bold) AppendParam(reset, first, 1);
+    if (to.blink) AppendParam(reset, first, 5);
+    AppendColour(reset, first, to.fg, 30, 90);
+    AppendColour(reset, first, to.bg, 40, 100);
+    reset += 'm';
+    const bool off = fromKnown && ((from.bold && !to.bold) || (from.blink && !to.blink));
+    if (!fromKnown || (off && !offCodes)) {
+        out += reset;
+        return;
     }
-    out += 'm';
+    std::string change = "\x1b[";
+    first = true;
+    if (from.bold != to.bold) AppendParam(change, first, to.bold ? 1 : 22);
+    if (from.blink != to.blink) AppendParam(change, first, to.blink ? 5 : 25);
+    if (to.fg != from.fg) AppendColour(change, first, to.fg, 30, 90);
+    if (to.bg != from.bg) AppendColour(change, first, to.bg, 40, 100);
+    change += 'm';
+    out += change.size() <= reset.size() ? change : reset;
 }
 
 }  // namespace tavo

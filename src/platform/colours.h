@@ -25,8 +25,12 @@ struct Rendition {
 void AttributeRendition(std::uint8_t attr, int colours, Rendition& r);
 // The rendition of a plain background of PC colour pc (the border).
 void BackgroundRendition(int pc, int colours, Rendition& r);
-// Appends the SGR sequence that changes from to to; from.fg < 0 means the
-// terminal's state is not known, so everything is set.
-void AppendSgr(std::string& out, const Rendition& from, bool fromKnown, const Rendition& to);
+// Appends the SGR sequence that changes from to to; with !fromKnown the
+// terminal's state is not known, so everything is set. offCodes: the
+// terminal takes bold and blink back alone (SGR 22 and 25, which came after
+// the VT100); without them only a full reset turns either off.
+void AppendSgr(std::string& out, const Rendition& from, bool fromKnown, const Rendition& to, bool offCodes);
+// The decimal digits of n (0 and up), as control sequences take numbers.
+void AppendDecimal(std::string& out, int n);
 
 }  // namespace tavo

@@ -80,6 +80,8 @@ void TerminfoCaps(const char* term, TerminalCaps& caps) {
     caps.utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     caps.colours = tigetnum("colors") > 0 ? tigetnum("colors") : 0;
     caps.backColourErase = tigetflag("bce") > 0;
+    // Colour terminals follow ECMA-48 beyond the VT100's few renditions.
+    caps.sgrOffCodes = caps.colours >= 8;
     std::string acsc;
     TerminfoString("acsc", acsc);
     TerminfoString("smacs", caps.lineDrawingOn);

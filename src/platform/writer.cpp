@@ -28,28 +28,18 @@ int TermRow(const Layout& l, int row) {
     return l.top + row;
 }
 
-void AppendNum(std::string& out, int n) {
-    char buf[12];
-    int len = 0;
-    do {
-        buf[len++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (len > 0) out += buf[--len];
-}
-
 void AppendCsi(std::string& out, int n, char final) {
     out += "\x1b[";
-    if (n != 1) AppendNum(out, n);
+    if (n != 1) AppendDecimal(out, n);
     out += final;
 }
 
 void AppendCup(std::string& out, int row, int col) {
     out += "\x1b[";
-    if (row != 0 || col != 0) AppendNum(out, row + 1);
+    if (row != 0 || col != 0) AppendDecimal(out, row + 1);
     if (col != 0) {
         out += ';';
-        AppendNum(out, col + 1);
+        AppendDecimal(out, col + 1);
     }
     out += 'H';
 }
@@ -76,11 +66,11 @@ void Horizontal(int from, int to, std::string& best) {
 // The cheapest of an absolute move and the relative ones.
 void MoveString(const Writer& w, int row, int col, std::string& best) {
     best.clear();
-    if (w.curRow == row && w.curCol == col) return;
+    if (w.term.row == row && w.term.col == col) return;
     AppendCup(best, row, col);
-    if (w.curRow < 0 || w.curCol < 0) return;
+    if (w.term.row < 0 || w.term.col < 0) return;
     std::string rel;
-    const int dr = row - w.curRow;
+    const int dr = row - w.term.row;
     if (dr > 0 && dr <= 3)
         rel.assign(static_cast<std::size_t>(dr), '\n');  // output is raw: LF only moves down
     else if (dr > 0)
@@ -88,16 +78,16 @@ void MoveString(const Writer& w, int row, int col, std::string& best) {
     else if (dr < 0)
         AppendCsi(rel, -dr, 'A');
     std::string h;
-    Horizontal(w.curCol, col, h);
+    Horizontal(w.term.col, col, h);
     rel += h;
     if (rel.size() < best.size()) best = rel;
 }
 
 void AppendGlyph(Writer& w, std::uint8_t ch, std::string& out) {
     if (w.caps.utf8) {
-        if (w.lineDrawingActive) {
+        if (w.term.lineDrawing) {
             out += w.caps.lineDrawingOff;
-            w.lineDrawingActive = false;
+            w.term.lineDrawing = false;
         }
         char32_t code = 0;
         Cp437ToUnicode(ch, code);
@@ -106,14 +96,14 @@ void AppendGlyph(Writer& w, std::uint8_t ch, std::string& out) {
     }
     const char drawn = w.caps.lineDrawing[ch];
     if (drawn != 0) {
-        if (!w.lineDrawingActive) out += w.caps.lineDrawingOn;
-        w.lineDrawingActive = true;
+        if (!w.term.lineDrawing) out += w.caps.lineDrawingOn;
+        w.term.lineDrawing = true;
         out += drawn;
         return;
     }
-    if (w.lineDrawingActive) {
+    if (w.term.lineDrawing) {
         out += w.caps.lineDrawingOff;
-        w.lineDrawingActive = false;
+        w.term.lineDrawing = false;
     }
     char ascii = '?';
     Cp437ToAscii(ch, ascii);
@@ -121,16 +111,16 @@ void AppendGlyph(Writer& w, std::uint8_t ch, std::string& out) {
 }
 
 void SetRendition(Writer& w, const Rendition& r, std::string& out) {
-    AppendSgr(out, w.sgr, w.sgrKnown, r);
-    w.sgr = r;
-    w.sgrKnown = true;
+    AppendSgr(out, w.term.sgr, w.term.sgrKnown, r, w.caps.sgrOffCodes);
+    w.term.sgr = r;
+    w.term.sgrKnown = true;
 }
 
 void Advance(Writer& w, int n) {
-    w.curCol += n;
+    w.term.col += n;
     // At the last column the terminal waits to wrap: where the cursor then
     // is differs between terminals, so the next move is absolute.
-    if (w.curCol >= w.termCols) w.curRow = w.curCol = -1;
+    if (w.term.col >= w.termCols) w.term.row = w.term.col = -1;
 }
 
 void AppendCell(Writer& w, std::uint16_t cell, std::string& out) {
@@ -146,8 +136,8 @@ void Spaces(Writer& w, int row, int col, int n, bool toEnd, std::string& out) {
     std::string move;
     MoveString(w, row, col, move);
     out += move;
-    w.curRow = row;
-    w.curCol = col;
+    w.term.row = row;
+    w.term.col = col;
     if (w.caps.backColourErase) {
         if (toEnd)
             out += "\x1b[K";
@@ -155,9 +145,9 @@ void Spaces(Writer& w, int row, int col, int n, bool toEnd, std::string& out) {
             AppendCsi(out, n, 'X');
         return;
     }
-    if (w.lineDrawingActive) {
+    if (w.term.lineDrawing) {
         out += w.caps.lineDrawingOff;
-        w.lineDrawingActive = false;
+        w.term.lineDrawing = false;
     }
     out.append(static_cast<std::size_t>(n), ' ');
     Advance(w, n);
@@ -181,15 +171,15 @@ void PaintMargins(Writer& w, const Layout& l, int border, std::string& out) {
 bool Margins(const Writer& w) { return w.termRows > kRows || w.termCols > kCols; }
 
 void FullRepaint(Writer& w, const Layout& l, const Frame& f, std::string& out) {
-    if (w.lineDrawingActive || !w.caps.utf8) out += w.caps.lineDrawingOff;
-    w.lineDrawingActive = false;
+    if (w.term.lineDrawing || !w.caps.utf8) out += w.caps.lineDrawingOff;
+    w.term.lineDrawing = false;
     w.shown.fill(kUnknownCell);
     if (Margins(w)) {
         Rendition r;
         BackgroundRendition(f.border, w.caps.colours, r);
         SetRendition(w, r, out);
         out += "\x1b[H\x1b[2J";
-        w.curRow = w.curCol = 0;
+        w.term.row = w.term.col = 0;
         if (!w.caps.backColourErase) PaintMargins(w, l, f.border, out);
     } else {
         // The clear paints the commonest blank, so those cells cost nothing.
@@ -203,7 +193,7 @@ void FullRepaint(Writer& w, const Layout& l, const Frame& f, std::string& out) {
         AttributeRendition(static_cast<std::uint8_t>(best), w.caps.colours, r);
         SetRendition(w, r, out);
         out += "\x1b[H\x1b[2J";
-        w.curRow = w.curCol = 0;
+        w.term.row = w.term.col = 0;
         if (w.caps.backColourErase) w.shown.fill(static_cast<std::uint32_t>((best << 8) | ' '));
     }
     w.shownBorder = f.border;
@@ -211,16 +201,16 @@ void FullRepaint(Writer& w, const Layout& l, const Frame& f, std::string& out) {
 }
 
 void ShowEnlargeRequest(Writer& w, std::string& out) {
-    if (w.lineDrawingActive) out += w.caps.lineDrawingOff;
-    w.lineDrawingActive = false;
+    if (w.term.lineDrawing) out += w.caps.lineDrawingOff;
+    w.term.lineDrawing = false;
     out += "\x1b[0m\x1b[H\x1b[2J";
-    w.sgrKnown = false;
+    w.term.sgrKnown = false;
     const std::size_t len = std::strlen(kEnlargeRequest);
     const std::size_t fit = w.termCols < 0 ? 0 : static_cast<std::size_t>(w.termCols - 1);
     out.append(kEnlargeRequest, len < fit ? len : fit);
-    w.curRow = w.curCol = -1;
-    if (w.cursorVisible != 0) out += w.caps.cursorHide;
-    w.cursorVisible = 0;
+    w.term.row = w.term.col = -1;
+    if (w.term.cursorVisible != 0) out += w.caps.cursorHide;
+    w.term.cursorVisible = 0;
     w.valid = true;
     w.tooSmall = true;
 }
@@ -238,31 +228,23 @@ void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::string&
         }
         std::string move;
         MoveString(w, tr, l.left + c, move);
-        const int from = w.curCol - l.left;
-        if (!move.empty() && w.curRow == tr && from >= 0 && from < c &&
+        const int from = w.term.col - l.left;
+        if (!move.empty() && w.term.row == tr && from >= 0 && from < c &&
             static_cast<std::size_t>(c - from) <= move.size()) {
             // Writing the few unchanged cells in between may beat a move.
-            const Rendition sgr = w.sgr;
-            const bool sgrKnown = w.sgrKnown;
-            const bool drawing = w.lineDrawingActive;
-            const int curRow = w.curRow;
-            const int curCol = w.curCol;
+            const TermState before = w.term;
             std::string fill;
             for (int k = from; k < c; ++k) AppendCell(w, f.cells[base + static_cast<std::size_t>(k)], fill);
-            if (fill.size() <= move.size() && w.curRow == tr) {
+            if (fill.size() <= move.size() && w.term.row == tr) {
                 out += fill;
                 move.clear();
             } else {
-                w.sgr = sgr;
-                w.sgrKnown = sgrKnown;
-                w.lineDrawingActive = drawing;
-                w.curRow = curRow;
-                w.curCol = curCol;
+                w.term = before;
             }
         }
         out += move;
-        w.curRow = tr;
-        w.curCol = l.left + c;
+        w.term.row = tr;
+        w.term.col = l.left + c;
         if (w.caps.backColourErase && (want & 0xff) == ' ') {
             int n = 1;
             while (c + n < kCols && f.cells[base + static_cast<std::size_t>(c + n)] == want) ++n;
@@ -292,25 +274,25 @@ void PlaceCursor(Writer& w, const Layout& l, const Frame& f, std::string& out) {
     const int tr = TermRow(l, row);
     const bool visible = f.shape.visible && tr >= 0;
     if (!visible) {
-        if (w.cursorVisible != 0) out += w.caps.cursorHide;
-        w.cursorVisible = 0;
+        if (w.term.cursorVisible != 0) out += w.caps.cursorHide;
+        w.term.cursorVisible = 0;
         return;
     }
     std::string move;
     MoveString(w, tr, l.left + col, move);
     out += move;
-    w.curRow = tr;
-    w.curCol = l.left + col;
-    if (w.cursorVisible != 1) {
+    w.term.row = tr;
+    w.term.col = l.left + col;
+    if (w.term.cursorVisible != 1) {
         // Some terminals' show sequence resets the shape, so the shape follows it.
         out += w.caps.cursorShow;
-        w.cursorVisible = 1;
-        w.cursorInsert = -1;
+        w.term.cursorVisible = 1;
+        w.term.cursorInsert = -1;
     }
     const int insert = f.shape.start <= 5 ? 1 : 0;
     const std::string& shape = insert ? w.caps.shapeInsert : w.caps.shapeOverwrite;
-    if (insert != w.cursorInsert) out += shape;
-    w.cursorInsert = insert;
+    if (insert != w.term.cursorInsert) out += shape;
+    w.term.cursorInsert = insert;
 }
 }  // namespace
 
@@ -368,7 +350,7 @@ void ResizeWriter(Writer& w, int rows, int cols) {
     w.termCols = cols;
     w.valid = false;
     w.tooSmall = false;
-    w.curRow = w.curCol = -1;
+    w.term.row = w.term.col = -1;
 }
 
 void RenderFrame(Writer& w, const Frame& frame, std::string& out) {

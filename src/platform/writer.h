@@ -17,6 +17,7 @@ struct TerminalCaps {
     bool utf8 = true;
     int colours = 8;
     bool backColourErase = false;  // erasing fills with the current background
+    bool sgrOffCodes = true;       // bold and blink can be turned off alone
     // Line-drawing set for terminals without UTF-8: the byte to send in
     // line-drawing mode for each CP437 byte, 0 where there is none.
     std::array<char, 256> lineDrawing{};
@@ -33,6 +34,18 @@ void MapLineDrawing(const char* acsc, TerminalCaps& caps);
 // Shown when the window is smaller than the text area needs.
 inline const char* const kEnlargeRequest = " ENLARGE THE WINDOW TO 80 COLUMNS BY 24 ROWS ";
 
+// What the writer knows of the terminal's own state, beyond its cells.
+struct TermState {
+    // The cursor, 0-based; -1 when not known (after the last column).
+    int row = -1;
+    int col = -1;
+    Rendition sgr{};
+    bool sgrKnown = false;
+    bool lineDrawing = false;  // the line-drawing set is switched in
+    int cursorVisible = -1;    // -1 unknown
+    int cursorInsert = -1;
+};
+
 struct Writer {
     TerminalCaps caps;
     int termRows = 25;
@@ -43,14 +56,7 @@ struct Writer {
     // What each cell of the text area shows; kUnknownCell where not known.
     std::array<std::uint32_t, kCells> shown{};
     int shownBorder = -1;
-    // Terminal cursor, 0-based; -1 when not known (after the last column).
-    int curRow = -1;
-    int curCol = -1;
-    Rendition sgr{};
-    bool sgrKnown = false;
-    bool lineDrawingActive = false;
-    int cursorVisible = -1;  // -1 unknown
-    int cursorInsert = -1;
+    TermState term;
     Frame last{};
     bool haveLast = false;
 };
