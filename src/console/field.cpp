@@ -161,11 +161,10 @@ void Type(Edit& e, std::uint8_t c) {
         if (e.options.BellWhenFull) e.con.Bell();
         return;
     }
-    const int mask = e.allowed & 0xff;
-    if (mask == 0) return;
-    int cls = 0;
-    ClassOf(c, cls);
-    if ((mask & cls) == 0) {
+    if ((e.allowed & 0xff) == 0) return;
+    bool admitted = false;
+    FieldAdmits(e.allowed, c, admitted);
+    if (!admitted) {
         Refuse(e);
         return;
     }
@@ -281,6 +280,12 @@ void FieldEditor(Console& con, std::string& buffer, int& length, int allowed, in
 }
 
 }  // namespace
+
+void FieldAdmits(int allowed, std::uint8_t c, bool& admitted) {
+    int cls = 0;
+    ClassOf(c, cls);
+    admitted = (allowed & 0xff & cls) != 0;
+}
 
 void EditField(Console& con, std::string& value, int width, int row, int column, int allowed, int mustFill, int colour,
                std::int16_t& status) {

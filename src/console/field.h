@@ -18,6 +18,20 @@ enum CharClass : int {
     ClassAll = -1,
 };
 
+// Whether a field with this allowed mask takes the character c as typed
+// (only the mask's low byte counts).
+void FieldAdmits(int allowed, std::uint8_t c, bool& admitted);
+
+// A setting's entry field and the rule that turns its typed text into the
+// value its screen stores. Store leaves that value in entry; accepted is false
+// where the screen refuses the entry (it beeps and asks again). The screens
+// and the command line share these, so a value is judged one way.
+struct EntryRule {
+    int Width;
+    int Allowed;
+    void (*Store)(std::string& entry, bool& accepted);
+};
+
 // Edits value in a field of width cells at (row, column), shown in colour
 // with a dash in every empty cell. status receives StatusEnter, StatusEsc, or
 // StatusOfScan of the extended key that ended the edit.

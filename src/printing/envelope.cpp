@@ -20,6 +20,13 @@ const int kEnvelopeRows[8] = {6, 7, 9, 10, 11, 13, 14, 15};
 // Labels, and an empty TAB entry, print the address in the first column.
 const std::string kFirstColumn = "1";
 
+void StoreAddressTab(std::string& entry, bool& accepted) {
+    double value = 0;
+    NumericValue(entry, value);
+    accepted = entry.empty() || (value != 0 && value <= 45);
+    if (entry.empty()) entry = kFirstColumn;
+}
+
 // Asks until the TAB position is empty or 1 to 45; whichever key ends the
 // field, the entry counts. An empty entry means the first column.
 void EnterAddressTab(App& app) {
@@ -27,17 +34,19 @@ void EnterAddressTab(App& app) {
     for (;;) {
         CenterText(con, 21, "Enter TAB Position For Address - (1 to 45): ");
         std::string entry;
-        EditField(con, entry, 2, 21, 63, ClassDigits, 0, 15, con.KeyStatus);
-        double value = 0;
-        NumericValue(entry, value);
-        if (entry.empty() || (value != 0 && value <= 45)) {
-            app.Settings[AddressTab] = entry.empty() ? kFirstColumn : entry;
+        EditField(con, entry, kAddressTabEntry.Width, 21, 63, kAddressTabEntry.Allowed, 0, 15, con.KeyStatus);
+        bool accepted = false;
+        kAddressTabEntry.Store(entry, accepted);
+        if (accepted) {
+            app.Settings[AddressTab] = entry;
             return;
         }
         Beep(con);
     }
 }
 }  // namespace
+
+const EntryRule kAddressTabEntry{2, ClassDigits, StoreAddressTab};
 
 void EnvelopeScreen(App& app, int& outcome) {
     Console& con = app.Con;

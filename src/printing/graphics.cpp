@@ -76,6 +76,30 @@ void DrawChoice(Console& con) {
 }
 }  // namespace
 
+void ApplyDrawingStyle(SettingsTable& table, char letter, bool& found) {
+    found = false;
+    for (const DrawingStyle& style : kStyles) {
+        if (style.letter != letter) continue;
+        table[LineChar] = std::string(1, style.lineChar);
+        table[LeftFiller] = std::string(1, style.leftFiller);
+        table[RightFiller] = std::string(1, style.rightFiller);
+        found = true;
+    }
+}
+
+void FindDrawingStyle(const SettingsTable& table, char& letter, bool& found) {
+    found = false;
+    for (const DrawingStyle& style : kStyles) {
+        if (table[LineChar] == std::string(1, style.lineChar) &&
+            table[LeftFiller] == std::string(1, style.leftFiller) &&
+            table[RightFiller] == std::string(1, style.rightFiller)) {
+            letter = style.letter;
+            found = true;
+            return;
+        }
+    }
+}
+
 void GraphicsScreen(App& app, int& outcome) {
     Console& con = app.Con;
     outcome = BackToMenu;
@@ -85,12 +109,9 @@ void GraphicsScreen(App& app, int& outcome) {
 
     DrawChoice(con);
     ReadChoiceKey(con, "ABCDEF");
-    for (const DrawingStyle& style : kStyles) {
-        if (con.ChoiceKey != std::string(1, style.letter)) continue;
-        app.Settings[LineChar] = std::string(1, style.lineChar);
-        app.Settings[LeftFiller] = std::string(1, style.leftFiller);
-        app.Settings[RightFiller] = std::string(1, style.rightFiller);
-    }
+    // Esc, F1 and F10 (a NUL and a scan code) are no style letter: nothing is stored.
+    bool found = false;
+    if (con.ChoiceKey.size() == 1) ApplyDrawingStyle(app.Settings, con.ChoiceKey[0], found);
 }
 
 }  // namespace tavo

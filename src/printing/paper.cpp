@@ -17,6 +17,12 @@ const char* const kPaperLines[7] = {
 };
 const int kPaperRows[7] = {6, 7, 8, 10, 11, 12, 13};
 
+void StoreStartLine(std::string& entry, bool& accepted) {
+    double value = 0;
+    NumericValue(entry, value);
+    accepted = value <= 15;
+}
+
 // Asks until the starting line is 15 or less; whichever key ends the field,
 // the entry counts. The accepted text is stored as typed.
 void EnterStartLine(App& app) {
@@ -26,10 +32,10 @@ void EnterStartLine(App& app) {
         CenterText(con, 20, "BEGIN PRINTING HOW MANY LINES DOWN FROM TOP OF PAGE?");
         CenterText(con, 21, "Make Your Selection (0 to 15): ");
         std::string entry;
-        EditField(con, entry, 2, 21, 57, ClassDigits, 0, 15, con.KeyStatus);
-        double value = 0;
-        NumericValue(entry, value);
-        if (value <= 15) {
+        EditField(con, entry, kStartLineEntry.Width, 21, 57, kStartLineEntry.Allowed, 0, 15, con.KeyStatus);
+        bool accepted = false;
+        kStartLineEntry.Store(entry, accepted);
+        if (accepted) {
             app.Settings[StartLine] = entry;
             return;
         }
@@ -37,6 +43,8 @@ void EnterStartLine(App& app) {
     }
 }
 }  // namespace
+
+const EntryRule kStartLineEntry{2, ClassDigits, StoreStartLine};
 
 void PaperScreen(App& app, int& outcome) {
     Console& con = app.Con;

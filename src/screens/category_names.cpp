@@ -21,6 +21,13 @@ const char* const kPrompts[kNames] = {
     "Enter New Name For 'LABOR CHRGS'....: -----------",
 };
 
+void StoreCategoryName(std::string& entry, bool& accepted) {
+    TrimTrailingBlanks(entry);
+    entry += std::string(kNameWidth, ' ');
+    entry.resize(kNameWidth);
+    accepted = true;
+}
+
 void DrawScreen(App& app) {
     Console& con = app.Con;
     con.SetColor(15, 1);
@@ -34,6 +41,8 @@ void DrawScreen(App& app) {
 }
 
 }  // namespace
+
+const EntryRule kCategoryNameEntry{static_cast<int>(kNameWidth), ClassAll, StoreCategoryName};
 
 void EditCategoryNames(App& app) {
     Console& con = app.Con;
@@ -53,7 +62,8 @@ void EditCategoryNames(App& app) {
     int k = 1;
     for (;;) {
         std::string working = slots[k];
-        EditField(con, working, static_cast<int>(kNameWidth), 7 + k, kFieldColumn, ClassAll, 0, 14, con.KeyStatus);
+        EditField(con, working, kCategoryNameEntry.Width, 7 + k, kFieldColumn, kCategoryNameEntry.Allowed, 0, 14,
+                  con.KeyStatus);
         TrimTrailingBlanks(working);
         slots[k] = working;
         if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10) {
@@ -71,10 +81,8 @@ void EditCategoryNames(App& app) {
         ++k;
     }
     // Completed: every name, visited or not, is exactly eleven characters.
-    for (int n = 1; n <= kNames; ++n) {
-        slots[n] += std::string(kNameWidth, ' ');
-        slots[n].resize(kNameWidth);
-    }
+    bool accepted = true;
+    for (int n = 1; n <= kNames; ++n) kCategoryNameEntry.Store(slots[n], accepted);
 }
 
 }  // namespace tavo

@@ -9,6 +9,11 @@ namespace tavo {
 namespace {
 constexpr int kLineWidth = 50;
 
+void StoreTextLine(std::string& entry, bool& accepted) {
+    TrimTrailingBlanks(entry);
+    accepted = true;
+}
+
 void DrawTextLines(App& app, const std::string& title, int firstSlot) {
     Console& con = app.Con;
     con.SetColor(15, 1);
@@ -37,6 +42,8 @@ void DrawTextLines(App& app, const std::string& title, int firstSlot) {
 }
 }  // namespace
 
+const EntryRule kTextLineEntry{kLineWidth, ClassAll, StoreTextLine};
+
 void EditTextLines(App& app, const std::string& title, int firstSlot) {
     Console& con = app.Con;
     DrawTextLines(app, title, firstSlot);
@@ -44,8 +51,9 @@ void EditTextLines(App& app, const std::string& title, int firstSlot) {
     for (;;) {
         std::string& slot = app.Settings[firstSlot + k - 1];
         std::string working = slot;
-        EditField(con, working, kLineWidth, 8 + k, 20, ClassAll, 0, 14, con.KeyStatus);
-        TrimTrailingBlanks(working);
+        EditField(con, working, kTextLineEntry.Width, 8 + k, 20, kTextLineEntry.Allowed, 0, 14, con.KeyStatus);
+        bool accepted = true;
+        kTextLineEntry.Store(working, accepted);
         slot = working;
         if (con.KeyStatus == StatusF1) {
             con.ChoiceKey = KeyF1;

@@ -16,6 +16,28 @@ const char* const kHintCustomer = "(To Start With '1000', Enter '999')";
 const char* const kHintCopies = "(Enter The Number Of Copies Needed For Printed Invoices)";
 const char* const kHintRate = "(eg: 5% =.05   6.5% =.065   6.25% = .0625   10% =.10   12.5% =.125)";
 
+void StoreCustomerId(std::string& entry, bool& accepted) {
+    if (entry.empty()) entry = "0";
+    entry += std::string(6, ' ');
+    entry.resize(6);
+    accepted = true;
+}
+
+void StoreCopies(std::string& entry, bool& accepted) {
+    double copies = 0;
+    NumericValue(entry, copies);
+    if (copies == 0) entry = "1";
+    accepted = true;
+}
+
+// An empty rate is no tax; a rate is refused above .999 and kept as typed.
+void StoreTaxRate(std::string& entry, bool& accepted) {
+    if (entry.empty()) entry = ".000";
+    double rate = 0;
+    NumericValue(entry, rate);
+    accepted = rate <= kHighestRate;
+}
+
 void DrawScreen(App& app) {
     Console& con = app.Con;
     con.SetColor(15, 1);
@@ -59,10 +81,10 @@ void EditCustomer(App& app, Field& next) {
     std::string& slot = app.Settings[StartingCustomerId];
     TrimTrailingBlanks(slot);
     std::string working = slot;
-    EditField(con, working, 6, 8, kFieldColumn, ClassDigits, 0, 14, con.KeyStatus);
-    slot = working.empty() ? "0" : working;
-    slot += std::string(6, ' ');
-    slot.resize(6);
+    EditField(con, working, kCustomerIdEntry.Width, 8, kFieldColumn, kCustomerIdEntry.Allowed, 0, 14, con.KeyStatus);
+    bool accepted = true;
+    kCustomerIdEntry.Store(working, accepted);
+    slot = working;
     if (con.KeyStatus == StatusUp)
         next = CustomerField;  // no field above, and no beep
     else if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10)
@@ -76,11 +98,10 @@ void EditCopies(App& app, Field& next) {
     std::string& slot = app.Settings[InvoiceCopies];
     TrimBlanks(slot);
     std::string working = slot;
-    EditField(con, working, 1, 10, kFieldColumn, ClassDigits, 0, 14, con.KeyStatus);
+    EditField(con, working, kCopiesEntry.Width, 10, kFieldColumn, kCopiesEntry.Allowed, 0, 14, con.KeyStatus);
+    bool accepted = true;
+    kCopiesEntry.Store(working, accepted);
     slot = working;
-    double copies = 0;
-    NumericValue(slot, copies);
-    if (copies == 0) slot = "1";
     if (con.KeyStatus == StatusUp)
         next = CustomerField;
     else if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10)
@@ -95,16 +116,16 @@ void EditRate(App& app, Field& next) {
     if (slot.empty()) slot = ".050";  // an empty rate is offered as 5 percent
     TrimBlanks(slot);
     std::string working = slot;
-    EditField(con, working, 6, 12, kFieldColumn, ClassDigits | ClassOther, 0, 14, con.KeyStatus);
+    EditField(con, working, kTaxRateEntry.Width, 12, kFieldColumn, kTaxRateEntry.Allowed, 0, 14, con.KeyStatus);
+    const bool wasEmpty = working.empty();
+    bool accepted = true;
+    kTaxRateEntry.Store(working, accepted);
     slot = working;
-    if (slot.empty()) {
-        slot = ".000";
+    if (wasEmpty) {
         con.MoveCursor(12, kFieldColumn);
         con.WriteLine(slot);
     }
-    double rate = 0;
-    NumericValue(slot, rate);
-    if (rate > kHighestRate) {
+    if (!accepted) {
         // Refused whatever key ended the edit; the text is offered again.
         Beep(con);
         next = RateField;
@@ -114,6 +135,10 @@ void EditRate(App& app, Field& next) {
 }
 
 }  // namespace
+
+const EntryRule kCustomerIdEntry{6, ClassDigits, StoreCustomerId};
+const EntryRule kCopiesEntry{1, ClassDigits, StoreCopies};
+const EntryRule kTaxRateEntry{6, ClassDigits | ClassOther, StoreTaxRate};
 
 void EditNumbers(App& app) {
     DrawScreen(app);
