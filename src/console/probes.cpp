@@ -1,11 +1,5 @@
 #include "console/probes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace tavo {
 
 namespace {
@@ -22,23 +16,18 @@ void FileExists(const std::string& name, std::int16_t& result) {
     std::string path;
     ProbeName(name, path);
     if (path.empty()) return;
-    // Non-blocking and without taking a terminal: a FIFO or a device under
-    // the name must not stall the program.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) result = FileOpenable;
-    ::close(fd);
+    // The open never blocks and takes no terminal, so a FIFO or a device
+    // under the name cannot stall the program.
+    FileHandle file = kNoFile;
+    std::int16_t error = 0;
+    OpenRead(path, file, error);
+    if (file == kNoFile) return;
+    FileFacts facts;
+    bool ok = false;
+    HandleFacts(file, facts, ok);
+    if (ok && facts.Regular) result = FileOpenable;
+    CloseFile(file, ok);
 }
-
-namespace {
-bool ParentMissing(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return false;
-    struct stat st {};
-    return ::stat(path.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
-}
-}  // namespace
 
 void DeleteFile(const std::string& name, std::int16_t& result) {
     std::string path;
@@ -47,47 +36,28 @@ void DeleteFile(const std::string& name, std::int16_t& result) {
         result = ErrFileNotFound;
         return;
     }
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        result = (errno == ENOTDIR || (errno == ENOENT && ParentMissing(path))) ? ErrPathNotFound : ErrFileNotFound;
+    FileFacts facts;
+    NameFacts(path, facts, result);
+    if (result != 0) {
+        if (result != ErrPathNotFound) result = ErrFileNotFound;
         return;
     }
-    // Read-only is judged by the mode bits, so it holds even for root.
-    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)) {
+    // Read-only is judged by the mode bits, so it holds even for root. A
+    // link is removed itself, whatever it points to.
+    if (facts.Directory || (facts.Regular && !facts.WriteBit)) {
         result = ErrAccessDenied;
         return;
     }
-    if (::unlink(path.c_str()) == 0) {
-        result = FileDeleted;
-        return;
-    }
-    if (errno == ENOENT)
-        result = ErrFileNotFound;
-    else if (errno == ENOTDIR)
-        result = ErrPathNotFound;
-    else
-        result = ErrAccessDenied;
-}
-
-void WriteWhole(int fd, const std::string& bytes, bool& ok) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ok = true;
+    RemoveName(path, result);
 }
 
 void NamePresent(const std::string& name, bool& present) {
     std::string path;
     ProbeName(name, path);
-    struct stat st {};
-    present = !path.empty() && (::lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR));
+    FileFacts facts;
+    std::int16_t error = 0;
+    if (!path.empty()) NameFacts(path, facts, error);
+    present = !path.empty() && (facts.Exists || (error != ErrFileNotFound && error != ErrPathNotFound));
 }
 
 }  // namespace tavo

@@ -4,16 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "console/files.h"
+
 namespace tavo {
 
 // What FileExists reports.
 constexpr std::int16_t FileOpenable = -1;
 constexpr std::int16_t FileNotOpenable = 0;
-// What DeleteFile reports: done, or the system's error code.
+// What DeleteFile reports: done, or the system's error code (files.h).
 constexpr std::int16_t FileDeleted = 0;
-constexpr std::int16_t ErrFileNotFound = 2;
-constexpr std::int16_t ErrPathNotFound = 3;
-constexpr std::int16_t ErrAccessDenied = 5;
 
 // result = FileOpenable when name is a regular file that can be opened for
 // reading, else FileNotOpenable.
@@ -21,14 +20,8 @@ void FileExists(const std::string& name, std::int16_t& result);
 // result = FileDeleted, else ErrFileNotFound, ErrPathNotFound or ErrAccessDenied.
 // A file without any write bit counts as read-only and is refused.
 void DeleteFile(const std::string& name, std::int16_t& result);
-
-}  // namespace tavo
-
-namespace tavo {
 // present = false only when nothing at all stands under the name (as opposed
 // to a file that is there but cannot be opened).
 void NamePresent(const std::string& name, bool& present);
-// Writes all of bytes to fd, going on after short writes and interruptions;
-// ok is false when the file refused the rest.
-void WriteWhole(int fd, const std::string& bytes, bool& ok);
+
 }  // namespace tavo

@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "console/console.h"
-#include "console/probes.h"
+#include "console/files.h"
 #include "platform/cp437.h"
 #include "platform/tty.h"
 

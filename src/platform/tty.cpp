@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/files.h"
+
 namespace tavo {
 
 namespace {
@@ -134,13 +136,9 @@ void HangUp() {
 }
 
 void WriteTerminal(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) HangUp();
-        done += static_cast<std::size_t>(n);
-    }
+    bool ok = false;
+    WriteWhole(fd, data, ok);
+    if (!ok) HangUp();
 }
 
 }  // namespace tavo
