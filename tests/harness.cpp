@@ -66,6 +66,70 @@ std::string Dump(const Console& con) {
     return Dump(frame);
 }
 
+std::string ShownRow(const Frame& frame, int row) {
+    std::string text;
+    for (int col = 1; col <= kCols; ++col) {
+        char32_t code = ' ';
+        Cp437ToUnicode(static_cast<std::uint8_t>(frame.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)]),
+                       code);
+        AppendUtf8(text, code);
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+void ExpectScreen(const Frame& frame, const Picture& picture) {
+    ASSERT_EQ(picture.text.size(), static_cast<std::size_t>(kRows));
+    ASSERT_EQ(picture.colours.size(), static_cast<std::size_t>(kRows));
+    std::string shown;
+    std::string expected;
+    for (int r = 1; r <= kRows; ++r) {
+        shown += ShownRow(frame, r) + "\n";
+        std::string row = picture.text[static_cast<std::size_t>(r - 1)];
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        expected += row + "\n";
+    }
+    EXPECT_EQ(shown, expected) << "the screen's text";
+    std::string layer;
+    DumpAttributes(frame, kColours, layer);
+    expected.clear();
+    for (const std::string& row : picture.colours) {
+        std::string full = row.substr(0, kCols);
+        if (!full.empty()) full.resize(kCols, full.back());
+        expected += full + "\n";
+    }
+    EXPECT_EQ(layer, expected) << "the screen's colours (" << kColours << "), with the text:\n" << shown;
+}
+
+namespace {
+const Frame& Missing(const std::string& what) {
+    static const Frame blank{};
+    ADD_FAILURE() << "no frame " << what;
+    return blank;
+}
+}  // namespace
+
+const Frame& WaitedAt(const Script& script, int row, int col, int nth) {
+    for (const Frame& f : script.frames)
+        if (f.row == row && f.col == col && nth-- == 0) return f;
+    return Missing("waited with the cursor at row " + std::to_string(row) + ", column " + std::to_string(col));
+}
+
+const Frame& WaitedShowing(const Script& script, int row, const std::string& text, int nth) {
+    for (const Frame& f : script.frames)
+        if (RowText(f, row).find(text) != std::string::npos && nth-- == 0) return f;
+    return Missing("waited showing \"" + text + "\" on row " + std::to_string(row));
+}
+
+const Frame& WaitedWith(const Script& script, int row, int col, const std::string& text) {
+    for (const Frame& f : script.frames)
+        if (f.row == row && f.col == col && RowText(f, row).find(text) != std::string::npos) return f;
+    return Missing("waited at row " + std::to_string(row) + ", column " + std::to_string(col) + " showing \"" + text +
+                   "\"");
+}
+
+std::string H(int n) { return std::string(static_cast<std::size_t>(n), '\xCD'); }
+
 std::string ReadFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     std::ostringstream out;

@@ -21,6 +21,7 @@
 #include "app/app.h"
 #include "console/console.h"
 #include "console/frame.h"
+#include "platform/cp437.h"
 #include "scripted.h"
 
 namespace tavo::test {
@@ -83,6 +84,43 @@ std::uint8_t AttrAt(const Frame& frame, int row, int col);
 // 25 lines of text, then 25 lines of attributes in hex, for failure output.
 std::string Dump(const Console& con);
 std::string Dump(const Frame& frame);
+
+// A whole screen as it must look: 25 rows of text in UTF-8 (a row shorter
+// than 80 columns is blank to its end) and 25 rows of colour letters from
+// kColours, one a cell (the last letter of a row fills the rest of it).
+struct Picture {
+    std::vector<std::string> text;
+    std::vector<std::string> colours;
+};
+// The colour letters of the pictures: b white on blue, u light grey on blue
+// (the rule), l light grey on black, w white on black, y yellow on black,
+// r white on red, f blinking white on black, g white on light grey (the
+// notice bar), s black on light grey.
+inline const std::string kColours = "b1Fu17l07w0Fy0Er4Ff8Fg7Fs70";
+// Checks every cell of the frame against the picture: its text, then its
+// colours, each failure showing the whole screen.
+void ExpectScreen(const Frame& frame, const Picture& picture);
+// One screen row in UTF-8, trailing blanks left off.
+std::string ShownRow(const Frame& frame, int row);
+
+// Finding the frame of a moment by what the program waited for: the nth
+// (from 0) key taken while the cursor stood at row, col (a field, or the
+// column-1 cursor a prompt leaves), or while row showed text. A frame
+// that is not there is a test failure, and a blank frame stands in.
+const Frame& WaitedAt(const Script& script, int row, int col, int nth = 0);
+const Frame& WaitedShowing(const Script& script, int row, const std::string& text, int nth = 0);
+// The first key taken with the cursor at row, col while that row showed text.
+const Frame& WaitedWith(const Script& script, int row, int col, const std::string& text);
+
+// The beep a refused key or entry gets.
+inline const std::vector<std::pair<int, int>> kOneBeep{{100, 1}};
+// n double horizontal lines, as boxes draw them.
+std::string H(int n);
+// A line of text expected on a row of a screen.
+struct Line {
+    int row;
+    std::string text;
+};
 
 // Files in the working directory.
 std::string ReadFile(const std::string& name);
