@@ -62,10 +62,6 @@ TEST_F(Erase, WarningScreen) {
     EXPECT_EQ(TextAt(con, 21, 75, 1), "\xBC");
     EXPECT_EQ(con.AttrAt(6, 5), 0x0F);
 
-    struct Line {
-        int row;
-        const char* text;
-    };
     const Line lines[] = {
         {8, "This Routine should be used with EXTREME CAUTION, as careless use"},
         {9, "can result in a complete loss of either (or both) of your Invoice"},

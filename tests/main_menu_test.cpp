@@ -18,9 +18,6 @@ const char* const kMenuLines[8] = {
     "QUIT PROGRAM--- Save Any Selections & Exit Back To System        ",
 };
 const std::string kResetText = " ALL SETTINGS HAVE BEEN RESET TO THE ORIGINAL DEFAULT SETTING ";
-const std::vector<std::pair<int, int>> kOneBeep{{100, 1}};
-
-std::string H(int n) { return std::string(static_cast<std::size_t>(n), '\xCD'); }
 
 void ExpectMainMenu(const Frame& f) {
     SCOPED_TRACE(Dump(f));

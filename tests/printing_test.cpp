@@ -126,10 +126,6 @@ TEST_F(Printing, GraphicsExplanation) {
     EXPECT_EQ(TextAt(con, 17, 77, 1), "\xBC");
     EXPECT_EQ(TextAt(con, 3, 16, 51), "SET UP 'TAVO.EXE' TO USE GRAPHIC OR TEXT CHARACTERS");
     EXPECT_EQ(con.AttrAt(3, 16), 0x0F);
-    struct Line {
-        int row;
-        const char* text;
-    };
     const Line lines[] = {
         {5, " This routine configures 'TAVO.EXE' for printouts with Extended "},
         {6, " Graphic characters or with Non-Graphic (Text) characters.      "},
@@ -285,10 +281,6 @@ TEST_F(Printing, PaperScreen) {
     EXPECT_EQ(TextAt(con, 23, 74, 1), "\xBC");
     EXPECT_EQ(TextAt(con, 4, 22, 37), "USE PLAIN PAPER OR PRINTED STATIONERY");
     EXPECT_EQ(con.AttrAt(4, 22), 0x0F);
-    struct Line {
-        int row;
-        const char* text;
-    };
     const Line lines[] = {
         {6, "TAVO.EXE offers the ability to print  Invoices and Statements on"},
         {7, "ordinary  8.5 x 11  continous form computer paper, upon which it"},
@@ -406,10 +398,6 @@ TEST_F(Printing, EnvelopeScreen) {
     EXPECT_EQ(TextAt(con, 23, 75, 1), "\xBC");
     EXPECT_EQ(TextAt(con, 4, 22, 38), "USE WINDOW ENVELOPES OR MAILING LABELS");
     EXPECT_EQ(con.AttrAt(4, 22), 0x0F);
-    struct Line {
-        int row;
-        const char* text;
-    };
     const Line lines[] = {
         {6, "TAVO offers the ability to use Mailing Labels or Window Envelopes"},
         {7, "for mailing out your Invoices, Customer Statements, and Reports. "},

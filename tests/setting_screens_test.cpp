@@ -18,9 +18,7 @@ const KeyPress kUp = Ext(ScanUp);
 const KeyPress kDown = Ext(ScanDown);
 const KeyPress kHome = Ext(ScanHome);
 const KeyPress kClearToEnd = Ext(ScanCtrlEnd);
-const std::vector<std::pair<int, int>> kOneBeep{{100, 1}};
 
-std::string H(int n) { return std::string(static_cast<std::size_t>(n), '\xCD'); }
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 class ScreenRun : public InTempDir {
