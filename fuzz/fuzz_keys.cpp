@@ -144,7 +144,7 @@ void PrepareFiles(std::uint8_t how, Storm& storm) {
     }
     if (how & 4) WriteWhole("CUSTOMER.RAN", "customers");
     if (how & 8) WriteWhole("INVOICE.RAN", "invoices");
-    storm.script.printOutcome = (how >> 4) % 3;
+    storm.script.printOutcome = static_cast<PrintOutcome>((how >> 4) % 3);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteWhole(kSettingsFile.c_str(), bytes);
     SettingsTable loaded;
     std::int16_t keyStatus = 0;
-    int outcome = -1;
+    LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
     LoadSettings(loaded, kVersionTag, keyStatus, outcome);
     std::string onDisk;
     bool there = false;

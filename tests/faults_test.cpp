@@ -203,7 +203,7 @@ TEST_F(HostileFiles, ControlAndHighBytesLoadWholeShowAsCellsAndSaveUnchanged) {
 
     SettingsTable loaded;
     std::int16_t status = 0;
-    int outcome = -1;
+    LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
     LoadSettings(loaded, kVersionTag, status, outcome);
     ASSERT_EQ(outcome, LoadedFromFile);
     for (int n = 1; n <= kSlots; ++n) EXPECT_TRUE(loaded[n] == hostile[n]) << "slot " << n;
@@ -231,7 +231,7 @@ TEST_F(HostileFiles, AHundredMegabyteLineLoadsInLinearTimeAndIsKeptWhole) {
     };
     auto loadCpu = [](double& seconds, SettingsTable& table) {
         std::int16_t status = 0;
-        int outcome = -1;
+        LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
         const double t0 = CpuSeconds();
         LoadSettings(table, kVersionTag, status, outcome);
         seconds = CpuSeconds() - t0;

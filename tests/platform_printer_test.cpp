@@ -48,7 +48,7 @@ TEST_F(PrinterQueue, AQueueThatNeitherReadsNorEndsIsStoppedAndThePageKept) {
     Lp("sleep 60 &\necho $! > helper.pid\nexec sleep 60\n");
     const std::string page = std::string(1 << 20, 'x') + "\r\n\f\r\n";  // far more than a pipe holds
     const auto start = std::chrono::steady_clock::now();
-    int outcome = -1;
+    PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
     PrintPage(page, outcome);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(outcome, PrintSavedToFile);
@@ -76,7 +76,7 @@ TEST_F(PrinterQueue, AFileThatCannotTakeTheWholePageKeepsWhatItHad) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit rl{4096, 4096};
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &rl), 0);
-        int outcome = -1;
+        PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
         PrintPage(std::string(10000, 'x') + "\r\n\f\r\n", outcome);
         EXPECT_EQ(outcome, PrintLost);
         EXPECT_EQ(ReadFile("TAVO.PRN"), old);
@@ -90,7 +90,7 @@ TEST_F(PrinterQueue, AFileThatCannotTakeTheWholePageKeepsWhatItHad) {
     // Read-only by its mode bits: not appended to, even by root.
     WriteFile("TAVO.PRN", old);
     ASSERT_EQ(::chmod("TAVO.PRN", 0444), 0);
-    int outcome = -1;
+    PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
     PrintPage("NEW\r\n", outcome);
     EXPECT_EQ(outcome, PrintLost);
     EXPECT_EQ(ReadFile("TAVO.PRN"), old);
@@ -98,7 +98,7 @@ TEST_F(PrinterQueue, AFileThatCannotTakeTheWholePageKeepsWhatItHad) {
 
 TEST_F(PrinterQueue, OutcomesOfTheQueueAndTheFile) {
     Lp("cat > got.txt\n");
-    int outcome = -1;
+    PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
     PrintPage("A\x9A\r\n\f\r\n", outcome);
     EXPECT_EQ(outcome, PrintQueued);
     EXPECT_EQ(ReadFile("got.txt"), "A\xC3\x9C\r\n\f\r\n");  // CP437 154 is U+00DC

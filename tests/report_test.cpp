@@ -199,7 +199,7 @@ TEST_F(Report, EachLabelIsFollowedByItsSlotAsInMemory) {
 
 TEST_F(Report, PrinterFallbacksAreReported) {
     struct Case {
-        int outcome;
+        PrintOutcome outcome;
         std::string message;
         int frameColumn;
     };

@@ -38,7 +38,7 @@ class SettingsFile : public InTempDir {
   protected:
     SettingsTable table;
     std::int16_t status = 0;
-    int outcome = -1;
+    LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
     void Load() { LoadSettings(table, kVersionTag, status, outcome); }
     void Save(bool expectSaved = true) {
         bool saved = false;

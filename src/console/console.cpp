@@ -146,7 +146,7 @@ void Console::PrinterWriteLine(const std::string& text) {
     PrinterPage += "\r\n";
 }
 
-void Console::PrinterFinish(int& outcome) {
+void Console::PrinterFinish(PrintOutcome& outcome) {
     outcome = PrintQueued;
     Present();
     if (Dev.PrintPage) Dev.PrintPage(PrinterPage, outcome);

@@ -98,7 +98,7 @@ struct Device {
     std::function<void(int frequency, int ticks)> Tone;
     std::function<void()> Bell;
     // Takes one finished printer page (CP437 bytes, CR LF line ends).
-    std::function<void(const std::string& page, int& outcome)> PrintPage;
+    std::function<void(const std::string& page, PrintOutcome& outcome)> PrintPage;
     // Starts the program file in place of this one; does not come back.
     std::function<void(const std::string& file)> RunProgram;
 };
@@ -160,8 +160,8 @@ struct Console {
     // Printer
     void PrinterWriteText(const std::string& text);
     void PrinterWriteLine(const std::string& text);
-    // Hands the page to the device; outcome is a PrintOutcome.
-    void PrinterFinish(int& outcome);
+    // Hands the page to the device.
+    void PrinterFinish(PrintOutcome& outcome);
 
     // Programs
     void Present();

@@ -84,7 +84,7 @@ void SendToQueue(const std::string& text, bool& queued) {
     queued = written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 // Appends the page to TAVO.PRN whole or not at all.
-void AppendToFile(const std::string& text, int& outcome) {
+void AppendToFile(const std::string& text, PrintOutcome& outcome) {
     outcome = PrintLost;
     struct stat before {};
     const bool existed = lstat("TAVO.PRN", &before) == 0;
@@ -121,7 +121,7 @@ void PageToUtf8(const std::string& page, std::string& text) {
     }
 }
 
-void PrintPage(const std::string& page, int& outcome) {
+void PrintPage(const std::string& page, PrintOutcome& outcome) {
     std::string text;
     PageToUtf8(page, text);
     bool queued = false;

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "console/console.h"
+
 namespace tavo {
 
 // CP437 page bytes as UTF-8 text; CR, LF and form feed stay as they are,
 // every other byte becomes its glyph.
 void PageToUtf8(const std::string& page, std::string& text);
-// outcome is a PrintOutcome of console.h.
-void PrintPage(const std::string& page, int& outcome);
+void PrintPage(const std::string& page, PrintOutcome& outcome);
 
 // How long lp may take before the page goes to the file instead.
 constexpr int kPrintTimeLimitMs = 10000;

@@ -219,7 +219,7 @@ void OpenTerminalDevice(Device& dev, int& status) {
     dev.Present = [t](const Console& con) { Present(*t, con); };
     dev.Tone = [t](int frequency, int ticks) { Tone(*t, frequency, ticks); };
     dev.Bell = [t]() { Bell(*t); };
-    dev.PrintPage = [](const std::string& page, int& outcome) { PrintPage(page, outcome); };
+    dev.PrintPage = [](const std::string& page, PrintOutcome& outcome) { PrintPage(page, outcome); };
     dev.RunProgram = [t](const std::string& file) {
         Flush(*t);
         StartProgram(file);

@@ -48,7 +48,7 @@ void EnterAddressTab(App& app) {
 
 const EntryRule kAddressTabEntry{2, ClassDigits, StoreAddressTab};
 
-void EnvelopeScreen(App& app, int& outcome) {
+void EnvelopeScreen(App& app, ScreenOutcome& outcome) {
     Console& con = app.Con;
     outcome = BackToMenu;
     con.SetColor(15, 1);

@@ -100,7 +100,7 @@ void FindDrawingStyle(const SettingsTable& table, char& letter, bool& found) {
     }
 }
 
-void GraphicsScreen(App& app, int& outcome) {
+void GraphicsScreen(App& app, ScreenOutcome& outcome) {
     Console& con = app.Con;
     outcome = BackToMenu;
     bool proceed = false;

@@ -46,7 +46,7 @@ void EnterStartLine(App& app) {
 
 const EntryRule kStartLineEntry{2, ClassDigits, StoreStartLine};
 
-void PaperScreen(App& app, int& outcome) {
+void PaperScreen(App& app, ScreenOutcome& outcome) {
     Console& con = app.Con;
     outcome = BackToMenu;
     con.SetColor(15, 1);

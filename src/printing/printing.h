@@ -24,8 +24,8 @@ void ApplyDrawingStyle(SettingsTable& table, char letter, bool& found);
 void FindDrawingStyle(const SettingsTable& table, char& letter, bool& found);
 
 void PrintingSetupMenu(App& app);
-void GraphicsScreen(App& app, int& outcome);
-void PaperScreen(App& app, int& outcome);
-void EnvelopeScreen(App& app, int& outcome);
+void GraphicsScreen(App& app, ScreenOutcome& outcome);
+void PaperScreen(App& app, ScreenOutcome& outcome);
+void EnvelopeScreen(App& app, ScreenOutcome& outcome);
 
 }  // namespace tavo

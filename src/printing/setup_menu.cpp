@@ -42,7 +42,7 @@ void PrintingSetupMenu(App& app) {
             EditHeaderLines(app);
             return;
         }
-        int outcome = BackToMenu;
+        ScreenOutcome outcome = BackToMenu;
         if (key == "P")
             PaperScreen(app, outcome);
         else if (key == "E")

@@ -132,7 +132,7 @@ void FormatSettings(const SettingsTable& table, const std::string& versionTag, s
     }
 }
 
-void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, int& outcome) {
+void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, LoadOutcome& outcome) {
     // A stale file is deleted and probed once more; if it cannot be deleted
     // the defaults are used and the probe does not loop.
     for (int attempt = 0; attempt < 2; ++attempt) {

@@ -52,7 +52,7 @@ enum LoadOutcome : int {
 
 // Fills the table from TAVO.CNF in the current directory, or with the defaults.
 // keyStatus is left as the last file probe set it.
-void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, int& outcome);
+void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, LoadOutcome& outcome);
 // Writes the version line and the 33 slots, CR LF ended, replacing TAVO.CNF
 // whole or not at all; saved is false when the file was left as it was.
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved);

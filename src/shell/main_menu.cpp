@@ -34,7 +34,7 @@ void DrawMainMenu(Console& con) {
 // not be read or written.
 void LoadForPass(App& app) {
     if (!app.KeepTable) {
-        int outcome = LoadedFromFile;
+        LoadOutcome outcome = LoadedFromFile;
         LoadSettings(app.Settings, app.VersionTag, app.Con.KeyStatus, outcome);
         if (outcome == LoadedUnreadable && !app.ReadFailureShown) {
             app.ReadFailureShown = true;

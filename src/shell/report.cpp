@@ -73,7 +73,7 @@ void PrintSettingsReport(App& app) {
         }
     }
     con.PrinterWriteLine("\f");  // ejects the page
-    int outcome = PrintQueued;
+    PrintOutcome outcome = PrintQueued;
     con.PrinterFinish(outcome);
     if (outcome == PrintSavedToFile)
         ShowCentredMessage(con, kMsgPrinterFile);

@@ -43,7 +43,7 @@ void Attach(Console& con, Script& script) {
         if (s->hooks.tone) s->hooks.tone(frequency, ticks);
     };
     con.Dev.Bell = [s]() { ++s->bells; };
-    con.Dev.PrintPage = [s](const std::string& page, int& outcome) {
+    con.Dev.PrintPage = [s](const std::string& page, PrintOutcome& outcome) {
         s->printed += page;
         outcome = s->printOutcome;
     };

@@ -46,7 +46,7 @@ struct Script {
     std::vector<std::pair<int, int>> tones;
     int bells = 0;
     std::string printed;
-    int printOutcome = PrintQueued;
+    PrintOutcome printOutcome = PrintQueued;
     std::vector<std::string> started;
     int keysTaken = 0;
     const Console* console = nullptr;
