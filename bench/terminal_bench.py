@@ -1,172 +1,328 @@
 #!/usr/bin/env python3
-"""Terminal figures of tavo-config in a pseudo-terminal at 80x25 (xterm-256color).
+"""Terminal figures of tavo-config in a pseudo-terminal at 80x25
+(xterm-256color, UTF-8), beside dialog and whiptail where they are installed.
 
-Prints one line a figure, "name: value unit"; "n/a" where a screen is missing.
+Prints one line a figure, "name: value unit"; "n/a" where a figure could not
+be taken. Times are medians of several runs; idle CPU is the scheduler's own
+nanoseconds, wake-ups the times the process was put on a CPU. Beside the
+bytes of a frame change stands the bound of frame_bound.py: the fewest bytes
+any writer could send for that change.
+
+Usage: terminal_bench.py BINARY [--quick]
 """
-import fcntl
 import os
-import pty
-import select
 import shutil
-import signal
 import statistics
-import struct
 import sys
-import tempfile
-import termios
-import time
 
-BINARY = sys.argv[1] if len(sys.argv) > 1 else "build/src/tavo-config"
-LEGEND = "F10 = Exit Program".encode()
+sys.dont_write_bytecode = True  # nothing left behind in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import slow_link  # noqa: E402
+import workdir  # noqa: E402
+from ptyrun import Session  # noqa: E402
 
-def start(workdir):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(workdir)
-        env = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "PATH": workdir + "/bin:/usr/bin:/bin"}
-        os.execve(BINARY, [BINARY], env)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    return pid, fd
+F1 = b"\x1bOP"
+ESC = b"\x1b"
+BACKSPACE = b"\x7f"
+TYPED = [bytes([c]) for c in b"abcdefghijklmnopqrst"]
+IDLE_S = 3
+MIB = workdir.MIB
 
 
-def read_for(fd, quiet_ms, limit_ms=3000):
-    """Reads until nothing has come for quiet_ms."""
-    out = b""
-    end = time.monotonic() + limit_ms / 1000
-    while time.monotonic() < end:
-        r, _, _ = select.select([fd], [], [], quiet_ms / 1000)
-        if not r:
-            break
+def menu_ready(term):
+    """The main menu's prompt, drawn after the settings are loaded, or the
+    notice that they could not be."""
+    return "Enter '1st LETTER'" in term.text(17) or "CANNOT BE READ" in term.screen_text()
+
+
+def categories_ready(term):
+    return "RENAME ALL SALES CATEGORIES" in term.text(2)
+
+
+def out(line):
+    print(line, flush=True)
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def fmt_ms(v):
+    return "n/a" if v is None else f"{v:.1f} ms"
+
+
+# -- this program -----------------------------------------------------------
+def tavo_start(binary, settings, runs=5):
+    """First frame: ms (median), bytes, bound; peak memory after it."""
+    figures = []
+    for _ in range(runs):
+        work = workdir.make(settings)
+        s = Session([binary], work)
         try:
-            out += os.read(fd, 65536)
-        except OSError:
-            break
-    return out
+            f = s.first_frame(until=menu_ready)
+            f["screen"] = s.term.screen_text()
+            f["peak_kb"] = s.peak_kb()
+            figures.append(f)
+        finally:
+            s.stop()
+            workdir.remove(work)
+    last = figures[-1]
+    return {
+        "ms": median(f["ms"] for f in figures),
+        "bytes": last["bytes"],
+        "bound": last["bound"],
+        "peak_kb": max(f["peak_kb"] for f in figures),
+        "screen": last["screen"],
+    }
 
 
-def read_until(fd, needle, limit_ms=3000):
-    out = b""
-    end = time.monotonic() + limit_ms / 1000
-    while needle not in out and time.monotonic() < end:
-        r, _, _ = select.select([fd], [], [], 0.05)
-        if r:
-            try:
-                out += os.read(fd, 65536)
-            except OSError:
-                break
-    return out
-
-
-def key(fd, data, quiet_ms=60):
-    os.write(fd, data)
-    return read_for(fd, quiet_ms)
-
-
-def proc_figures(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    ticks = int(fields[11]) + int(fields[12])
-    status = {}
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            k, _, v = line.partition(":")
-            status[k] = v.strip()
-    switches = int(status["voluntary_ctxt_switches"]) + int(status["nonvoluntary_ctxt_switches"])
-    return ticks, switches, status.get("VmHWM", "n/a")
-
-
-def stop(pid, fd):
+def tavo_passes(binary, settings, passes=3):
+    """Main-menu passes, each the category screen and back with F1 (which
+    saves, reloads and draws the menu): ms from F1 to the menu on screen."""
+    work = workdir.make(settings)
+    s = Session([binary], work)
     try:
-        os.kill(pid, signal.SIGKILL)
-        os.waitpid(pid, 0)
-    except OSError:
-        pass
-    os.close(fd)
+        s.first_frame(until=menu_ready)
+        times, there = [], []
+        for _ in range(passes):
+            there.append(s.react(b"C", bound=False, until=categories_ready)["ms"])
+            times.append(s.react(F1, bound=False, until=menu_ready)["ms"])
+        return {"pass_ms": median(times), "action_ms": median(there), "peak_kb": s.peak_kb(),
+                "screen": s.term.screen_text()}
+    finally:
+        s.stop()
+        workdir.remove(work)
+
+
+def first_frames(programs, rounds=9):
+    """First frames of several programs, taken in turn so that the machine's
+    load falls on all alike: {name: ms (median), bytes, bound, peak kB}.
+    programs: {name: (argv, settings or None, until or None)}."""
+    seen = {name: [] for name in programs}
+    for _ in range(rounds):
+        for name, (argv, settings, until) in programs.items():
+            work = workdir.make(settings)
+            s = Session(argv, work)
+            try:
+                f = s.first_frame(until=until)
+                if not s.ended:
+                    f["peak_kb"] = s.peak_kb()
+                seen[name].append(f)
+            finally:
+                s.stop()
+                workdir.remove(work)
+    return {
+        name: {
+            "ms": median(f["ms"] for f in fs),
+            "bytes": fs[-1]["bytes"],
+            "bound": fs[-1]["bound"],
+            "peak_kb": max((f.get("peak_kb", 0) for f in fs), default=0),
+        }
+        for name, fs in seen.items()
+    }
+
+
+def tavo_work(binary, settings):
+    """The work compared with the peers, and this program's own extras."""
+    fig = {}
+    work = workdir.make(settings)
+    s = Session([binary], work)
+    try:
+        s.first_frame(until=menu_ready)
+        idle = s.idle(IDLE_S)
+        fig["idle_menu"] = idle
+        esc = s.react(ESC)
+        fig["esc_menu"] = esc
+        # The header lines (printing set-up, H): field 1 holds the shop's
+        # name, the cursor after it.
+        s.react(b"P", bound=False)
+        s.react(b"H", bound=False)
+        if "Line #1" not in s.term.screen_text():
+            return None
+        typed = [s.react(k, quiet_ms=80) for k in TYPED]
+        for _ in range(5):
+            s.react(s.term.arrow("D"), quiet_ms=80, bound=False)
+        fig["typed"] = typed
+        fig["backspace"] = s.react(BACKSPACE)
+        fig["move"] = [s.react(s.term.arrow("B")) for _ in range(5)]
+        fig["idle_field"] = s.idle(IDLE_S)
+        s.react(F1, bound=False)
+        s.react(F1, bound=False)
+        # The category names: Esc in a field moves the cursor to the next.
+        s.react(b"C", bound=False, until=categories_ready)
+        fig["esc_field"] = [s.react(ESC) for _ in range(10)]
+        fig["peak_kb"] = s.peak_kb()
+        return fig
+    finally:
+        s.stop()
+        workdir.remove(work)
+
+
+# -- the peers --------------------------------------------------------------
+def peer_work(program):
+    """dialog or whiptail on the same work: an input box holding the same
+    header line (typing, Backspace, idle, Esc), and for dialog a form of the
+    six header lines (moving between fields)."""
+    path = shutil.which(program)
+    if not path:
+        return None
+    fig = {}
+    work = workdir.make()
+    try:
+        s = Session([path, "--inputbox", "Line #1:", "8", "60", workdir.HEADER_LINES[0]], work)
+        try:
+            s.first_frame()
+            fig["typed"] = [s.react(k, quiet_ms=80) for k in TYPED]
+            for _ in range(5):
+                s.react(s.term.arrow("D"), quiet_ms=80, bound=False)
+            fig["backspace"] = s.react(BACKSPACE)
+            fig["idle_field"] = s.idle(IDLE_S)
+            fig["peak_kb"] = s.peak_kb()
+            esc = [s.react(ESC, first_ms=3000)]
+        finally:
+            s.stop()
+        for _ in range(2):
+            s = Session([path, "--inputbox", "Line #1:", "8", "60", workdir.HEADER_LINES[0]], work)
+            try:
+                s.first_frame()
+                esc.append(s.react(ESC, first_ms=3000))
+            finally:
+                s.stop()
+        fig["esc_field"] = esc
+        if program == "dialog":
+            form = [path, "--form", "HEADER LINES", "14", "72", "6"]
+            for k, line in enumerate(workdir.HEADER_LINES, 1):
+                form += ["Line #%d:" % k, str(k), "1", line, str(k), "10", "50", "0"]
+            s = Session(form, work)
+            try:
+                s.first_frame()
+                fig["move"] = [s.react(s.term.arrow("B")) for _ in range(5)]
+                fig["peak_kb"] = max(fig["peak_kb"], s.peak_kb())
+            finally:
+                s.stop()
+        return fig
+    finally:
+        workdir.remove(work)
+
+
+# -- printing ---------------------------------------------------------------
+def mean_of(reactions, key):
+    values = [r[key] for r in reactions if r.get(key) is not None]
+    return statistics.mean(values) if values else None
+
+
+def compare(name, unit, values, bounds=None, digits=1):
+    """values: {program: value or None}; one line each with the ratio to the
+    best of them (lower is better)."""
+    present = {p: v for p, v in values.items() if v is not None}
+    best = min(present.values()) if present else None
+    for program, v in values.items():
+        if v is None:
+            out(f"compare.{name}.{program}: n/a")
+            continue
+        text = f"compare.{name}.{program}: {v:.{digits}f} {unit}"
+        if bounds and bounds.get(program) is not None:
+            text += f" (bound {bounds[program]:.{digits}f})"
+        if best:
+            text += f", {v / best:.2f}x best"
+        elif v == 0:
+            text += ", best"
+        else:
+            text += ", best is 0"
+        out(text)
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="tavo-bench-")
-    os.mkdir(work + "/bin")
-    # A print queue that refuses: the benchmark never prints.
-    with open(work + "/bin/lp", "w") as f:
-        f.write("#!/bin/sh\nexit 1\n")
-    os.chmod(work + "/bin/lp", 0o755)
-    try:
-        # Start to first complete frame, median of 5.
-        starts = []
-        first_frame = 0
-        for _ in range(5):
-            t0 = time.monotonic()
-            pid, fd = start(work)
-            out = read_until(fd, LEGEND)
-            starts.append((time.monotonic() - t0) * 1000)
-            out += read_for(fd, 30)
-            first_frame = len(out)
-            stop(pid, fd)
-        print(f"first_frame_bytes: {first_frame} bytes")
-        print(f"start_to_first_frame: {statistics.median(starts):.1f} ms")
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    quick = "--quick" in sys.argv
+    binary = os.path.abspath(args[0] if args else "build/src/tavo-config")
+    shop = workdir.shop_file()
 
-        pid, fd = start(work)
-        read_until(fd, LEGEND)
-        read_for(fd, 50)
+    # Start-up and passes, without a settings file and with the shop's.
+    for label, settings in (("no_file", None), ("shop_file", shop)):
+        st = tavo_start(binary, settings)
+        out(f"start.{label}.first_frame: {fmt_ms(st['ms'])}")
+        out(f"start.{label}.first_frame_bytes: {st['bytes']} bytes (bound {st['bound']})")
+        ps = tavo_passes(binary, settings)
+        out(f"start.{label}.menu_pass: {fmt_ms(ps['pass_ms'])} (F1 from the category screen to the menu drawn)")
+        out(f"start.{label}.category_screen: {fmt_ms(ps['action_ms'])}")
+        out(f"start.{label}.peak_rss: {max(st['peak_kb'], ps['peak_kb'])} kB")
 
-        # Idle at the main menu.
-        ticks0, sw0, _ = proc_figures(pid)
-        time.sleep(5)
-        ticks1, sw1, _ = proc_figures(pid)
-        hz = os.sysconf("SC_CLK_TCK")
-        print(f"idle_cpu_5s: {(ticks1 - ticks0) * 1000 // hz} ms")
-        print(f"idle_context_switches_5s: {sw1 - sw0} switches")
+    # Growth: one huge line makes the file 1, 10 and 64 MiB.
+    for mib in (1, 10, 64):
+        data = workdir.shop_file(mib * MIB)
+        st = tavo_start(binary, data, runs=3)
+        ps = tavo_passes(binary, data)
+        peak = max(st["peak_kb"], ps["peak_kb"])
+        note = ""
+        if "CANNOT BE READ" in st["screen"] or "CANNOT BE READ" in ps["screen"]:
+            note = " (the program did not load it)"
+        out(f"growth.{mib}MiB.first_frame: {fmt_ms(st['ms'])}{note}")
+        out(f"growth.{mib}MiB.menu_pass: {fmt_ms(ps['pass_ms'])}")
+        out(f"growth.{mib}MiB.peak_rss: {peak} kB ({peak * 1024 / len(data):.2f}x the file)")
 
-        # Esc at the main menu: the pass saves TAVO.CNF, then draws the menu again.
-        cnf = os.path.join(work, "TAVO.CNF")
-        if os.path.exists(cnf):
-            os.unlink(cnf)
-        t0 = time.monotonic()
-        os.write(fd, b"\x1b")
-        while not os.path.exists(cnf) and time.monotonic() - t0 < 2:
-            time.sleep(0.0005)
-        esc_ms = (time.monotonic() - t0) * 1000
-        redraw = read_for(fd, 80)
-        print(f"esc_to_menu_pass: {esc_ms:.1f} ms")
-        print(f"menu_redraw_after_esc_bytes: {len(redraw)} bytes")
-
-        # The line editor: header line 1 (printing set-up, H), emptied in the
-        # file (slot 22 is line 23) so the typing starts in an empty field.
-        stop(pid, fd)
-        with open(cnf, "rb") as f:
-            lines = f.read().split(b"\r\n")
-        lines[22] = b""
-        with open(cnf, "wb") as f:
-            f.write(b"\r\n".join(lines))
-        pid, fd = start(work)
-        read_until(fd, LEGEND)
-        read_for(fd, 50)
-        screen = key(fd, b"P") + key(fd, b"H")
-        if b"Line #1" not in screen:
-            print("typed_char_bytes: n/a")
-            print("backspace_bytes: n/a")
+    # This program's own work, then the peers on the same work.
+    work = {"tavo-config": tavo_work(binary, shop)}
+    for program in ("dialog", "whiptail"):
+        fig = peer_work(program)
+        if fig is None:
+            out(f"compare.{program}: n/a (not installed)")
         else:
-            typed = [len(key(fd, c.encode(), 40)) for c in "abcdefghijklmnopqrst"]
-            for _ in range(5):
-                key(fd, b"\x1b[D", 40)
-            back = [len(key(fd, b"\x7f", 40)) for _ in range(5)]
-            print(f"typed_char_bytes: {statistics.mean(typed):.1f} bytes")
-            print(f"backspace_bytes: {statistics.mean(back):.1f} bytes")
-        # F1 leaves the field for the set-up menu, and that for the main menu.
-        key(fd, b"\x1bOP")
-        key(fd, b"\x1bOP")
-        # A menu letter: D echoes and opens the printer pop-up in one frame.
-        d = key(fd, b"D")
-        print(f"menu_letter_echo_with_popup_bytes: {len(d)} bytes")
-        key(fd, b"\x1b")
+            work[program] = fig
+    tavo = work["tavo-config"]
+    if tavo is None:
+        out("tavo-config: n/a (the header lines screen did not open)")
+        return
+    starters = {"tavo-config": ([binary], shop, menu_ready), "floor": (["/bin/echo", "ready"], None, None)}
+    for program in ("dialog", "whiptail"):
+        if program in work:
+            argv = [shutil.which(program), "--inputbox", "Line #1:", "8", "60", workdir.HEADER_LINES[0]]
+            starters[program] = (argv, None, None)
+    firsts = first_frames(starters)
+    for program in work:
+        if work[program] is not None:
+            work[program]["first"] = firsts[program]
+    out(f"start.floor: {fmt_ms(firsts['floor']['ms'])} (a program that only prints a line, same pty)")
 
-        _, _, hwm = proc_figures(pid)
-        print(f"peak_rss: {hwm.replace(' kB', '')} kB")
-        stop(pid, fd)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+    idle_menu = tavo["idle_menu"]
+    out(f"idle.main_menu.cpu: {idle_menu['cpu_ns']} ns over {IDLE_S} s")
+    out(f"idle.main_menu.wakeups: {idle_menu['slices']} ({idle_menu['switches']} context switches) over {IDLE_S} s")
+    idle_field = tavo["idle_field"]
+    out(f"idle.entry_field.cpu: {idle_field['cpu_ns']} ns over {IDLE_S} s")
+    out(f"idle.entry_field.wakeups: {idle_field['slices']} ({idle_field['switches']} context switches) over {IDLE_S} s")
+    esc_menu = tavo["esc_menu"]
+    if esc_menu["ms"] is None:
+        out(f"esc.main_menu: nothing visible changes ({esc_menu['bytes']} bytes; the menu is saved and drawn the same)")
+    else:
+        out(f"esc.main_menu: {esc_menu['ms']:.1f} ms to the screen's change ({esc_menu['bytes']} bytes)")
+    esc_field = tavo["esc_field"]
+    out(f"esc.entry_field: {fmt_ms(median(r['ms'] for r in esc_field))} to the cursor in the next field")
+
+    programs = list(work)
+
+    def pick(fn):
+        return {p: (fn(work[p]) if work[p] is not None else None) for p in programs}
+
+    def get(key, inner):
+        return pick(lambda f: (f[key][inner] if key in f and f[key] is not None else None))
+
+    compare("first_frame", "ms", get("first", "ms"))
+    compare("first_frame_bytes", "bytes", get("first", "bytes"), get("first", "bound"), 0)
+    compare("typed_char_bytes", "bytes", pick(lambda f: mean_of(f["typed"], "bytes")),
+            pick(lambda f: mean_of(f["typed"], "bound")))
+    compare("backspace_mid_field_bytes", "bytes", get("backspace", "bytes"), get("backspace", "bound"), 0)
+    compare("field_move_bytes", "bytes", pick(lambda f: mean_of(f["move"], "bytes") if "move" in f else None),
+            pick(lambda f: mean_of(f["move"], "bound") if "move" in f else None))
+    compare("esc_to_visible", "ms", pick(lambda f: median(r["ms"] for r in f["esc_field"])))
+    compare("idle_cpu", "ns", get("idle_field", "cpu_ns"), digits=0)
+    compare("idle_wakeups", "wakeups", get("idle_field", "slices"), digits=0)
+    compare("peak_rss", "kB", pick(lambda f: f["peak_kb"] if "peak_kb" in f else f["first"]["peak_kb"]), digits=0)
+
+    if not quick:
+        for name in slow_link.SCENARIOS:
+            slow_link.measure(binary, name, shop, out)
 
 
 if __name__ == "__main__":

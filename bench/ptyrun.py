@@ -1,0 +1,169 @@
+"""A program in a pseudo-terminal at 80x25, with a terminal model in front of
+it, a timed log of what it sent, and its scheduler figures from /proc."""
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import termios
+import time
+
+from frame_bound import frame_bound, snapshot
+from termmodel import Terminal
+
+ENV = {"TERM": "xterm-256color", "LANG": "C.UTF-8"}
+
+
+def now():
+    return time.monotonic()
+
+
+class Session:
+    def __init__(self, argv, cwd, env=None, rows=25, cols=80):
+        self.argv = argv
+        environment = dict(ENV)
+        environment["PATH"] = os.path.join(cwd, "bin") + ":/usr/bin:/bin"
+        environment.update(env or {})
+        self.started = now()
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                os.chdir(cwd)
+                os.execve(argv[0], argv, environment)
+            finally:
+                os._exit(127)
+        self.pid, self.fd = pid, fd
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        self.term = Terminal(rows, cols)
+        self.log = []  # (time, bytes) of every read
+        self.total = 0
+        self.ended = False
+
+    # -- reading ----------------------------------------------------------
+    def _read(self, limit=65536):
+        try:
+            data = os.read(self.fd, limit)
+        except OSError:
+            data = b""
+        if not data:
+            self.ended = True
+            return b""
+        self.log.append((now(), data))
+        self.total += len(data)
+        return data
+
+    def read_quiet(self, first_ms=3000, quiet_ms=150, limit_ms=20000):
+        """Reads until nothing has come for quiet_ms after the first byte
+        (or first_ms without any). Returns the (time, bytes) chunks."""
+        chunks = []
+        start = now()
+        deadline = start + limit_ms / 1000
+        while not self.ended and now() < deadline:
+            wait = (quiet_ms if chunks else first_ms) / 1000
+            r, _, _ = select.select([self.fd], [], [], wait)
+            if not r:
+                break
+            data = self._read()
+            if data:
+                chunks.append(self.log[-1])
+        return chunks
+
+    def send(self, data):
+        t = now()
+        os.write(self.fd, data)
+        return t
+
+    def _follow(self, first_ms, quiet_ms, until, limit_ms=30000):
+        """Reads and feeds the model until quiet, and, with until, until
+        until(terminal) holds. Returns the chunks and the looks after each."""
+        chunks, looks = [], []
+        deadline = now() + limit_ms / 1000
+        wait = first_ms
+        while True:
+            more = self.read_quiet(wait, quiet_ms)
+            for _, part in more:
+                self.term.feed(part)
+                looks.append(self.term.visible())
+            chunks += more
+            if until is None or until(self.term) or self.ended or now() > deadline:
+                return chunks, looks
+            wait = max(1, (deadline - now()) * 1000)
+
+    def react(self, data, first_ms=3000, quiet_ms=150, bound=True, until=None):
+        """Sends data and follows the reaction until it is quiet.
+
+        Returns a dict: bytes sent back, ms from the key to the moment the
+        screen reached its final look (None if nothing visible changed), and
+        the frame bound for the change."""
+        before_visible = self.term.visible()
+        before = snapshot(self.term) if bound else None
+        t0 = self.send(data)
+        chunks, looks = self._follow(first_ms, quiet_ms, until)
+        final = looks[-1] if looks else before_visible
+        done = None
+        if final != before_visible:
+            k = len(looks) - 1
+            while k > 0 and looks[k - 1] == final:
+                k -= 1
+            done = (chunks[k][0] - t0) * 1000
+        result = {"bytes": sum(len(p) for _, p in chunks), "ms": done, "chunks": chunks}
+        if bound:
+            result["bound"] = frame_bound(before, snapshot(self.term))
+        return result
+
+    def first_frame(self, quiet_ms=200, until=None):
+        before = snapshot(self.term)
+        chunks, _ = self._follow(5000, quiet_ms, until)
+        ms = (chunks[-1][0] - self.started) * 1000 if chunks else None
+        return {"bytes": sum(len(p) for _, p in chunks), "ms": ms, "bound": frame_bound(before, snapshot(self.term))}
+
+    def settle(self, quiet_ms=150):
+        for _, part in self.read_quiet(1000, quiet_ms):
+            self.term.feed(part)
+
+    def drain(self, quiet_ms=100):
+        for _, part in self.read_quiet(quiet_ms, quiet_ms):
+            self.term.feed(part)
+
+    # -- the process ------------------------------------------------------
+    def sched(self):
+        """(CPU nanoseconds, times scheduled onto a CPU, context switches)."""
+        with open("/proc/%d/schedstat" % self.pid) as f:
+            run_ns, _, slices = (int(x) for x in f.read().split()[:3])
+        status = self.status()
+        switches = int(status["voluntary_ctxt_switches"]) + int(status["nonvoluntary_ctxt_switches"])
+        return run_ns, slices, switches
+
+    def status(self):
+        out = {}
+        with open("/proc/%d/status" % self.pid) as f:
+            for line in f:
+                k, _, v = line.partition(":")
+                out[k] = v.strip()
+        return out
+
+    def peak_kb(self):
+        return int(self.status().get("VmHWM", "0 kB").split()[0])
+
+    def idle(self, seconds):
+        """CPU ns and wake-ups over seconds of waiting, nothing typed."""
+        self.drain()
+        a = self.sched()
+        time.sleep(seconds)
+        b = self.sched()
+        return {"cpu_ns": b[0] - a[0], "slices": b[1] - a[1], "switches": b[2] - a[2]}
+
+    def stop(self):
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        try:
+            os.waitpid(self.pid, 0)
+        except OSError:
+            pass
+        try:
+            os.close(self.fd)
+        except OSError:
+            pass
