@@ -50,6 +50,10 @@ void CenterText(Console& con, int row, const std::string& text) {
     con.MoveCursor(0, 1);
 }
 
+void CenterLines(Console& con, std::span<const ScreenLine> lines) {
+    for (const ScreenLine& line : lines) CenterText(con, line.row, line.text);
+}
+
 void Beep(Console& con) { con.PlayTone(100, 1); }
 
 void ShowKeyLegend(Console& con) {

@@ -2,6 +2,7 @@
 // and pop-up messages: the common look of every screen.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "console/console.h"
@@ -13,6 +14,13 @@ void DrawBox(Console& con, int top, int left, int bottom, int right);
 // Column of a centred text of the given length (halves go to the even neighbour).
 int CenterColumn(int length);
 void CenterText(Console& con, int row, const std::string& text);
+// One line of a screen's text and the row it is centred on.
+struct ScreenLine {
+    int row;
+    const char* text;
+};
+// Centres each line on its row, in the current colours.
+void CenterLines(Console& con, std::span<const ScreenLine> lines);
 void Beep(Console& con);
 void ShowKeyLegend(Console& con);
 

@@ -6,24 +6,22 @@
 namespace tavo {
 
 namespace {
-const char* const kWarningLines[8] = {
-    "This Routine should be used with EXTREME CAUTION, as careless use",
-    "can result in a complete loss of either (or both) of your Invoice",
-    "or Customer Data files.                                          ",
-    "Only use this routine if you have current 'BACKUP COPIES' of the ",
-    "Data file you are going to erase with this routine.              ",
-    "This routine is used to 'Clear Out' all of the old file records, ",
-    "and begin entering new records into a brand new and empty file.  ",
-    "Once Erased, the old file will be gone forever.                  ",
+const ScreenLine kWarningLines[] = {
+    {8, "This Routine should be used with EXTREME CAUTION, as careless use"},
+    {9, "can result in a complete loss of either (or both) of your Invoice"},
+    {10, "or Customer Data files.                                          "},
+    {12, "Only use this routine if you have current 'BACKUP COPIES' of the "},
+    {13, "Data file you are going to erase with this routine.              "},
+    {15, "This routine is used to 'Clear Out' all of the old file records, "},
+    {16, "and begin entering new records into a brand new and empty file.  "},
+    {17, "Once Erased, the old file will be gone forever.                  "},
 };
-const int kWarningRows[8] = {8, 9, 10, 12, 13, 15, 16, 17};
 
-const char* const kChoiceLines[3] = {
-    "CUSTOMER FILE - Erase, Delete & Over-Write CUSTOMER.RAN File",
-    "INVOICE FILE -- Erase, Delete & Over-Write INVOICE.RAN File ",
-    "QUIT ROUTINE -- Don't Erase Anything - Just Leave Quietly   ",
+const ScreenLine kChoiceLines[] = {
+    {8, "CUSTOMER FILE - Erase, Delete & Over-Write CUSTOMER.RAN File"},
+    {10, "INVOICE FILE -- Erase, Delete & Over-Write INVOICE.RAN File "},
+    {12, "QUIT ROUTINE -- Don't Erase Anything - Just Leave Quietly   "},
 };
-const int kChoiceRows[3] = {8, 10, 12};
 
 // Both screens share the red title and the black box; the lines that follow
 // are yellow on black.
@@ -80,7 +78,7 @@ void EraseDataFiles(App& app) {
     Console& con = app.Con;
 
     DrawFrame(con);
-    for (int i = 0; i < 8; ++i) CenterText(con, kWarningRows[i], kWarningLines[i]);
+    CenterLines(con, kWarningLines);
     Beep(con);
     con.SetColor(15, 0);
     CenterText(con, 19, "Continue or Quit? (C/Q): ");
@@ -88,7 +86,7 @@ void EraseDataFiles(App& app) {
     if (con.ChoiceKey != "C") return;
 
     DrawFrame(con);
-    for (int i = 0; i < 3; ++i) CenterText(con, kChoiceRows[i], kChoiceLines[i]);
+    CenterLines(con, kChoiceLines);
     con.SetColor(15, 0);
     Beep(con);
     CenterText(con, 14, "Enter 1st LETTER Of Your Selection (C/I/Q): ");

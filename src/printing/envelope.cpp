@@ -6,17 +6,16 @@
 namespace tavo {
 
 namespace {
-const char* const kEnvelopeLines[8] = {
-    "TAVO offers the ability to use Mailing Labels or Window Envelopes",
-    "for mailing out your Invoices, Customer Statements, and Reports. ",
-    "With Window Envelopes, the Customer's Address  must be positioned",
-    "on the TAVO form  in such a manner that  (when the form is folded",
-    "properly) the address will show through the envelope's window.   ",
-    "This routine allows you to set the Left/Right, or TAB position of",
-    "where the Address will be printed on the various forms. This will",
-    "allow TAVO to be used with many different styles of Envelopes.   ",
+const ScreenLine kEnvelopeLines[] = {
+    {6, "TAVO offers the ability to use Mailing Labels or Window Envelopes"},
+    {7, "for mailing out your Invoices, Customer Statements, and Reports. "},
+    {9, "With Window Envelopes, the Customer's Address  must be positioned"},
+    {10, "on the TAVO form  in such a manner that  (when the form is folded"},
+    {11, "properly) the address will show through the envelope's window.   "},
+    {13, "This routine allows you to set the Left/Right, or TAB position of"},
+    {14, "where the Address will be printed on the various forms. This will"},
+    {15, "allow TAVO to be used with many different styles of Envelopes.   "},
 };
-const int kEnvelopeRows[8] = {6, 7, 9, 10, 11, 13, 14, 15};
 // Labels, and an empty TAB entry, print the address in the first column.
 const std::string kFirstColumn = "1";
 
@@ -57,7 +56,7 @@ void EnvelopeScreen(App& app, ScreenOutcome& outcome) {
     DrawBox(con, 2, 5, 23, 76);
     CenterText(con, 4, "USE WINDOW ENVELOPES OR MAILING LABELS");
     con.SetColor(14, 0);
-    for (int i = 0; i < 8; ++i) CenterText(con, kEnvelopeRows[i], kEnvelopeLines[i]);
+    CenterLines(con, kEnvelopeLines);
     con.SetColor(15, 0);
     CenterText(con, 17, "A - Use Window Envelopes For Mailing Forms");
     CenterText(con, 18, "B - Use Mailing Labels For Mailing Forms  ");

@@ -18,18 +18,17 @@ const DrawingStyle kStyles[6] = {
     {'D', '=', '\\', '/'},         {'E', '-', '<', '>'},          {'F', '-', '|', '|'},
 };
 
-const char* const kInfoLines[9] = {
-    " This routine configures 'TAVO.EXE' for printouts with Extended ",
-    " Graphic characters or with Non-Graphic (Text) characters.      ",
-    " WARNING: Some Printers/Computers are NOT capable of printing   ",
-    " Graphic Characters. If you choose one of the Graphic Character ",
-    " selections, and afterwards 'TAVO' won't run or print properly, ",
-    " then come back to here and choose a 'TEXT' selection.          ",
-    " TAVO's  default setting is to  print using 'TEXT' Characters.  ",
-    " To reset 'TAVO' to ALL original defaults, simply erase the file",
-    " called 'TAVO.CNF' which this program either creates or modifys.",
+const ScreenLine kInfoLines[] = {
+    {5, " This routine configures 'TAVO.EXE' for printouts with Extended "},
+    {6, " Graphic characters or with Non-Graphic (Text) characters.      "},
+    {8, " WARNING: Some Printers/Computers are NOT capable of printing   "},
+    {9, " Graphic Characters. If you choose one of the Graphic Character "},
+    {10, " selections, and afterwards 'TAVO' won't run or print properly, "},
+    {11, " then come back to here and choose a 'TEXT' selection.          "},
+    {13, " TAVO's  default setting is to  print using 'TEXT' Characters.  "},
+    {14, " To reset 'TAVO' to ALL original defaults, simply erase the file"},
+    {15, " called 'TAVO.CNF' which this program either creates or modifys."},
 };
-const int kInfoRows[9] = {5, 6, 8, 9, 10, 11, 13, 14, 15};
 
 // One of a style's three sample rows (0 top, 1 middle, 2 bottom), with the
 // letter label on the middle row.
@@ -48,7 +47,7 @@ void ShowInfo(Console& con, bool& proceed) {
     DrawBox(con, 2, 3, 17, 78);
     CenterText(con, 3, "SET UP 'TAVO.EXE' TO USE GRAPHIC OR TEXT CHARACTERS");
     con.SetColor(14, 0);
-    for (int i = 0; i < 9; ++i) CenterText(con, kInfoRows[i], kInfoLines[i]);
+    CenterLines(con, kInfoLines);
     ShowNotice(con, " CONTINUE OR QUIT (C/Q): ");
     ReadChoiceKey(con, "CQ");
     proceed = con.ChoiceKey == "C" || con.ChoiceKey == KeyEsc;

@@ -6,16 +6,15 @@
 namespace tavo {
 
 namespace {
-const char* const kPaperLines[7] = {
-    "TAVO.EXE offers the ability to print  Invoices and Statements on",
-    "ordinary  8.5 x 11  continous form computer paper, upon which it",
-    "creates a kind of Letterhead containing your return address.    ",
-    "But it also has the ability to skip printing the Letterhead and ",
-    "allow the use of Pre-Printed User's Stationery for the printing ",
-    "of Invoices and Statements (providing the Pre-Printed Letterhead",
-    "is completely contained within the top 15 lines of a page).     ",
+const ScreenLine kPaperLines[] = {
+    {6, "TAVO.EXE offers the ability to print  Invoices and Statements on"},
+    {7, "ordinary  8.5 x 11  continous form computer paper, upon which it"},
+    {8, "creates a kind of Letterhead containing your return address.    "},
+    {10, "But it also has the ability to skip printing the Letterhead and "},
+    {11, "allow the use of Pre-Printed User's Stationery for the printing "},
+    {12, "of Invoices and Statements (providing the Pre-Printed Letterhead"},
+    {13, "is completely contained within the top 15 lines of a page).     "},
 };
-const int kPaperRows[7] = {6, 7, 8, 10, 11, 12, 13};
 
 void StoreStartLine(std::string& entry, bool& accepted) {
     double value = 0;
@@ -55,7 +54,7 @@ void PaperScreen(App& app, ScreenOutcome& outcome) {
     DrawBox(con, 2, 5, 23, 75);
     CenterText(con, 4, "USE PLAIN PAPER OR PRINTED STATIONERY");
     con.SetColor(14, 0);
-    for (int i = 0; i < 7; ++i) CenterText(con, kPaperRows[i], kPaperLines[i]);
+    CenterLines(con, kPaperLines);
     con.SetColor(15, 0);
     CenterText(con, 15, "A - Use Blank Unprinted Paper for Invoices & Statements ");
     CenterText(con, 16, "B - Use Pre-Printed Stationery for Invoices & Statements");

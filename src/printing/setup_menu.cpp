@@ -5,12 +5,12 @@
 namespace tavo {
 
 namespace {
-const char* const kMenuLines[5] = {
-    "FOOTER    - Your Closing Remarks For BOTTOM Of INVOICES      ",
-    "GRAPHICS  - Print Headings With Graphic Or Text Characters   ",
-    "HEADER    - Your Address Data For The TOP Of Assorted Forms  ",
-    "PAPER     - Use Plain 'Blank' Paper Or Pre-Printed Stationery",
-    "ENVELOPE  - Use Window Envelopes For Invoices & Statements   ",
+const ScreenLine kMenuLines[] = {
+    {10, "FOOTER    - Your Closing Remarks For BOTTOM Of INVOICES      "},
+    {11, "GRAPHICS  - Print Headings With Graphic Or Text Characters   "},
+    {12, "HEADER    - Your Address Data For The TOP Of Assorted Forms  "},
+    {13, "PAPER     - Use Plain 'Blank' Paper Or Pre-Printed Stationery"},
+    {14, "ENVELOPE  - Use Window Envelopes For Invoices & Statements   "},
 };
 
 void DrawSetupMenu(Console& con) {
@@ -20,7 +20,7 @@ void DrawSetupMenu(Console& con) {
     DrawBox(con, 6, 7, 18, 74);
     CenterText(con, 8, "SET UP FOR VARIED TYPES OF PRINTING");
     con.SetColor(14, 0);
-    for (int i = 0; i < 5; ++i) CenterText(con, 10 + i, kMenuLines[i]);
+    CenterLines(con, kMenuLines);
     con.SetColor(15, 0);
     CenterText(con, 16, "Enter 1st Letter Of Your Selection - (F/G/H/P/E): ");
 }

@@ -4,12 +4,12 @@
 namespace tavo {
 
 namespace {
-const char* const kExplanation[5] = {
-    "In some States, LABOR CHARGES are never included in Sales Tax ",
-    "calculations. In other States, Labor Charges ARE taxable SOME ",
-    "of the time and in still other States Labor Charges are always",
-    "subject to Sales Tax. This routine lets you set up 'TV.EXE' to",
-    "work according to your own State's regulations in this matter.",
+const ScreenLine kExplanation[] = {
+    {8, "In some States, LABOR CHARGES are never included in Sales Tax "},
+    {9, "calculations. In other States, Labor Charges ARE taxable SOME "},
+    {10, "of the time and in still other States Labor Charges are always"},
+    {11, "subject to Sales Tax. This routine lets you set up 'TV.EXE' to"},
+    {12, "work according to your own State's regulations in this matter."},
 };
 }  // namespace
 
@@ -23,7 +23,7 @@ void EditLaborTax(App& app) {
     DrawBox(con, 6, 7, 20, 75);
     con.SetColor(14, 0);
     CenterText(con, 3, "SALES TAX & LABOR CHARGES");
-    for (int i = 0; i < 5; ++i) CenterText(con, 8 + i, kExplanation[i]);
+    CenterLines(con, kExplanation);
     con.SetColor(15, 0);
     CenterText(con, 14, "A - NO LABOR TAX - Never Charge Sales Tax On Labor Charges    ");
     CenterText(con, 15, "B - TAX ON LABOR - Charge Tax On Labor When Account Is Taxable");

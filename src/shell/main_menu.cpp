@@ -7,15 +7,15 @@
 namespace tavo {
 
 namespace {
-const char* const kMenuLines[8] = {
-    "CATEGORIES----- Rename Sales Categories On Screens & Forms       ",
-    "DEFAULTS ------ Print A List Of Current Configured Settings      ",
-    "ERASE FILES --- Completely Delete Customer Or Invoice Data File  ",
-    "LABOR TAX ----- Sales Tax Charges (Yes/No) On LABOR Charges      ",
-    "NUMBERS ------- Sales Tax Rate, Customer #, Num Printed Invoices ",
-    "PRINTING ------ Select Methods Of Printing Invoices & Statements ",
-    "RESET --------- ReSet ALL Settings To Original Default Settings  ",
-    "QUIT PROGRAM--- Save Any Selections & Exit Back To System        ",
+const ScreenLine kMenuLines[] = {
+    {9, "CATEGORIES----- Rename Sales Categories On Screens & Forms       "},
+    {10, "DEFAULTS ------ Print A List Of Current Configured Settings      "},
+    {11, "ERASE FILES --- Completely Delete Customer Or Invoice Data File  "},
+    {12, "LABOR TAX ----- Sales Tax Charges (Yes/No) On LABOR Charges      "},
+    {13, "NUMBERS ------- Sales Tax Rate, Customer #, Num Printed Invoices "},
+    {14, "PRINTING ------ Select Methods Of Printing Invoices & Statements "},
+    {15, "RESET --------- ReSet ALL Settings To Original Default Settings  "},
+    {16, "QUIT PROGRAM--- Save Any Selections & Exit Back To System        "},
 };
 
 void DrawMainMenu(Console& con) {
@@ -27,7 +27,7 @@ void DrawMainMenu(Console& con) {
     CenterText(con, 5, " ALL SETTINGS ARE SAVED TO 'TAVO.CNF' UPON EXITING WITH F-10 KEY ");
     DrawBox(con, 7, 5, 20, 76);
     con.SetColor(14, 0);
-    for (int i = 0; i < 8; ++i) CenterText(con, 9 + i, kMenuLines[i]);
+    CenterLines(con, kMenuLines);
 }
 
 // Loads the table for this pass and tells the user of a file that could
