@@ -1,5 +1,5 @@
-#include "console/field.h"
 #include "console/toolkit.h"
+#include "printing/ask.h"
 #include "printing/printing.h"
 #include "settings/numeric.h"
 
@@ -26,23 +26,9 @@ void StoreAddressTab(std::string& entry, bool& accepted) {
     if (entry.empty()) entry = kFirstColumn;
 }
 
-// Asks until the TAB position is empty or 1 to 45; whichever key ends the
-// field, the entry counts. An empty entry means the first column.
-void EnterAddressTab(App& app) {
-    Console& con = app.Con;
-    for (;;) {
-        CenterText(con, 21, "Enter TAB Position For Address - (1 to 45): ");
-        std::string entry;
-        EditField(con, entry, kAddressTabEntry.Width, 21, 63, kAddressTabEntry.Allowed, 0, 15, con.KeyStatus);
-        bool accepted = false;
-        kAddressTabEntry.Store(entry, accepted);
-        if (accepted) {
-            app.Settings[AddressTab] = entry;
-            return;
-        }
-        Beep(con);
-    }
-}
+const ScreenLine kAddressTabPrompt[] = {
+    {21, "Enter TAB Position For Address - (1 to 45): "},
+};
 }  // namespace
 
 const EntryRule kAddressTabEntry{2, ClassDigits, StoreAddressTab};
@@ -63,7 +49,10 @@ void EnvelopeScreen(App& app, ScreenOutcome& outcome) {
     CenterText(con, 20, "MAKE YOUR SELECTION - (A/B): ");
     ReadChoiceKey(con, "AB");
     if (con.ChoiceKey == "A") {
-        EnterAddressTab(app);
+        // An empty entry means the first column.
+        std::string entry;
+        AskUntilAccepted(con, kAddressTabPrompt, 15, 21, 63, kAddressTabEntry, entry);
+        app.Settings[AddressTab] = entry;
         outcome = LeaveMenu;
     } else if (con.ChoiceKey == "B") {
         app.Settings[AddressTab] = kFirstColumn;

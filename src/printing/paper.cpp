@@ -1,5 +1,5 @@
-#include "console/field.h"
 #include "console/toolkit.h"
+#include "printing/ask.h"
 #include "printing/printing.h"
 #include "settings/numeric.h"
 
@@ -22,25 +22,10 @@ void StoreStartLine(std::string& entry, bool& accepted) {
     accepted = value <= 15;
 }
 
-// Asks until the starting line is 15 or less; whichever key ends the field,
-// the entry counts. The accepted text is stored as typed.
-void EnterStartLine(App& app) {
-    Console& con = app.Con;
-    for (;;) {
-        con.SetColor(14, 0);
-        CenterText(con, 20, "BEGIN PRINTING HOW MANY LINES DOWN FROM TOP OF PAGE?");
-        CenterText(con, 21, "Make Your Selection (0 to 15): ");
-        std::string entry;
-        EditField(con, entry, kStartLineEntry.Width, 21, 57, kStartLineEntry.Allowed, 0, 15, con.KeyStatus);
-        bool accepted = false;
-        kStartLineEntry.Store(entry, accepted);
-        if (accepted) {
-            app.Settings[StartLine] = entry;
-            return;
-        }
-        Beep(con);
-    }
-}
+const ScreenLine kStartLinePrompt[] = {
+    {20, "BEGIN PRINTING HOW MANY LINES DOWN FROM TOP OF PAGE?"},
+    {21, "Make Your Selection (0 to 15): "},
+};
 }  // namespace
 
 const EntryRule kStartLineEntry{2, ClassDigits, StoreStartLine};
@@ -70,7 +55,10 @@ void PaperScreen(App& app, ScreenOutcome& outcome) {
         // Stationery is settled before the line is asked; only an accepted
         // line ends the screen.
         app.Settings[UseLetterhead] = "FALSE";
-        EnterStartLine(app);
+        // The accepted text is stored as typed.
+        std::string entry;
+        AskUntilAccepted(con, kStartLinePrompt, 14, 21, 57, kStartLineEntry, entry);
+        app.Settings[StartLine] = entry;
     }
 }
 
