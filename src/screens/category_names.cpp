@@ -1,5 +1,6 @@
 #include "console/field.h"
 #include "console/toolkit.h"
+#include "screens/field_list.h"
 #include "screens/screens.h"
 #include "settings/text.h"
 
@@ -59,27 +60,9 @@ void EditCategoryNames(App& app) {
         con.WriteText(shown);
     }
 
-    int k = 1;
-    for (;;) {
-        std::string working = slots[k];
-        EditField(con, working, kCategoryNameEntry.Width, 7 + k, kFieldColumn, kCategoryNameEntry.Allowed, 0, 14,
-                  con.KeyStatus);
-        TrimTrailingBlanks(working);
-        slots[k] = working;
-        if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10) {
-            con.ChoiceKey = con.KeyStatus == StatusF1 ? KeyF1 : KeyF10;
-            return;
-        }
-        if (con.KeyStatus == StatusUp) {
-            if (k == 1)
-                Beep(con);  // the screen cannot be left upwards
-            else
-                --k;
-            continue;
-        }
-        if (k == kNames) break;
-        ++k;
-    }
+    bool completed = false;
+    EditFieldList(app, 1, kNames, 8, kFieldColumn, kCategoryNameEntry, completed);
+    if (!completed) return;
     // Completed: every name, visited or not, is exactly eleven characters.
     bool accepted = true;
     for (int n = 1; n <= kNames; ++n) kCategoryNameEntry.Store(slots[n], accepted);

@@ -3,7 +3,7 @@
 
 namespace tavo {
 
-// The header lines' screen, with its own title and slots.
+// The footer lines' screen: the six-line screen with its own title and slots.
 void EditFooterLines(App& app) { EditTextLines(app, "  YOUR END OF PAGE 'FOOTER' DATA  ", FooterLine1); }
 
 }  // namespace tavo

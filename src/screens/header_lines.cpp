@@ -1,5 +1,6 @@
 #include "console/field.h"
 #include "console/toolkit.h"
+#include "screens/field_list.h"
 #include "screens/screens.h"
 #include "screens/text_lines.h"
 #include "settings/text.h"
@@ -45,34 +46,9 @@ void DrawTextLines(App& app, const std::string& title, int firstSlot) {
 const EntryRule kTextLineEntry{kLineWidth, ClassAll, StoreTextLine};
 
 void EditTextLines(App& app, const std::string& title, int firstSlot) {
-    Console& con = app.Con;
     DrawTextLines(app, title, firstSlot);
-    int k = 1;
-    for (;;) {
-        std::string& slot = app.Settings[firstSlot + k - 1];
-        std::string working = slot;
-        EditField(con, working, kTextLineEntry.Width, 8 + k, 20, kTextLineEntry.Allowed, 0, 14, con.KeyStatus);
-        bool accepted = true;
-        kTextLineEntry.Store(working, accepted);
-        slot = working;
-        if (con.KeyStatus == StatusF1) {
-            con.ChoiceKey = KeyF1;
-            return;
-        }
-        if (con.KeyStatus == StatusF10) {
-            con.ChoiceKey = KeyF10;
-            return;
-        }
-        if (con.KeyStatus == StatusUp) {
-            if (k == 1)
-                Beep(con);
-            else
-                --k;
-            continue;
-        }
-        if (k == 6) return;
-        ++k;
-    }
+    bool completed = false;
+    EditFieldList(app, firstSlot, 6, 9, 20, kTextLineEntry, completed);
 }
 
 void EditHeaderLines(App& app) { EditTextLines(app, " YOUR ADDRESS & PAGE HEADING DATA ", HeaderLine1); }

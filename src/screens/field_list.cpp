@@ -1,0 +1,36 @@
+#include "screens/field_list.h"
+
+#include "console/toolkit.h"
+#include "settings/text.h"
+
+namespace tavo {
+
+void EditFieldList(App& app, int firstSlot, int count, int firstRow, int column, const EntryRule& rule,
+                   bool& completed) {
+    Console& con = app.Con;
+    completed = false;
+    int i = 1;
+    for (;;) {
+        std::string& slot = app.Settings[firstSlot + i - 1];
+        std::string working = slot;
+        EditField(con, working, rule.Width, firstRow + i - 1, column, rule.Allowed, 0, 14, con.KeyStatus);
+        TrimTrailingBlanks(working);
+        slot = working;
+        if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10) {
+            con.ChoiceKey = con.KeyStatus == StatusF1 ? KeyF1 : KeyF10;
+            return;
+        }
+        if (con.KeyStatus == StatusUp) {
+            if (i == 1)
+                Beep(con);  // the screen cannot be left upwards
+            else
+                --i;
+            continue;
+        }
+        if (i == count) break;
+        ++i;
+    }
+    completed = true;
+}
+
+}  // namespace tavo
