@@ -18,7 +18,7 @@ TEST(ConsoleModel, WritesWrapAndClipWithoutScrolling) {
     Console con;
     con.SetColor(15, 1);
     con.ClearScreen();
-    EXPECT_EQ(con.AttrAt(25, 80), 0x1F);
+    EXPECT_EQ(AttrAt(con, 25, 80), 0x1F);
     con.MoveCursor(1, 79);
     con.WriteText("ABC");
     EXPECT_EQ(TextAt(con, 1, 79, 3), "ABC");  // C wrapped to row 2, column 1
@@ -67,8 +67,8 @@ TEST(ConsoleModel, PrintAtEmptyAndSaveRestoreRegion) {
     con.PrintAt(std::string(65, '#'), 8, 7, 0x4F);
     con.RestoreRegion(buffer, 7, 7, 9, 71);
     EXPECT_EQ(TextAt(con, 8, 7, 2), "ab");
-    EXPECT_EQ(con.AttrAt(8, 7), 0x9C);
-    EXPECT_EQ(con.AttrAt(8, 9), 0x2E);
+    EXPECT_EQ(AttrAt(con, 8, 7), 0x9C);
+    EXPECT_EQ(AttrAt(con, 8, 9), 0x2E);
     EXPECT_EQ(con.CurrentAttribute(), 0x2E);
 }
 
@@ -102,15 +102,15 @@ TEST(Toolkit, DrawBoxShapes) {
     EXPECT_EQ(TextAt(con, 2, 27, 29), kBoxTL + Repeat(kH, 26) + kBoxTR + " ");
     EXPECT_EQ(TextAt(con, 3, 27, 28), kV + std::string(26, ' ') + kV);
     EXPECT_EQ(TextAt(con, 4, 27, 28), kBoxBL + Repeat(kH, 26) + kBoxBR);
-    EXPECT_EQ(con.AttrAt(4, 55), 0x1F);  // column right is not part of the box
-    EXPECT_EQ(con.AttrAt(3, 30), 0x0F);
+    EXPECT_EQ(AttrAt(con, 4, 55), 0x1F);  // column right is not part of the box
+    EXPECT_EQ(AttrAt(con, 3, 30), 0x0F);
     EXPECT_EQ(con.Row, 4);
     EXPECT_EQ(con.Col, 55);
     EXPECT_FALSE(con.Shape.visible);
 
     DrawBox(con, 9, 1, 23, 80);
     EXPECT_EQ(TextAt(con, 9, 79, 1), kBoxTR);
-    EXPECT_EQ(con.AttrAt(9, 80), 0x1F);
+    EXPECT_EQ(AttrAt(con, 9, 80), 0x1F);
 
     DrawBox(con, 6, 10, 8, 12);  // no edge cells between the corners
     EXPECT_EQ(TextAt(con, 6, 10, 2), kBoxTL + kBoxTR);
@@ -141,8 +141,8 @@ TEST(Toolkit, KeyLegendRowsAndColours) {
     ShowKeyLegend(con);
     EXPECT_EQ(RowText(con, 24), std::string(80, '_'));
     EXPECT_EQ(RowText(con, 25), " F1 = Previous Menu" + std::string(42, ' ') + "F10 = Exit Program ");
-    EXPECT_EQ(con.AttrAt(24, 1), 23);
-    EXPECT_EQ(con.AttrAt(25, 80), 7);
+    EXPECT_EQ(AttrAt(con, 24, 1), 23);
+    EXPECT_EQ(AttrAt(con, 25, 80), 7);
     EXPECT_EQ(con.CurrentAttribute(), 0x0F);
 }
 
@@ -190,13 +190,13 @@ TEST(Toolkit, ShowNoticeLeavesOnlyTheLastText) {
     EXPECT_EQ(TextAt(con, 19, 17, 48), kBoxTL + Repeat(kH, 46) + kBoxTR);
     EXPECT_EQ(TextAt(con, 20, 17, 48),
               kV + std::string(9, ' ') + " NOT DELETED - NO SUCH FILE " + std::string(9, ' ') + kV);
-    EXPECT_EQ(con.AttrAt(20, 18), 79);
-    EXPECT_EQ(con.AttrAt(20, 19), 0x7F);
-    EXPECT_EQ(con.AttrAt(20, 26), 0x7F);
-    EXPECT_EQ(con.AttrAt(20, 27), 0x0F);  // a 28-character text runs from column 27 to 54
-    EXPECT_EQ(con.AttrAt(20, 54), 0x0F);
-    EXPECT_EQ(con.AttrAt(20, 55), 0x7F);
-    EXPECT_EQ(con.AttrAt(20, 63), 79);
+    EXPECT_EQ(AttrAt(con, 20, 18), 79);
+    EXPECT_EQ(AttrAt(con, 20, 19), 0x7F);
+    EXPECT_EQ(AttrAt(con, 20, 26), 0x7F);
+    EXPECT_EQ(AttrAt(con, 20, 27), 0x0F);  // a 28-character text runs from column 27 to 54
+    EXPECT_EQ(AttrAt(con, 20, 54), 0x0F);
+    EXPECT_EQ(AttrAt(con, 20, 55), 0x7F);
+    EXPECT_EQ(AttrAt(con, 20, 63), 79);
     EXPECT_EQ(con.Row, 20);
     EXPECT_EQ(con.Col, 1);
 }

@@ -52,15 +52,15 @@ TEST_F(Erase, WarningScreen) {
     RunMainMenu(run, Keys("E"));
     ASSERT_EQ(run.end, RunEnd::OutOfKeys);
     const Console& con = run.app.Con;
-    EXPECT_EQ(con.AttrAt(1, 1), 0x1F) << Dump(con);  // white on blue behind everything
+    EXPECT_EQ(AttrAt(con, 1, 1), 0x1F) << Dump(con);  // white on blue behind everything
     EXPECT_EQ(TextAt(con, 2, 27, 28), "\xC9" + std::string(26, '\xCD') + "\xBB");
-    EXPECT_EQ(con.AttrAt(2, 27), 0x4F);
+    EXPECT_EQ(AttrAt(con, 2, 27), 0x4F);
     EXPECT_EQ(TextAt(con, 3, 29, 24), " DELETION OF DATA FILES ");
-    EXPECT_EQ(con.AttrAt(3, 29), 0x0F);
-    EXPECT_EQ(con.AttrAt(3, 27), 0x4F);  // the red frame's side
+    EXPECT_EQ(AttrAt(con, 3, 29), 0x0F);
+    EXPECT_EQ(AttrAt(con, 3, 27), 0x4F);  // the red frame's side
     EXPECT_EQ(TextAt(con, 6, 5, 1), "\xC9");
     EXPECT_EQ(TextAt(con, 21, 75, 1), "\xBC");
-    EXPECT_EQ(con.AttrAt(6, 5), 0x0F);
+    EXPECT_EQ(AttrAt(con, 6, 5), 0x0F);
 
     const Line lines[] = {
         {8, "This Routine should be used with EXTREME CAUTION, as careless use"},
@@ -75,10 +75,10 @@ TEST_F(Erase, WarningScreen) {
     for (const Line& l : lines) {
         SCOPED_TRACE(l.row);
         EXPECT_EQ(TextAt(con, l.row, 8, 65), l.text);
-        EXPECT_EQ(con.AttrAt(l.row, 8), 0x0E);
+        EXPECT_EQ(AttrAt(con, l.row, 8), 0x0E);
     }
     EXPECT_EQ(TextAt(con, 19, 28, 25), "Continue or Quit? (C/Q): ");
-    EXPECT_EQ(con.AttrAt(19, 28), 0x0F);
+    EXPECT_EQ(AttrAt(con, 19, 28), 0x0F);
     EXPECT_EQ(TextAt(con, 25, 1, 19), " F1 = Previous Menu");
     EXPECT_EQ(run.script.tones, Tones{kBeep});
 }
@@ -92,9 +92,9 @@ TEST_F(Erase, ChoiceScreenAndLastQuestion) {
     EXPECT_EQ(TextAt(con, 8, 11, 60), "CUSTOMER FILE - Erase, Delete & Over-Write CUSTOMER.RAN File");
     EXPECT_EQ(TextAt(con, 10, 11, 60), "INVOICE FILE -- Erase, Delete & Over-Write INVOICE.RAN File ");
     EXPECT_EQ(TextAt(con, 12, 11, 60), "QUIT ROUTINE -- Don't Erase Anything - Just Leave Quietly   ");
-    EXPECT_EQ(con.AttrAt(8, 11), 0x0E);
+    EXPECT_EQ(AttrAt(con, 8, 11), 0x0E);
     EXPECT_EQ(TextAt(con, 14, 19, 44), "Enter 1st LETTER Of Your Selection (C/I/Q): ");
-    EXPECT_EQ(con.AttrAt(14, 19), 0x0F);
+    EXPECT_EQ(AttrAt(con, 14, 19), 0x0F);
     EXPECT_EQ(TextAt(con, 19, 28, 25), std::string(25, ' '));  // the warning screen is gone
     EXPECT_EQ(run.script.tones, (Tones{kBeep, kBeep}));
 
@@ -116,9 +116,9 @@ TEST_F(Erase, ChoiceScreenAndLastQuestion) {
         EXPECT_EQ(TextAt(qc, 8, 11, 13), "CUSTOMER FILE");                   // still on the choice screen
         EXPECT_EQ(TextAt(qc, 14, 1, 1), std::string(1, c.keys[2] & ~0x20));  // the echo
         EXPECT_EQ(TextAt(qc, 16, 24, 33), "(Last Chance To Change Your Mind)");
-        EXPECT_EQ(qc.AttrAt(16, 24), 0x0F);
+        EXPECT_EQ(AttrAt(qc, 16, 24), 0x0F);
         EXPECT_EQ(TextAt(qc, 18, c.column, static_cast<int>(std::string(c.question).size())), c.question) << Dump(qc);
-        EXPECT_EQ(qc.AttrAt(18, c.column), 0x0F);
+        EXPECT_EQ(AttrAt(qc, 18, c.column), 0x0F);
         EXPECT_EQ(q.script.tones, kToQuestion);
     }
 }

@@ -48,6 +48,11 @@ std::string TextAt(const Console& con, int row, int col, int length) {
 }
 std::string RowText(const Console& con, int row) { return TextAt(con, row, 1, kCols); }
 std::string RowText(const Frame& frame, int row) { return TextAt(frame, row, 1, kCols); }
+std::uint8_t AttrAt(const Console& con, int row, int col) {
+    Frame frame;
+    TakeFrame(con, frame);
+    return AttrAt(frame, row, col);
+}
 std::uint8_t AttrAt(const Frame& frame, int row, int col) {
     std::uint8_t attribute = 0;
     FrameAttribute(frame, row, col, attribute);

@@ -81,6 +81,7 @@ std::string TextAt(const Frame& frame, int row, int col, int length);
 std::string RowText(const Console& con, int row);
 std::string RowText(const Frame& frame, int row);
 std::uint8_t AttrAt(const Frame& frame, int row, int col);
+std::uint8_t AttrAt(const Console& con, int row, int col);
 // 25 lines of text, then 25 lines of attributes in hex, for failure output.
 std::string Dump(const Console& con);
 std::string Dump(const Frame& frame);

@@ -50,11 +50,11 @@ TEST_F(Lines, ScreenShowsTitleLabelsAndCurrentLines) {
         RunMainMenu(run, Open(s));
         ASSERT_EQ(run.end, RunEnd::OutOfKeys);
         const Console& con = run.app.Con;
-        EXPECT_EQ(con.AttrAt(1, 1), 0x1F) << Dump(con);
+        EXPECT_EQ(AttrAt(con, 1, 1), 0x1F) << Dump(con);
         EXPECT_EQ(TextAt(con, 2, 22, 38), "\xC9" + std::string(36, '\xCD') + "\xBB");
         EXPECT_EQ(TextAt(con, 4, 22, 38), "\xC8" + std::string(36, '\xCD') + "\xBC");
         EXPECT_EQ(TextAt(con, 3, 24, 34), s.title);
-        EXPECT_EQ(con.AttrAt(3, 24), 0x0F);
+        EXPECT_EQ(AttrAt(con, 3, 24), 0x0F);
         EXPECT_EQ(TextAt(con, 7, 8, 1), "\xC9");
         EXPECT_EQ(TextAt(con, 16, 72, 1), "\xBC");
         EXPECT_EQ(TextAt(con, 8, 9, 63), std::string(63, ' '));
@@ -65,21 +65,21 @@ TEST_F(Lines, ScreenShowsTitleLabelsAndCurrentLines) {
             SCOPED_TRACE(k);
             const int row = 8 + k;
             EXPECT_EQ(TextAt(con, row, 11, 9), "Line #" + std::to_string(k) + ": ");
-            EXPECT_EQ(con.AttrAt(row, 11), 0x07);
+            EXPECT_EQ(AttrAt(con, row, 11), 0x07);
         }
         // Lines 2..6 show their text in white over the grey dashes; the
         // second line without its trailing blanks.
         EXPECT_EQ(TextAt(con, 10, 20, 50), "Second line" + std::string(39, '-'));
-        EXPECT_EQ(con.AttrAt(10, 20), 0x0F);
-        EXPECT_EQ(con.AttrAt(10, 31), 0x07);
+        EXPECT_EQ(AttrAt(con, 10, 20), 0x0F);
+        EXPECT_EQ(AttrAt(con, 10, 31), 0x07);
         const std::string sixth = "s" + std::to_string(s.firstSlot + 5);
         EXPECT_EQ(TextAt(con, 14, 20, 50), sixth + std::string(50 - sixth.size(), '-'));
         // Line 1 is the field being edited: yellow, text and dashes alike,
         // the cursor just after the text.
         const std::string first = "s" + std::to_string(s.firstSlot);
         EXPECT_EQ(TextAt(con, 9, 20, 50), first + std::string(50 - first.size(), '-'));
-        EXPECT_EQ(con.AttrAt(9, 20), 0x0E);
-        EXPECT_EQ(con.AttrAt(9, 69), 0x0E);
+        EXPECT_EQ(AttrAt(con, 9, 20), 0x0E);
+        EXPECT_EQ(AttrAt(con, 9, 69), 0x0E);
         EXPECT_EQ(con.Row, 9);
         EXPECT_EQ(con.Col, 20 + static_cast<int>(first.size()));
     }

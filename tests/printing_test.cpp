@@ -33,13 +33,13 @@ TEST_F(Printing, MenuScreen) {
     ASSERT_EQ(run.end, RunEnd::OutOfKeys);
     const Console& con = run.app.Con;
     EXPECT_EQ(con.Border, 9);
-    EXPECT_EQ(con.AttrAt(1, 1), 0x1F) << Dump(con);
+    EXPECT_EQ(AttrAt(con, 1, 1), 0x1F) << Dump(con);
     EXPECT_EQ(TextAt(con, 6, 7, 67), "\xC9" + std::string(65, '\xCD') + "\xBB");
     EXPECT_EQ(TextAt(con, 18, 7, 1), "\xC8");
     EXPECT_EQ(TextAt(con, 18, 73, 1), "\xBC");
-    EXPECT_EQ(con.AttrAt(6, 7), 0x0F);
+    EXPECT_EQ(AttrAt(con, 6, 7), 0x0F);
     EXPECT_EQ(TextAt(con, 8, 24, 35), kMenuTitle);
-    EXPECT_EQ(con.AttrAt(8, 24), 0x0F);
+    EXPECT_EQ(AttrAt(con, 8, 24), 0x0F);
     const char* const lines[5] = {
         "FOOTER    - Your Closing Remarks For BOTTOM Of INVOICES      ",
         "GRAPHICS  - Print Headings With Graphic Or Text Characters   ",
@@ -50,10 +50,10 @@ TEST_F(Printing, MenuScreen) {
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(TextAt(con, 10 + i, 10, 61), lines[i]);
-        EXPECT_EQ(con.AttrAt(10 + i, 10), 0x0E);
+        EXPECT_EQ(AttrAt(con, 10 + i, 10), 0x0E);
     }
     EXPECT_EQ(TextAt(con, 16, 16, 50), "Enter 1st Letter Of Your Selection - (F/G/H/P/E): ");
-    EXPECT_EQ(con.AttrAt(16, 16), 0x0F);
+    EXPECT_EQ(AttrAt(con, 16, 16), 0x0F);
     EXPECT_EQ(TextAt(con, 24, 1, 3), "___");
     EXPECT_EQ(TextAt(con, 25, 62, 19), "F10 = Exit Program ");
 }
@@ -125,7 +125,7 @@ TEST_F(Printing, GraphicsExplanation) {
     EXPECT_EQ(TextAt(con, 2, 77, 1), "\xBB");
     EXPECT_EQ(TextAt(con, 17, 77, 1), "\xBC");
     EXPECT_EQ(TextAt(con, 3, 16, 51), "SET UP 'TAVO.EXE' TO USE GRAPHIC OR TEXT CHARACTERS");
-    EXPECT_EQ(con.AttrAt(3, 16), 0x0F);
+    EXPECT_EQ(AttrAt(con, 3, 16), 0x0F);
     const Line lines[] = {
         {5, " This routine configures 'TAVO.EXE' for printouts with Extended "},
         {6, " Graphic characters or with Non-Graphic (Text) characters.      "},
@@ -140,12 +140,12 @@ TEST_F(Printing, GraphicsExplanation) {
     for (const Line& l : lines) {
         SCOPED_TRACE(l.row);
         EXPECT_EQ(TextAt(con, l.row, 9, 64), l.text);
-        EXPECT_EQ(con.AttrAt(l.row, 9), 0x0E);
+        EXPECT_EQ(AttrAt(con, l.row, 9), 0x0E);
     }
     EXPECT_EQ(TextAt(con, 19, 17, 1), "\xC9");
-    EXPECT_EQ(con.AttrAt(19, 17), 0x4F);
+    EXPECT_EQ(AttrAt(con, 19, 17), 0x4F);
     EXPECT_EQ(TextAt(con, 20, 28, 25), " CONTINUE OR QUIT (C/Q): ");
-    EXPECT_EQ(con.AttrAt(20, 28), 0x0F);
+    EXPECT_EQ(AttrAt(con, 20, 28), 0x0F);
 }
 
 TEST_F(Printing, GraphicsExplanationKeys) {
@@ -180,15 +180,15 @@ TEST_F(Printing, GraphicsChoiceScreen) {
     EXPECT_EQ(TextAt(con, 7, 69, 1), "\xBC");
     EXPECT_EQ(TextAt(con, 3, 20, 43), "PRINT USING GRAPHIC CHARACTERS - A, B, or C");
     EXPECT_EQ(TextAt(con, 4, 20, 43), "PRINT USING 'TEXT'  CHARACTERS - D, E, or F");
-    EXPECT_EQ(con.AttrAt(3, 20), 0x0E);
+    EXPECT_EQ(AttrAt(con, 3, 20), 0x0E);
     EXPECT_EQ(TextAt(con, 6, 24, 35), "MAKE YOUR SELECTION (A/B/C/D/E/F): ");
-    EXPECT_EQ(con.AttrAt(6, 24), 0x0F);
+    EXPECT_EQ(AttrAt(con, 6, 24), 0x0F);
     // The sample box: black on light grey, columns 1 to 79; column 80 stays blue.
     EXPECT_EQ(TextAt(con, 9, 1, 1), "\xC9");
     EXPECT_EQ(TextAt(con, 23, 79, 1), "\xBC");
-    EXPECT_EQ(con.AttrAt(9, 1), 0x70);
-    EXPECT_EQ(con.AttrAt(15, 40), 0x70);
-    EXPECT_EQ(con.AttrAt(15, 80), 0x1F);
+    EXPECT_EQ(AttrAt(con, 9, 1), 0x70);
+    EXPECT_EQ(AttrAt(con, 15, 40), 0x70);
+    EXPECT_EQ(AttrAt(con, 15, 80), 0x1F);
     EXPECT_EQ(TextAt(con, 10, 14, 55), "    GRAPHICS" + std::string(32, ' ') + "NORMAL TEXT");
 
     const std::string gap(10, ' ');
@@ -214,8 +214,8 @@ TEST_F(Printing, GraphicsChoiceScreen) {
         SCOPED_TRACE(r.row);
         ASSERT_EQ(r.text.size(), 74u);
         EXPECT_EQ(TextAt(con, r.row, 4, 74), r.text);
-        EXPECT_EQ(con.AttrAt(r.row, 4), 0x70);
-        EXPECT_EQ(con.AttrAt(r.row, 77), 0x70);
+        EXPECT_EQ(AttrAt(con, r.row, 4), 0x70);
+        EXPECT_EQ(AttrAt(con, r.row, 77), 0x70);
     }
 }
 
@@ -280,7 +280,7 @@ TEST_F(Printing, PaperScreen) {
     EXPECT_EQ(TextAt(con, 2, 5, 1), "\xC9");
     EXPECT_EQ(TextAt(con, 23, 74, 1), "\xBC");
     EXPECT_EQ(TextAt(con, 4, 22, 37), "USE PLAIN PAPER OR PRINTED STATIONERY");
-    EXPECT_EQ(con.AttrAt(4, 22), 0x0F);
+    EXPECT_EQ(AttrAt(con, 4, 22), 0x0F);
     const Line lines[] = {
         {6, "TAVO.EXE offers the ability to print  Invoices and Statements on"},
         {7, "ordinary  8.5 x 11  continous form computer paper, upon which it"},
@@ -293,13 +293,13 @@ TEST_F(Printing, PaperScreen) {
     for (const Line& l : lines) {
         SCOPED_TRACE(l.row);
         EXPECT_EQ(TextAt(con, l.row, 9, 64), l.text);
-        EXPECT_EQ(con.AttrAt(l.row, 9), 0x0E);
+        EXPECT_EQ(AttrAt(con, l.row, 9), 0x0E);
     }
     EXPECT_EQ(TextAt(con, 15, 13, 56), "A - Use Blank Unprinted Paper for Invoices & Statements ");
     EXPECT_EQ(TextAt(con, 16, 13, 56), "B - Use Pre-Printed Stationery for Invoices & Statements");
-    EXPECT_EQ(con.AttrAt(15, 13), 0x0F);
+    EXPECT_EQ(AttrAt(con, 15, 13), 0x0F);
     EXPECT_EQ(TextAt(con, 18, 26, 29), "MAKE YOUR SELECTION - (A/B): ");
-    EXPECT_EQ(con.AttrAt(18, 26), 0x0E);
+    EXPECT_EQ(AttrAt(con, 18, 26), 0x0E);
 }
 
 TEST_F(Printing, BlankPaperReturnsToTheMainMenu) {
@@ -397,7 +397,7 @@ TEST_F(Printing, EnvelopeScreen) {
     EXPECT_EQ(TextAt(con, 2, 5, 1), "\xC9");
     EXPECT_EQ(TextAt(con, 23, 75, 1), "\xBC");
     EXPECT_EQ(TextAt(con, 4, 22, 38), "USE WINDOW ENVELOPES OR MAILING LABELS");
-    EXPECT_EQ(con.AttrAt(4, 22), 0x0F);
+    EXPECT_EQ(AttrAt(con, 4, 22), 0x0F);
     const Line lines[] = {
         {6, "TAVO offers the ability to use Mailing Labels or Window Envelopes"},
         {7, "for mailing out your Invoices, Customer Statements, and Reports. "},
@@ -411,13 +411,13 @@ TEST_F(Printing, EnvelopeScreen) {
     for (const Line& l : lines) {
         SCOPED_TRACE(l.row);
         EXPECT_EQ(TextAt(con, l.row, 8, 65), l.text);
-        EXPECT_EQ(con.AttrAt(l.row, 8), 0x0E);
+        EXPECT_EQ(AttrAt(con, l.row, 8), 0x0E);
     }
     EXPECT_EQ(TextAt(con, 17, 20, 42), "A - Use Window Envelopes For Mailing Forms");
     EXPECT_EQ(TextAt(con, 18, 20, 42), "B - Use Mailing Labels For Mailing Forms  ");
-    EXPECT_EQ(con.AttrAt(17, 20), 0x0F);
+    EXPECT_EQ(AttrAt(con, 17, 20), 0x0F);
     EXPECT_EQ(TextAt(con, 20, 26, 29), "MAKE YOUR SELECTION - (A/B): ");
-    EXPECT_EQ(con.AttrAt(20, 26), 0x0F);
+    EXPECT_EQ(AttrAt(con, 20, 26), 0x0F);
 }
 
 TEST_F(Printing, LabelsOrLeavingTheEnvelopeChoice) {

@@ -93,10 +93,6 @@ void Console::RestoreRegion(const std::uint16_t* buffer, int top, int left, int 
                 CellMemory[static_cast<std::size_t>((r - 1) * kCols + (c - 1))] = buffer[k];
 }
 
-std::uint8_t Console::AttrAt(int row, int col) const {
-    return static_cast<std::uint8_t>(CellMemory[static_cast<std::size_t>((row - 1) * kCols + (col - 1))] >> 8);
-}
-
 void Console::TakeKey(KeyPress& key, bool& got) {
     got = false;
     if (Dev.PollKey) Dev.PollKey(key, got);

@@ -145,7 +145,6 @@ struct Console {
     void PrintAt(const std::string& text, int row, int col, int attribute);
     void SaveRegion(std::uint16_t* buffer, int top, int left, int bottom, int right) const;
     void RestoreRegion(const std::uint16_t* buffer, int top, int left, int bottom, int right);
-    std::uint8_t AttrAt(int row, int col) const;
 
     // Keyboard
     void ReadKey(std::string& key);  // never waits; "" when none

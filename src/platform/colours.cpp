@@ -33,10 +33,6 @@ void PcToAnsi(int pc, int& ansi, bool& bright) {
     bright = (pc & 8) != 0;
 }
 
-void AnsiToPc(int ansi, bool bright, int& pc) {
-    pc = kPcToAnsi[ansi & 7] | (bright ? 8 : 0);  // the map is its own inverse
-}
-
 void AttributeRendition(std::uint8_t attr, int colours, Rendition& r) {
     int ansi = 0;
     bool bright = false;

@@ -8,7 +8,6 @@ namespace tavo {
 
 // The ANSI colour 0..7 of a PC colour 0..15 and whether it is the bright half.
 void PcToAnsi(int pc, int& ansi, bool& bright);
-void AnsiToPc(int ansi, bool bright, int& pc);
 
 // How a terminal shows a cell attribute: colours as ANSI numbers, plus the
 // bold and blink renditions.
