@@ -167,7 +167,7 @@ void Bell(TerminalDevice& t) {
 }  // namespace
 
 void OpenTerminalDevice(Device& dev, int& status) {
-    status = 2;
+    status = kNoTerminalStatus;
     if (!isatty(0) || !isatty(1)) {
         std::fputs("tavo-config: standard input and output must be a terminal\n", stderr);
         return;

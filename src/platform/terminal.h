@@ -6,8 +6,11 @@
 
 namespace tavo {
 
+// The exit status when there is no terminal the program can use.
+constexpr int kNoTerminalStatus = 2;
+
 // Takes over the terminal and fills dev. status is 0 on success; otherwise a
-// one-line reason has gone to stderr and status is the exit status (2).
+// one-line reason has gone to stderr and status is kNoTerminalStatus.
 void OpenTerminalDevice(Device& dev, int& status);
 
 }  // namespace tavo
