@@ -211,7 +211,7 @@ def frame_bound(before, after):
         for (_, r, c, _), cost in ends.items():
             tail = move_cost(r, c, a_cursor[0], a_cursor[1], rows) if a_vis else 0
             best = min(best, extra + cost + tail)
-        return best + (6 if a_vis != b_vis else 0) + (5 if a_style != b_style else 0)
+        return best + (6 if a_vis != b_vis else 0) + (5 if a_vis and a_style != b_style else 0)
 
     best = finish(_search(b_cells, a_cells, pen, b_cursor, rows, cols), 0)
     # Clearing the whole screen first, in a background the new frame uses:

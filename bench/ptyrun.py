@@ -42,32 +42,36 @@ class Session:
 
     # -- reading ----------------------------------------------------------
     def _read(self, limit=65536):
+        """One read; the model takes it at once and its answers (status
+        reports) go back at once, as a terminal's would."""
         try:
             data = os.read(self.fd, limit)
         except OSError:
             data = b""
+        t = now()  # before the model's own time
         if not data:
             self.ended = True
             return b""
-        self.log.append((now(), data))
+        self.term.feed(data)
+        if self.term.replies:
+            os.write(self.fd, self.term.replies)
+            self.term.replies = b""
+        self.log.append((t, data, self.term.visible()))
         self.total += len(data)
         return data
 
     def read_quiet(self, first_ms=3000, quiet_ms=150, limit_ms=20000):
         """Reads until nothing has come for quiet_ms after the first byte
-        (or first_ms without any). Returns the (time, bytes) chunks."""
-        chunks = []
-        start = now()
-        deadline = start + limit_ms / 1000
+        (or first_ms without any). Returns the log entries read."""
+        start = len(self.log)
+        deadline = now() + limit_ms / 1000
         while not self.ended and now() < deadline:
-            wait = (quiet_ms if chunks else first_ms) / 1000
+            wait = (quiet_ms if len(self.log) > start else first_ms) / 1000
             r, _, _ = select.select([self.fd], [], [], wait)
             if not r:
                 break
-            data = self._read()
-            if data:
-                chunks.append(self.log[-1])
-        return chunks
+            self._read()
+        return self.log[start:]
 
     def send(self, data):
         t = now()
@@ -75,19 +79,15 @@ class Session:
         return t
 
     def _follow(self, first_ms, quiet_ms, until, limit_ms=30000):
-        """Reads and feeds the model until quiet, and, with until, until
-        until(terminal) holds. Returns the chunks and the looks after each."""
-        chunks, looks = [], []
+        """Reads until quiet, and, with until, until until(terminal) holds.
+        Returns the log entries read."""
+        start = len(self.log)
         deadline = now() + limit_ms / 1000
         wait = first_ms
         while True:
-            more = self.read_quiet(wait, quiet_ms)
-            for _, part in more:
-                self.term.feed(part)
-                looks.append(self.term.visible())
-            chunks += more
+            self.read_quiet(wait, quiet_ms)
             if until is None or until(self.term) or self.ended or now() > deadline:
-                return chunks, looks
+                return self.log[start:]
             wait = max(1, (deadline - now()) * 1000)
 
     def react(self, data, first_ms=3000, quiet_ms=150, bound=True, until=None):
@@ -99,32 +99,27 @@ class Session:
         before_visible = self.term.visible()
         before = snapshot(self.term) if bound else None
         t0 = self.send(data)
-        chunks, looks = self._follow(first_ms, quiet_ms, until)
-        final = looks[-1] if looks else before_visible
+        entries = self._follow(first_ms, quiet_ms, until)
+        final = entries[-1][2] if entries else before_visible
         done = None
         if final != before_visible:
-            k = len(looks) - 1
-            while k > 0 and looks[k - 1] == final:
+            k = len(entries) - 1
+            while k > 0 and entries[k - 1][2] == final:
                 k -= 1
-            done = (chunks[k][0] - t0) * 1000
-        result = {"bytes": sum(len(p) for _, p in chunks), "ms": done, "chunks": chunks}
+            done = (entries[k][0] - t0) * 1000
+        result = {"bytes": sum(len(e[1]) for e in entries), "ms": done, "data": b"".join(e[1] for e in entries)}
         if bound:
             result["bound"] = frame_bound(before, snapshot(self.term))
         return result
 
     def first_frame(self, quiet_ms=200, until=None):
         before = snapshot(self.term)
-        chunks, _ = self._follow(5000, quiet_ms, until)
-        ms = (chunks[-1][0] - self.started) * 1000 if chunks else None
-        return {"bytes": sum(len(p) for _, p in chunks), "ms": ms, "bound": frame_bound(before, snapshot(self.term))}
-
-    def settle(self, quiet_ms=150):
-        for _, part in self.read_quiet(1000, quiet_ms):
-            self.term.feed(part)
+        entries = self._follow(5000, quiet_ms, until)
+        ms = (entries[-1][0] - self.started) * 1000 if entries else None
+        return {"bytes": sum(len(e[1]) for e in entries), "ms": ms, "bound": frame_bound(before, snapshot(self.term))}
 
     def drain(self, quiet_ms=100):
-        for _, part in self.read_quiet(quiet_ms, quiet_ms):
-            self.term.feed(part)
+        self.read_quiet(quiet_ms, quiet_ms)
 
     # -- the process ------------------------------------------------------
     def sched(self):

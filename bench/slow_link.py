@@ -2,7 +2,11 @@
 """The program behind a slow link: its terminal is a reader that takes the
 pty's output at 960 bytes a second (9600 baud), while keys are typed ahead.
 
-Usage: slow_link.py BINARY  -- prints the slow-link figures, one a line.
+Usage: slow_link.py [BINARY] [RATE]  (default build/src/tavo-config, 960)
+prints the slow-link figures, one a line, with the targets they are held to.
+
+The reader stands for the terminal: it takes the bytes at the link's rate and
+answers a status request (ESC [ 5 n) once it has taken it, as a terminal does.
 
 For each scenario the same keys are first typed at full speed, one at a time
 after the screen settles; that run gives the final screen and the bytes the
@@ -25,6 +29,11 @@ RATE = 960  # bytes a second
 
 DOWN = b"\x1b[B"
 F1 = b"\x1bOP"
+
+# The last byte after the last key, against the final screen's own bytes at
+# the rate; and the bytes sent against the main menu plus the final screen.
+TIME_TARGET = {"typed_ahead": 1.3, "flood": 1.5}
+BYTES_TARGET = {"typed_ahead": 1.5}
 
 SCENARIOS = {
     # Typed while the main menu is still arriving: the category screen, three
@@ -82,7 +91,6 @@ def throttled(binary, keys, settings, rate=RATE, after_bytes=100, gap_ms=20, qui
                     data = s._read(int(budget))
                     if data:
                         budget -= len(data)
-                        s.term.feed(data)
                         last_byte = s.log[-1][0]
                         got = True
             if not got:
@@ -99,31 +107,33 @@ def throttled(binary, keys, settings, rate=RATE, after_bytes=100, gap_ms=20, qui
         workdir.remove(work)
 
 
-def measure(binary, name, settings, out):
+def measure(binary, name, settings, out, rate=RATE):
     keys = SCENARIOS[name]
     first, last, want = full_speed(binary, keys, settings)
-    slow, got = throttled(binary, keys, settings)
-    final_ms = last["bytes"] * 1000 / RATE
-    out(f"slow_link.{name}.bytes_sent: {slow['bytes']} bytes")
-    out(f"slow_link.{name}.main_menu_plus_final_bytes: {first['bytes'] + last['bytes']} bytes")
-    out(f"slow_link.{name}.bytes_ratio: {slow['bytes'] / (first['bytes'] + last['bytes']):.2f} x (main menu + final)")
-    out(f"slow_link.{name}.final_screen_bytes: {last['bytes']} bytes (bound {last['bound']})")
-    out(f"slow_link.{name}.final_screen_time_at_rate: {final_ms:.0f} ms")
+    slow, got = throttled(binary, keys, settings, rate=rate)
+    final_ms = last["bytes"] * 1000 / rate
+    both = first["bytes"] + last["bytes"]
+    target = f", target {BYTES_TARGET[name]}" if name in BYTES_TARGET else ""
+    out(f"slow_link.{name}.bytes_sent: {slow['bytes']} bytes ({slow['bytes'] / both:.2f}x the main menu"
+        f" {first['bytes']} + the final screen {last['bytes']}{target})")
+    out(f"slow_link.{name}.final_screen_bytes: {last['bytes']} bytes (bound {last['bound']}),"
+        f" {final_ms:.0f} ms at {rate:.0f} B/s")
     t = slow["last_byte_after_last_key_ms"]
     if t is None:
         out(f"slow_link.{name}.last_byte_after_last_key: n/a")
     else:
-        out(f"slow_link.{name}.last_byte_after_last_key: {t:.0f} ms")
-        out(f"slow_link.{name}.time_ratio: {t / final_ms:.2f} x (final screen at rate)")
+        out(f"slow_link.{name}.last_byte_after_last_key: {t:.0f} ms ({t / final_ms:.2f}x the final screen's time,"
+            f" target {TIME_TARGET[name]})")
     out(f"slow_link.{name}.last_byte_after_start: {slow['last_byte_ms']:.0f} ms")
-    out(f"slow_link.{name}.final_screen_as_full_speed: {'yes' if got == want else 'NO'}")
+    out(f"slow_link.{name}.final_screen_as_at_full_speed: {'yes' if got == want else 'NO'}")
 
 
 def main():
     binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/src/tavo-config")
+    rate = float(sys.argv[2]) if len(sys.argv) > 2 else RATE
     settings = workdir.shop_file()
     for name in SCENARIOS:
-        measure(binary, name, settings, print)
+        measure(binary, name, settings, print, rate)
 
 
 if __name__ == "__main__":

@@ -27,6 +27,13 @@ def blank(pen):
     return (" ", (-1, pen[1], False, False, False, False, False))
 
 
+def _look(cell):
+    ch, pen = cell
+    if ch == " " and not pen[4] and not pen[6]:
+        return (" ", pen[1])
+    return cell
+
+
 class Terminal:
     def __init__(self, rows=25, cols=80):
         self.rows = rows
@@ -52,6 +59,7 @@ class Terminal:
         self.app_cursor = False
         self.saved = None
         self.bells = 0
+        self.replies = b""  # what the terminal answers, for its owner to send
         self.last_char = " "
         self.unknown = []
         self.state = "text"
@@ -60,10 +68,12 @@ class Terminal:
     def _grid(self, pen):
         return [[blank(pen) for _ in range(self.cols)] for _ in range(self.rows)]
 
-    # What the user sees: the cells, and the cursor where it is shown.
+    # What the user sees: the cells (a plain blank shows only its
+    # background), and the cursor and its shape where it is shown.
     def visible(self):
         cursor = (self.row, min(self.col, self.cols - 1)) if self.cursor_visible else None
-        return (tuple(tuple(r) for r in self.cells), cursor, self.cursor_style)
+        style = self.cursor_style if self.cursor_visible else None
+        return (tuple(tuple(map(_look, r)) for r in self.cells), cursor, style)
 
     def arrow(self, letter):
         """The bytes an arrow key sends in the cursor-key mode now set."""
@@ -255,7 +265,13 @@ class Terminal:
         elif final == "h" or final == "l":
             if 4 in p:
                 self.insert_mode = final == "h"
-        elif final in "tnc":
+        elif final == "n":
+            # Status and cursor reports, answered as a terminal does.
+            if p[0] == 5:
+                self.replies += b"\x1b[0n"
+            elif p[0] == 6:
+                self.replies += b"\x1b[%d;%dR" % (self.row + 1, min(self.col, self.cols - 1) + 1)
+        elif final in "tc":
             pass
         else:
             self.unknown.append("csi %s%s" % (seq, final))

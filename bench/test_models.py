@@ -54,10 +54,20 @@ class TerminalModelTest(unittest.TestCase):
         self.assertEqual(t.text(0).rstrip(), "main")
         self.assertEqual((t.row, t.col), (0, 4))
 
+    def test_a_blank_looks_the_same_in_any_foreground(self):
+        self.assertEqual(fed(b"\x1b[31;44m \x1b[1;1H").visible(), fed(b"\x1b[44m\x1b[X").visible())
+        self.assertNotEqual(fed(b"\x1b[31;44m ").visible(), fed(b"\x1b[31;40m ").visible())
+
+    def test_status_requests_are_answered(self):
+        t = fed(b"ab\x1b[5n\x1b[6n")
+        self.assertEqual(t.replies, b"\x1b[0n\x1b[1;3R")
+
     def test_cursor_mode_and_visibility(self):
         t = fed(b"\x1b[?1h\x1b[?25l\x1b[4 q")
         self.assertEqual(t.arrow("B"), b"\x1bOB")
         self.assertIsNone(t.visible()[1])
+        self.assertEqual(t.visible(), fed(b"\x1b[?25l").visible())  # a hidden cursor has no shape
+        t.feed(b"\x1b[?25h")
         self.assertEqual(t.visible()[2], 4)
         self.assertEqual(fed(b"").arrow("B"), b"\x1b[B")
 
