@@ -22,7 +22,6 @@ sys.dont_write_bytecode = True  # nothing left behind in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import workdir  # noqa: E402
-from frame_bound import frame_bound, snapshot  # noqa: E402
 from ptyrun import Session, now  # noqa: E402
 
 RATE = 960  # bytes a second

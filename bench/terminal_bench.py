@@ -213,14 +213,15 @@ def mean_of(reactions, key):
     return statistics.mean(values) if values else None
 
 
-def compare(name, unit, values, bounds=None, digits=1):
+def compare(name, unit, values, bounds=None, digits=1, why=None):
     """values: {program: value or None}; one line each with the ratio to the
-    best of them (lower is better)."""
+    best of them (lower is better). why: {program: reason it is n/a}."""
     present = {p: v for p, v in values.items() if v is not None}
     best = min(present.values()) if present else None
     for program, v in values.items():
         if v is None:
-            out(f"compare.{name}.{program}: n/a")
+            reason = (why or {}).get(program)
+            out(f"compare.{name}.{program}: n/a" + (f" ({reason})" if reason else ""))
             continue
         text = f"compare.{name}.{program}: {v:.{digits}f} {unit}"
         if bounds and bounds.get(program) is not None:
@@ -241,6 +242,7 @@ def main():
     shop = workdir.shop_file()
 
     # Start-up and passes, without a settings file and with the shop's.
+    base_kb = None
     for label, settings in (("no_file", None), ("shop_file", shop)):
         st = tavo_start(binary, settings)
         out(f"start.{label}.first_frame: {fmt_ms(st['ms'])}")
@@ -249,6 +251,7 @@ def main():
         out(f"start.{label}.menu_pass: {fmt_ms(ps['pass_ms'])} (F1 from the category screen to the menu drawn)")
         out(f"start.{label}.category_screen: {fmt_ms(ps['action_ms'])}")
         out(f"start.{label}.peak_rss: {max(st['peak_kb'], ps['peak_kb'])} kB")
+        base_kb = base_kb or max(st["peak_kb"], ps["peak_kb"])
 
     # Growth: one huge line makes the file 1, 10 and 64 MiB.
     for mib in (1, 10, 64):
@@ -261,7 +264,8 @@ def main():
             note = " (the program did not load it)"
         out(f"growth.{mib}MiB.first_frame: {fmt_ms(st['ms'])}{note}")
         out(f"growth.{mib}MiB.menu_pass: {fmt_ms(ps['pass_ms'])}")
-        out(f"growth.{mib}MiB.peak_rss: {peak} kB ({peak * 1024 / len(data):.2f}x the file)")
+        out(f"growth.{mib}MiB.peak_rss: {peak} kB ({peak * 1024 / len(data):.2f}x the file;"
+            f" {(peak - base_kb) * 1024 / len(data):.2f}x above the {base_kb} kB without one)")
 
     # This program's own work, then the peers on the same work.
     work = {"tavo-config": tavo_work(binary, shop)}
@@ -308,13 +312,17 @@ def main():
     def get(key, inner):
         return pick(lambda f: (f[key][inner] if key in f and f[key] is not None else None))
 
+    out("# compare: tavo-config's main menu (first frame) and header lines screen, with the shop's settings;"
+        " dialog's and whiptail's input box holding the same header line, dialog's form of the six for field"
+        " moves (whiptail has no form). Esc moves to the next field in tavo-config and leaves the box in the"
+        " others. Idle: in the entry field.")
     compare("first_frame", "ms", get("first", "ms"))
     compare("first_frame_bytes", "bytes", get("first", "bytes"), get("first", "bound"), 0)
     compare("typed_char_bytes", "bytes", pick(lambda f: mean_of(f["typed"], "bytes")),
             pick(lambda f: mean_of(f["typed"], "bound")))
     compare("backspace_mid_field_bytes", "bytes", get("backspace", "bytes"), get("backspace", "bound"), 0)
     compare("field_move_bytes", "bytes", pick(lambda f: mean_of(f["move"], "bytes") if "move" in f else None),
-            pick(lambda f: mean_of(f["move"], "bound") if "move" in f else None))
+            pick(lambda f: mean_of(f["move"], "bound") if "move" in f else None), why={"whiptail": "it has no form"})
     compare("esc_to_visible", "ms", pick(lambda f: median(r["ms"] for r in f["esc_field"])))
     compare("idle_cpu", "ns", get("idle_field", "cpu_ns"), digits=0)
     compare("idle_wakeups", "wakeups", get("idle_field", "slices"), digits=0)
