@@ -13,10 +13,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "harness.h"
 #include "settings/settings.h"
@@ -49,6 +51,16 @@ bool ScreensShowed(const Script& script, const std::string& text) {
         for (int row = 1; row <= kRows; ++row)
             if (RowText(f, row).find(text) != std::string::npos) return true;
     return false;
+}
+
+// Temporary files that saves left in dir.
+std::vector<std::string> Temporaries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".new-") != std::string::npos) names.push_back(name);
+    }
+    return names;
 }
 
 double CpuSeconds() {
@@ -109,11 +121,13 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
     EXPECT_GE(changes, 5) << kills << " kills";
     std::printf("[ figures  ] %d kills, TAVO.CNF replaced %d times between them\n", kills, changes);
 
-    // A temporary file left by a kill is simply reused.
+    // The temporary files of killed saves stay, harmless: a save afterwards
+    // neither meets them nor leaves one of its own.
+    const std::size_t left = Temporaries(".").size();
     SaveSettings(small, kVersionTag, saved);
     EXPECT_TRUE(saved);
     EXPECT_EQ(ReadFile(kSettingsFile), smallBytes);
-    EXPECT_FALSE(FileThere("TAVO.CNF.new"));
+    EXPECT_EQ(Temporaries(".").size(), left);
 }
 
 TEST_F(SaveFaults, FullDiskFailsTheSaveAndKeepsTheOldFile) {
@@ -132,7 +146,7 @@ TEST_F(SaveFaults, FullDiskFailsTheSaveAndKeepsTheOldFile) {
         SaveSettings(large, kVersionTag, saved);
         EXPECT_FALSE(saved);
         EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
-        EXPECT_FALSE(FileThere("TAVO.CNF.new"));
+        EXPECT_TRUE(Temporaries(".").empty());
     });
 }
 
@@ -152,7 +166,7 @@ TEST_F(SaveFaults, FullDiskInAWholeRunShowsTheFailureAndKeepsTheEdits) {
         EXPECT_EQ(run.end, RunEnd::HandedOver);
         EXPECT_TRUE(ScreensShowed(run.script, kMsgNotSaved));
         EXPECT_EQ(ReadFile(kSettingsFile), old);
-        EXPECT_FALSE(FileThere("TAVO.CNF.new"));
+        EXPECT_TRUE(Temporaries(".").empty());
     });
 }
 
@@ -174,7 +188,7 @@ TEST_F(SaveFaults, ReadOnlyDirectoryFailsTheSaveAndKeepsTheOldFile) {
         EXPECT_EQ(run.end, RunEnd::HandedOver);
         EXPECT_TRUE(ScreensShowed(run.script, kMsgNotSaved));
         EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
-        EXPECT_FALSE(FileThere("TAVO.CNF.new"));
+        EXPECT_TRUE(Temporaries(".").empty());
     });
     ASSERT_EQ(::chmod(".", 0700), 0);
 }
@@ -224,7 +238,7 @@ TEST_F(HostileFiles, ControlAndHighBytesLoadWholeShowAsCellsAndSaveUnchanged) {
         EXPECT_TRUE(ScreensShowed(shown.script, hostile[n].substr(0, 11))) << "category " << n;
 }
 
-TEST_F(HostileFiles, AHundredMegabyteLineLoadsInLinearTimeAndIsKeptWhole) {
+TEST_F(HostileFiles, ASixtyMegabyteLineLoadsInLinearTimeAndIsKeptWhole) {
     auto fileWithLine = [](std::size_t length, std::string& bytes) {
         bytes = kVersionTag + "\r\n  " + std::string(length, 'x') + "y  \r\n";
         for (int n = 2; n <= kSlots; ++n) bytes += DefaultText(n) + "\r\n";
@@ -240,7 +254,7 @@ TEST_F(HostileFiles, AHundredMegabyteLineLoadsInLinearTimeAndIsKeptWhole) {
 
     std::string bytes;
     SettingsTable table;
-    fileWithLine(10'000'000, bytes);
+    fileWithLine(6'000'000, bytes);
     WriteFile(kSettingsFile, bytes);
     double small = 1e9;
     for (int i = 0; i < 3; ++i) {
@@ -248,16 +262,16 @@ TEST_F(HostileFiles, AHundredMegabyteLineLoadsInLinearTimeAndIsKeptWhole) {
         loadCpu(s, table);
         small = std::min(small, s);
     }
-    fileWithLine(100'000'000, bytes);
+    fileWithLine(60'000'000, bytes);
     WriteFile(kSettingsFile, bytes);
     double large = 0;
     loadCpu(large, table);
-    ASSERT_EQ(table[1].size(), 100'000'001u);
-    EXPECT_EQ(table[1].find_first_not_of('x'), 100'000'000u);
+    ASSERT_EQ(table[1].size(), 60'000'001u);
+    EXPECT_EQ(table[1].find_first_not_of('x'), 60'000'000u);
     // Ten times the bytes; a quadratic load would take a hundred times as
     // long. The bound is loose so that a busy machine does not fail it.
-    EXPECT_LT(large, 40 * small + 0.5) << "10 MB: " << small << " s, 100 MB: " << large << " s";
-    std::printf("[ figures  ] load CPU time 10 MB %.3f s, 100 MB %.3f s\n", small, large);
+    EXPECT_LT(large, 40 * small + 0.5) << "6 MB: " << small << " s, 60 MB: " << large << " s";
+    std::printf("[ figures  ] load CPU time 6 MB %.3f s, 60 MB %.3f s\n", small, large);
 
     // The whole program shows the menu over it and saves the value whole.
     ProgramRun run;
@@ -267,7 +281,7 @@ TEST_F(HostileFiles, AHundredMegabyteLineLoadsInLinearTimeAndIsKeptWhole) {
     const std::string saved = ReadFile(kSettingsFile);
     EXPECT_EQ(saved.size(), bytes.size() - 4);  // the outer blanks go on load
     EXPECT_EQ(saved.compare(0, 19, kVersionTag + "\r\n"), 0);
-    EXPECT_EQ(saved.find_first_not_of('x', 19), 19u + 100'000'000u);
+    EXPECT_EQ(saved.find_first_not_of('x', 19), 19u + 60'000'000u);
 }
 
 // A directory or a FIFO under the settings file's name: the program neither
@@ -312,8 +326,339 @@ TEST_F(HostileFiles, ADirectoryOrAFifoNamedLikeTheFileIsNeitherHungOnNorReplaced
             EXPECT_EQ(run.script.started[0], "TAVO.EXE");
         });
         EXPECT_TRUE(c.stillThere());
-        EXPECT_FALSE(FileThere("TAVO.CNF.new"));
+        EXPECT_TRUE(Temporaries(".").empty());
     }
+}
+
+// The settings file where it meets the rest of the file system: whatever
+// lies at the old temporary name, a second program saving in the same
+// directory, links, owners, and files too big to load.
+using FileEdges = InTempDir;
+
+// A settings file whose first category has outer blanks, so that a save
+// (which writes the trimmed text) tells itself apart from the file it replaced.
+std::string PaddedFile() {
+    std::string bytes = DefaultFileBytes();
+    bytes.replace(bytes.find("Sale Cat #1"), 11, "  Shared  ");
+    return bytes;
+}
+std::string SavedFile() {
+    std::string bytes = DefaultFileBytes();
+    bytes.replace(bytes.find("Sale Cat #1"), 11, "Shared");
+    return bytes;
+}
+
+// Esc saves and reloads once, Q saves and hands over.
+void SaveTwice(ProgramRun& run) { RunMainMenu(run, KeyList{kEsc} + Keys("Q") + KeyList{kEnter, kEnter}); }
+
+ino_t InodeOf(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+struct Leftover {
+    const char* name;
+    void (*make)();
+    bool (*untouched)();
+};
+const Leftover kLeftovers[] = {
+    {"plain file", [] { WriteFile("TAVO.CNF.new", "half a file"); },
+     [] { return ReadFile("TAVO.CNF.new") == "half a file"; }},
+    {"fifo", [] { ASSERT_EQ(::mkfifo("TAVO.CNF.new", 0644), 0); },
+     [] {
+         struct stat st {};
+         return ::lstat("TAVO.CNF.new", &st) == 0 && S_ISFIFO(st.st_mode);
+     }},
+    {"hard link to a file elsewhere",
+     [] {
+         ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
+         WriteFile("elsewhere/victim", "the victim's own");
+         ASSERT_EQ(::link("elsewhere/victim", "TAVO.CNF.new"), 0);
+     },
+     [] {
+         return ReadFile("elsewhere/victim") == "the victim's own" &&
+                InodeOf("elsewhere/victim") == InodeOf("TAVO.CNF.new");
+     }},
+    {"hard link to TAVO.CNF itself", [] { ASSERT_EQ(::link("TAVO.CNF", "TAVO.CNF.new"), 0); },
+     [] { return ReadFile("TAVO.CNF.new") == PaddedFile() && InodeOf("TAVO.CNF.new") != InodeOf("TAVO.CNF"); }},
+    {"symbolic link",
+     [] {
+         ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
+         ASSERT_EQ(::symlink("elsewhere/target", "TAVO.CNF.new"), 0);
+     },
+     [] {
+         struct stat st {};
+         return ::lstat("TAVO.CNF.new", &st) == 0 && S_ISLNK(st.st_mode) && !FileThere("elsewhere/target");
+     }},
+    {"directory", [] { ASSERT_EQ(::mkdir("TAVO.CNF.new", 0755), 0); },
+     [] {
+         struct stat st {};
+         return ::lstat("TAVO.CNF.new", &st) == 0 && S_ISDIR(st.st_mode);
+     }},
+};
+
+TEST_F(FileEdges, WhateverLiesAtTheOldTemporaryNameNeitherBlocksNorRedirectsASave) {
+    for (const Leftover& c : kLeftovers) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path());
+        WriteFile(kSettingsFile, PaddedFile());
+        c.make();
+        InChild(20, [] {
+            ProgramRun run;
+            SaveTwice(run);
+            EXPECT_EQ(run.end, RunEnd::HandedOver);
+            EXPECT_FALSE(ScreensShowed(run.script, kMsgNotSaved));
+        });
+        EXPECT_EQ(ReadFile(kSettingsFile), SavedFile());
+        EXPECT_TRUE(c.untouched());
+        EXPECT_TRUE(Temporaries(".").empty());
+    }
+}
+
+TEST_F(FileEdges, TwoProgramsSavingInOneDirectoryNeverLeaveAnythingButWholeFiles) {
+    // Long slots make each save take a while, so the two overlap often.
+    SettingsTable big;
+    LongTable(big, 20000);
+    const std::string bytes = FileOf(big);
+    WriteFile(kSettingsFile, bytes);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int counts[2];
+    ASSERT_EQ(::pipe(counts), 0);
+    pid_t programs[2] = {};
+    for (pid_t& pid : programs) {
+        std::fflush(nullptr);
+        pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // Each Esc saves what the pass loaded, then the next pass loads
+            // the file again: a half file would come back as defaults.
+            long saves = 0;
+            while (std::chrono::steady_clock::now() < deadline) {
+                ProgramRun run;
+                run.script.recordFrames = false;
+                RunMainMenu(run, KeyList(20, kEsc));
+                saves += 20;
+            }
+            const bool sent = ::write(counts[1], &saves, sizeof saves) == sizeof saves;
+            ::_exit(sent ? 0 : 1);
+        }
+    }
+    ::close(counts[1]);
+    long reloads = 0;
+    long damaged = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ReadFile(kSettingsFile) != bytes) ++damaged;
+        ++reloads;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    long saves = 0;
+    for (pid_t pid : programs) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        long one = 0;
+        if (::read(counts[0], &one, sizeof one) == sizeof one) {
+            EXPECT_GT(one, 0);
+            saves += one;
+        }
+    }
+    ::close(counts[0]);
+    EXPECT_EQ(damaged, 0) << "of " << reloads << " reloads";
+    EXPECT_EQ(ReadFile(kSettingsFile), bytes);
+    EXPECT_TRUE(Temporaries(".").empty());
+    std::printf("[ figures  ] two programs: %ld saves, %ld reloads checked, damaged: %ld\n", saves, reloads, damaged);
+}
+
+TEST_F(FileEdges, ALinkIsFollowedForLoadAndSaveAndStaysALink) {
+    ASSERT_EQ(::mkdir("shared", 0755), 0);
+    const std::string absolute = dir_ + "/shared/settings";
+    struct Case {
+        const char* name;
+        std::string link;  // what TAVO.CNF points at
+    };
+    const Case cases[] = {{"relative", "shared/settings"}, {"absolute", absolute}, {"through another link", "hop"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(kSettingsFile.c_str());
+        ::unlink("hop");
+        WriteFile("shared/settings", PaddedFile());
+        ASSERT_EQ(::chmod("shared/settings", 0640), 0);
+        ASSERT_EQ(::symlink("shared/settings", "hop"), 0);
+        ASSERT_EQ(::symlink(c.link.c_str(), kSettingsFile.c_str()), 0);
+        // A second name keeps the old file, so it shows whether the save
+        // wrote into it or put a new file in its place.
+        ::unlink("shared/old");
+        ASSERT_EQ(::link("shared/settings", "shared/old"), 0);
+
+        ProgramRun run;
+        SaveTwice(run);
+        EXPECT_EQ(run.end, RunEnd::HandedOver);
+        EXPECT_FALSE(ScreensShowed(run.script, kMsgNotSaved));
+        EXPECT_EQ(ReadFile("shared/settings"), SavedFile());
+        EXPECT_EQ(ReadFile("shared/old"), PaddedFile()) << "the file was rewritten in place";
+        struct stat st {};
+        ASSERT_EQ(::stat("shared/settings", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        char text[4096] = {};
+        ASSERT_GT(::readlink(kSettingsFile.c_str(), text, sizeof text - 1), 0) << "the link is gone";
+        EXPECT_EQ(std::string(text), c.link);
+        EXPECT_TRUE(Temporaries(".").empty());
+        EXPECT_TRUE(Temporaries("shared").empty());
+    }
+}
+
+TEST_F(FileEdges, TheRulesOfTheFileApplyToTheLinksTarget) {
+    ASSERT_EQ(::mkdir("shared", 0755), 0);
+    ASSERT_EQ(::symlink("shared/settings", kSettingsFile.c_str()), 0);
+
+    // A read-only target is not replaced; the link stays.
+    WriteFile("shared/settings", PaddedFile());
+    ASSERT_EQ(::chmod("shared/settings", 0444), 0);
+    ProgramRun readOnly;
+    RunMainMenu(readOnly, KeyList{kEsc, kEnter} + Keys("Q") + KeyList{kEnter, kEnter});
+    EXPECT_EQ(readOnly.end, RunEnd::HandedOver);
+    EXPECT_TRUE(ScreensShowed(readOnly.script, kMsgNotSaved));
+    EXPECT_EQ(ReadFile("shared/settings"), PaddedFile());
+
+    // A link to nothing: unreadable, and nothing is made at its end.
+    ASSERT_EQ(::unlink("shared/settings"), 0);
+    ProgramRun dangling;
+    RunMainMenu(dangling, KeyList{kEnter, kEsc, kEnter} + Keys("Q") + KeyList{kEnter, kEnter});
+    EXPECT_EQ(dangling.end, RunEnd::HandedOver);
+    EXPECT_TRUE(ScreensShowed(dangling.script, kMsgUnreadable));
+    EXPECT_TRUE(ScreensShowed(dangling.script, kMsgNotSaved));
+    EXPECT_FALSE(FileThere("shared/settings"));
+    EXPECT_TRUE(Temporaries("shared").empty());
+
+    // A target of another version: the name in this directory is removed,
+    // as a delete of it removes it, and the file it pointed at stays.
+    WriteFile("shared/settings", "TAVO ORIGINAL 5.7\r\n");
+    SettingsTable table;
+    std::int16_t status = 0;
+    LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
+    LoadSettings(table, kVersionTag, status, outcome);
+    EXPECT_EQ(outcome, LoadedDefaults);
+    EXPECT_EQ(InodeOf(kSettingsFile), 0u);
+    EXPECT_EQ(ReadFile("shared/settings"), "TAVO ORIGINAL 5.7\r\n");
+}
+
+TEST_F(FileEdges, RootSavingAUsersFileLeavesItTheirs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may save another user's file";
+    WriteFile(kSettingsFile, PaddedFile());
+    ASSERT_EQ(::chown(kSettingsFile.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(kSettingsFile.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(".", 0755), 0);
+
+    ProgramRun run;
+    SaveTwice(run);
+    EXPECT_EQ(run.end, RunEnd::HandedOver);
+    EXPECT_EQ(ReadFile(kSettingsFile), SavedFile());
+    struct stat st {};
+    ASSERT_EQ(::stat(kSettingsFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // The user still reads it as theirs.
+    InChild(30, [] {
+        DropToNobody();
+        SettingsTable table;
+        std::int16_t status = 0;
+        LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
+        LoadSettings(table, kVersionTag, status, outcome);
+        EXPECT_EQ(outcome, LoadedFromFile);
+        EXPECT_EQ(table[1], "Shared");
+    });
+    ASSERT_EQ(::chmod(".", 0700), 0);
+}
+
+// The first bytes and the size of a file, without reading all of it.
+void HeadAndSize(const std::string& name, std::string& head, off_t& size) {
+    head.clear();
+    size = -1;
+    const int fd = ::open(name.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    char buf[64];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) head.assign(buf, static_cast<std::size_t>(n));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) size = st.st_size;
+    ::close(fd);
+}
+
+TEST_F(FileEdges, AFileOverSixtyFourMebibytesIsUnreadableAndLeftAlone) {
+    const off_t largest = off_t{64} << 20;
+    const char* const firstLines[] = {"TAVO ORIGINAL 5.8\r\nA\r\n", "TAVO ORIGINAL 5.7\r\nA\r\n"};
+    for (const char* first : firstLines) {
+        SCOPED_TRACE(first);
+        // Sparse: the size costs no disk.
+        WriteFile(kSettingsFile, first);
+        ASSERT_EQ(::truncate(kSettingsFile.c_str(), largest + 1), 0);
+        InChild(60, [] {
+            ProgramRun run;
+            RunMainMenu(run, KeyList{kEnter, kEsc, kEnter} + Keys("Q") + KeyList{kEnter, kEnter, kEnter});
+            EXPECT_EQ(run.end, RunEnd::HandedOver);
+            EXPECT_TRUE(ScreensShowed(run.script, kMsgUnreadable));
+            EXPECT_TRUE(ScreensShowed(run.script, kMsgNotSaved));
+        });
+        std::string head;
+        off_t size = 0;
+        HeadAndSize(kSettingsFile, head, size);
+        EXPECT_EQ(size, largest + 1);
+        EXPECT_EQ(head.substr(0, std::strlen(first)), first);
+        EXPECT_TRUE(Temporaries(".").empty());
+    }
+
+    // The largest that is loaded still loads whole.
+    WriteFile(kSettingsFile, "TAVO ORIGINAL 5.8\r\n");
+    ASSERT_EQ(::truncate(kSettingsFile.c_str(), largest), 0);
+    SettingsTable table;
+    std::int16_t status = 0;
+    LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
+    LoadSettings(table, kVersionTag, status, outcome);
+    EXPECT_EQ(outcome, LoadedFromFile);
+    EXPECT_EQ(table[1].size(), static_cast<std::size_t>(largest) - 19);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVO_SANITIZED 1
+#endif
+#endif
+
+TEST_F(FileEdges, AValueThatDoesNotFitInMemoryIsUnreadableAndKept) {
+#ifdef TAVO_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocator ends the process instead of failing an allocation";
+#endif
+    const std::size_t length = std::size_t{40} << 20;
+    std::string bytes = kVersionTag + "\r\n" + std::string(length, 'x') + "\r\n";
+    WriteFile(kSettingsFile, bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    InChild(60, [] {
+        // Room for the program, not for the value.
+        long pages = 0;
+        FILE* statm = std::fopen("/proc/self/statm", "r");
+        ASSERT_NE(statm, nullptr);
+        ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
+        std::fclose(statm);
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (24u << 20);
+        const rlimit rl{limit, limit};
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &rl), 0);
+        ProgramRun run;
+        RunMainMenu(run, KeyList{kEnter, kEsc, kEnter} + Keys("Q") + KeyList{kEnter, kEnter, kEnter});
+        EXPECT_EQ(run.end, RunEnd::HandedOver);
+        EXPECT_TRUE(ScreensShowed(run.script, kMsgUnreadable));
+        // The file could not be read, so it is not replaced by the defaults.
+        EXPECT_TRUE(ScreensShowed(run.script, kMsgNotSaved));
+    });
+    std::string head;
+    off_t size = 0;
+    HeadAndSize(kSettingsFile, head, size);
+    EXPECT_EQ(size, static_cast<off_t>(kVersionTag.size() + 4 + length));
+    EXPECT_TRUE(Temporaries(".").empty());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "console/probes.h"
 #include "harness.h"
 #include "settings/numeric.h"
@@ -64,7 +66,9 @@ TEST_F(SettingsFile, SaveWritesVersionLineAndSlotsUnchanged) {
     EXPECT_EQ(bytes.substr(0, 19), "TAVO ORIGINAL 5.8\r\n");
     EXPECT_EQ(bytes.substr(19, 13), "  Padded   \r\n");
     EXPECT_NE(bytes.find("\r\n\r\nTo Insert"), std::string::npos);  // the empty slot is an empty line
-    EXPECT_FALSE(FileThere("TAVO.CNF.new"));
+    // Nothing but the file is left beside it.
+    const auto names = std::filesystem::directory_iterator(".");
+    EXPECT_EQ(std::distance(std::filesystem::begin(names), std::filesystem::end(names)), 1);
 }
 
 TEST_F(SettingsFile, LoadTrimsOnlyOuterBlanks) {
@@ -182,14 +186,6 @@ TEST_F(SettingsFile, NonRegularNamesAreUnreadableAndNeverReplaced) {
     Save(false);
     ASSERT_EQ(::lstat("TAVO.CNF", &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-}
-
-TEST_F(SettingsFile, LeftoverTemporaryFileIsReused) {
-    WriteFile("TAVO.CNF.new", "half a file");
-    ApplyDefaults(table);
-    Save();
-    EXPECT_EQ(ReadFile("TAVO.CNF"), kDefaultFile);
-    EXPECT_FALSE(FileThere("TAVO.CNF.new"));
 }
 
 TEST(NumericValueOf, Texts) {

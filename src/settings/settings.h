@@ -35,6 +35,9 @@ enum Slot : int {
 
 struct SettingsTable {
     std::array<std::string, kSlots> Slots;
+    // A settings file was there that this table could not be loaded from
+    // (the defaults stand in): a save must not replace that file with them.
+    bool FileUnread = false;
     // Slot n, n from 1 to 33.
     std::string& operator[](int n) { return Slots[static_cast<std::size_t>(n - 1)]; }
     const std::string& operator[](int n) const { return Slots[static_cast<std::size_t>(n - 1)]; }
@@ -54,7 +57,8 @@ enum LoadOutcome : int {
 // keyStatus is left as the last file probe set it.
 void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, LoadOutcome& outcome);
 // Writes the version line and the 33 slots, CR LF ended, replacing TAVO.CNF
-// whole or not at all; saved is false when the file was left as it was.
+// (or the file a link of that name ends at) whole or not at all; saved is
+// false when the file was left as it was.
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved);
 
 // Loading from bytes already in memory (the file's whole content).
