@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,11 +38,41 @@ class TerminalRun : public InTempDir {
     // Starts the program under sh, which records the terminal modes before
     // and after it and its exit status.
     void Start(int rows, int cols, const std::string& lang = "C.UTF-8") {
-        const std::string cmd =
-            std::string("stty -g > before.txt; ") + TAVO_BINARY + "; echo \"rc=$?\"; stty -g > after.txt";
-        StartInPty(run_, cmd, dir_,
+        StartScript(rows, cols, "stty -g > before.txt; PROGRAM; echo \"rc=$?\"; stty -g > after.txt", lang);
+    }
+    // The same with a script of one's own, PROGRAM standing for the program.
+    void StartScript(int rows, int cols, std::string script, const std::string& lang = "C.UTF-8") {
+        script.replace(script.find("PROGRAM"), 7, TAVO_BINARY);
+        StartInPty(run_, "ulimit -c 0; " + script, dir_,
                    {"TERM=xterm-256color", "LANG=" + lang, "PATH=" + dir_ + "/bin:/usr/bin:/bin", "HOME=" + dir_}, rows,
                    cols);
+    }
+
+    // The program, the shell's child.
+    void ProgramPid(pid_t& program) {
+        program = 0;
+        for (int waited = 0; waited < kWaitMs && program == 0; waited += 10) {
+            std::ifstream children("/proc/" + std::to_string(run_.pid) + "/task/" + std::to_string(run_.pid) +
+                                   "/children");
+            if (!(children >> program)) usleep(10000);
+        }
+        ASSERT_NE(program, 0);
+    }
+
+    // A file the shell writes: there once it is whole.
+    void WaitForWrittenFile(const std::string& name) {
+        bool ok = false;
+        ReadUntil(
+            run_, kWaitMs,
+            [&](PtyRun&) { return FileThere(name) && ReadFile(name).find("-extproc") != std::string::npos; }, ok);
+        ASSERT_TRUE(ok) << name << " was not written";
+    }
+
+    void WaitForOutput(const std::string& text) {
+        bool ok = false;
+        ReadUntil(
+            run_, kWaitMs, [&](PtyRun& r) { return r.output.find(text) != std::string::npos; }, ok);
+        ASSERT_TRUE(ok) << "no \"" << text << "\" in the output";
     }
 
     void WaitForText(int row, const std::string& text) {
@@ -74,6 +105,7 @@ class TerminalRun : public InTempDir {
         ASSERT_TRUE(FileThere("after.txt"));
         EXPECT_EQ(ReadFile("after.txt"), ReadFile("before.txt"));
         EXPECT_FALSE(run_.screen.altScreen);
+        EXPECT_FALSE(run_.screen.bracketedPaste);
         EXPECT_TRUE(run_.screen.cursorVisible);
         EXPECT_TRUE(run_.screen.unknown.empty()) << run_.screen.unknown.front();
     }
@@ -132,7 +164,7 @@ TEST_F(TerminalRun, SizesResizeAndTheHandOver) {
 
     // Too small: a request to enlarge; a key typed meanwhile rings and is dropped.
     ResizePty(run_, 20, 60);
-    WaitForText(0, "80 COLUMNS BY 24 ROWS");
+    WaitForText(9, "80 COLUMNS BY 24 ROWS");
     const int bells = run_.screen.bells;
     SendBytes(run_, "q");
     WaitForBells(bells + 1);
@@ -156,15 +188,134 @@ TEST_F(TerminalRun, SizesResizeAndTheHandOver) {
     EXPECT_NE(run_.output.find("rc=0"), std::string::npos);
 }
 
+// Every signal that ends the program puts the terminal back first; the
+// status stays the signal's.
 TEST_F(TerminalRun, TerminatedByASignal) {
+    const int signals[] = {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                           SIGXCPU, SIGPWR,  SIGSYS,  SIGTRAP, SIGIO,     SIGRTMIN + 3};
+    for (int sig : signals) {
+        SCOPED_TRACE(strsignal(sig));
+        StopRun(run_);
+        run_ = PtyRun{};
+        Start(25, 80);
+        WaitForText(24, "F10 = Exit Program");
+        EXPECT_TRUE(run_.screen.bracketedPaste);
+        pid_t program = 0;
+        ProgramPid(program);
+        ASSERT_EQ(kill(program, sig), 0);
+        ExpectRestored(std::to_string(128 + sig));
+    }
+}
+
+// Stopped by job control, the program gives the shell its terminal back; in
+// the foreground again it takes raw mode back and draws the whole screen,
+// whatever the shell left on it. SIGSTOP cannot be caught: the terminal
+// stays as it is, and only the return is handled.
+TEST_F(TerminalRun, StopAndContinue) {
+    StartScript(25, 80,
+                "set -m; stty -a > before.txt; PROGRAM; echo \"rc=$?\"; stty -a > stopped.txt; read x; fg; "
+                "echo \"rc=$?\"; read y; fg; echo \"rc=$?\"; stty -a > after.txt");
+    WaitForText(24, "F10 = Exit Program");
+    const std::string raw = PtyModes(run_);
+    ASSERT_NE(raw, ReadFile("before.txt"));
+    pid_t program = 0;
+    ProgramPid(program);
+
+    ASSERT_EQ(kill(program, SIGTSTP), 0);
+    WaitForOutput("rc=" + std::to_string(128 + SIGTSTP));
+    WaitForWrittenFile("stopped.txt");
+    EXPECT_EQ(ReadFile("stopped.txt"), ReadFile("before.txt"));
+    EXPECT_FALSE(run_.screen.altScreen);
+    EXPECT_FALSE(run_.screen.bracketedPaste);
+    EXPECT_TRUE(run_.screen.cursorVisible);
+
+    const struct {
+        const char* name;
+        int stop;  // the next stop, 0 for none
+    } rounds[] = {{"after SIGTSTP", SIGSTOP}, {"after SIGSTOP", 0}};
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.name);
+        // fg: the alternate screen comes back empty; the program must fill it.
+        SendBytes(run_, "\n");
+        bool ok = false;
+        ReadUntil(
+            run_, kWaitMs,
+            [](PtyRun& p) {
+                return p.screen.altScreen && ModelRow(p.screen, 24).find("F10 = Exit Program") != std::string::npos &&
+                       ModelRow(p.screen, 1).find("C O N F I G U R E") != std::string::npos;
+            },
+            ok);
+        ASSERT_TRUE(ok) << DumpModel(run_.screen);
+        EXPECT_TRUE(run_.screen.bracketedPaste);
+        EXPECT_EQ(PtyModes(run_), raw);
+        if (r.stop == 0) break;
+        ASSERT_EQ(kill(program, r.stop), 0);
+        WaitForOutput("rc=" + std::to_string(128 + r.stop));
+    }
+    // Keys work as before: Q saves and leaves (no TAVO.EXE here).
+    SendBytes(run_, "Q");
+    WaitForOutput("rc=127");
+    WaitForWrittenFile("after.txt");
+    EXPECT_EQ(ReadFile("after.txt"), ReadFile("before.txt"));
+    EXPECT_EQ(ReadFile("TAVO.CNF"), DefaultFileBytes());
+}
+
+// In a window too small to show anything, Ctrl-C is the one key that acts:
+// it leaves at once and saves nothing.
+TEST_F(TerminalRun, CtrlCLeavesASmallWindow) {
+    Start(20, 60);
+    WaitForText(9, "CTRL-C LEAVES");
+    const int bells = run_.screen.bells;
+    SendBytes(run_, "q\x1b[200~\x03\x03\x1b[201~");  // typed keys ring, a paste rings once, none leaves
+    WaitForBells(bells + 2);
+    ReadSome(run_, 100);
+    ASSERT_FALSE(run_.ended);
+    EXPECT_EQ(run_.screen.bells, bells + 2);
+    SendBytes(run_, "\x03");
+    ExpectRestored("130");
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
+}
+
+// Pasted text through the terminal: one bell and no answer at the menu and
+// at the erase question; typed text in a field.
+TEST_F(TerminalRun, PastedTextIsNoAnswer) {
+    WriteFile("CUSTOMER.RAN", "customers");
     Start(25, 80);
     WaitForText(24, "F10 = Exit Program");
-    // The program is the shell's child.
-    std::ifstream children("/proc/" + std::to_string(run_.pid) + "/task/" + std::to_string(run_.pid) + "/children");
-    pid_t program = 0;
-    ASSERT_TRUE(children >> program);
-    ASSERT_EQ(kill(program, SIGTERM), 0);
-    ExpectRestored(std::to_string(128 + SIGTERM));
+    std::string junk(256 * 1024, ' ');
+    unsigned seed = 7;
+    for (char& c : junk) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 16);
+        if (c == '\x1b') c = 'E';  // no end of the paste inside it
+    }
+    int bells = run_.screen.bells;
+    SendBytes(run_, "\x1b[200~ECCY\r" + junk + "\x1b[201~");
+    WaitForBells(bells + 1);
+    ReadSome(run_, 200);
+    EXPECT_EQ(run_.screen.bells, bells + 1);
+    WaitForText(1, "C O N F I G U R E");
+
+    SendBytes(run_, "ECC");
+    WaitForText(17, "ARE YOU SURE?");
+    bells = run_.screen.bells;
+    SendBytes(run_, "\x1b[200~Y\x1b[201~");
+    WaitForBells(bells + 1);
+    ReadSome(run_, 200);
+    EXPECT_EQ(ReadFile("CUSTOMER.RAN"), "customers");
+    EXPECT_NE(ModelRow(run_.screen, 17).find("ARE YOU SURE?"), std::string::npos) << DumpModel(run_.screen);
+
+    SendBytes(run_, "n");
+    WaitForText(1, "C O N F I G U R E");
+    SendBytes(run_, "c");
+    WaitForText(2, "RENAME ALL SALES CATEGORIES");
+    bells = run_.screen.bells;
+    SendBytes(run_, "\x1b[H\x1b[1;5F\x1b[200~Tea\r & Cakes and more\x1b[201~");
+    WaitForText(7, "Tea & Cakes");
+    WaitForBells(bells + 1);
+    ReadSome(run_, 100);
+    EXPECT_EQ(run_.screen.bells, bells + 1);
+    EXPECT_EQ(ReadFile("CUSTOMER.RAN"), "customers");
 }
 
 TEST_F(TerminalRun, HangUpEndsWithoutSavingAHalfEditedScreen) {

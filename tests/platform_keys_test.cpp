@@ -16,10 +16,12 @@ struct Arrival {
     long long at;
 };
 
-// A decoded key in the table's terms: ch, scan, or "bell" for a refusal.
+// A decoded key in the table's terms: ch, scan, or "bell" for a refusal;
+// source as the key carries it.
 struct Want {
     int ch;
     int scan;
+    int source = Typed;
 };
 constexpr Want kBell{-1, -1};
 
@@ -36,17 +38,22 @@ void Decode(const std::vector<KeySequence>& terminal, bool utf8, const std::vect
     std::vector<DecodedKey> out;
     for (const Arrival& a : input) FeedKeys(d, a.bytes, a.at, out);
     got.clear();
-    for (const DecodedKey& k : out) got.push_back(k.refused ? kBell : Want{k.key.ch, k.key.scan});
+    for (const DecodedKey& k : out) got.push_back(k.refused ? kBell : Want{k.key.ch, k.key.scan, k.key.source});
 }
 
 std::string Show(const std::vector<Want>& keys) {
     std::string s;
-    for (const Want& w : keys) s += "(" + std::to_string(w.ch) + "," + std::to_string(w.scan) + ")";
+    for (const Want& w : keys)
+        s += "(" + std::to_string(w.ch) + "," + std::to_string(w.scan) + (w.source == Pasted ? ",pasted" : "") +
+             (w.source == PasteEnd ? ",end" : "") + ")";
     return s;
 }
 
 const Want kEscKey{27, 0};
 Want ExtKey(int scan) { return Want{0, scan}; }
+Want PastedKey(int ch) { return Want{ch, 0, Pasted}; }
+const Want kNoPlace{0, 0, Pasted};  // a pasted character with no place in a setting
+const Want kEndOfPaste{0, 0, PasteEnd};
 // The clock moved past the Esc delay with nothing new.
 Arrival Later(long long at) { return Arrival{"", at}; }
 
@@ -92,7 +99,20 @@ const std::vector<KeyCase> kCases = {
     {"esc, then a sequence-like key too late", {{"\x1b", 0}, {"[A", 40}}, {kEscKey, {'[', 0}, {'A', 0}}},
     {"incomplete sequence times out", {{"\x1b[1;", 0}, Later(30)}, {kEscKey, {'[', 0}, {'1', 0}, {';', 0}}},
     {"esc followed by F1", {{"\x1b", 0}, {"\x1bOP", 30}}, {kEscKey, ExtKey(59)}},
-    {"unknown sequences are swallowed", {{"\x1b[?1;2c\x1b[200~x", 0}}, {{'x', 0}}},
+    {"unknown sequences are swallowed", {{"\x1b[?1;2c\x1b[<0;3;4Mx", 0}}, {{'x', 0}}},
+    // Bracketed paste
+    {"pasted text, then a typed key",
+     {{"\x1b[200~aB\x1b[201~c", 0}},
+     {PastedKey('a'), PastedKey('B'), kEndOfPaste, {'c', 0}}},
+    {"an empty paste", {{"\x1b[200~\x1b[201~", 0}}, {kEndOfPaste}},
+    {"keys and control codes in a paste are only text",
+     {{"\x1b[200~\x1b[21~\r\x03\x1b\xe2\x82\xac\xc3\xa9\x1b[201~", 0}},
+     {kNoPlace, PastedKey('['), PastedKey('2'), PastedKey('1'), PastedKey('~'), kNoPlace, kNoPlace, kNoPlace, kNoPlace,
+      PastedKey(130), kEndOfPaste}},
+    {"a paste's end waits however long it takes",
+     {{"\x1b[200~x\x1b[2", 0}, Later(100), {"01~", 200}},
+     {PastedKey('x'), kEndOfPaste}},
+    {"a paste's start split across reads", {{"\x1b[20", 0}, {"0~y\x1b[201~", 5}}, {PastedKey('y'), kEndOfPaste}},
     // Typed characters
     {"latin letters", {{"\xc3\xa9\xc3\xbc\xc2\xa3\xc2\xbd", 0}}, {{130, 0}, {129, 0}, {156, 0}, {171, 0}}},
     {"box and block characters", {{"\xe2\x95\x94\xe2\x96\x88", 0}}, {{201, 0}, {219, 0}}},
@@ -143,6 +163,10 @@ TEST(KeyDecoder, DeadlineOnlyWhileSomethingWaits) {
     EXPECT_EQ(deadline, -1);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1].key.ch, 27);
+    // A paste's end that has begun to come sets no timer.
+    FeedKeys(d, "\x1b[200~z\x1b[20", 300, out);
+    KeyDeadline(d, deadline);
+    EXPECT_EQ(deadline, -1);
 }
 
 }  // namespace

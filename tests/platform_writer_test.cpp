@@ -167,7 +167,7 @@ TEST(Writer, ResizeSmallAndBack) {
     RenderFrame(w, f, out);
     FeedModel(m, out);
     EXPECT_TRUE(w.tooSmall);
-    EXPECT_NE(test::ModelRow(m, 0).find("80 COLUMNS BY 24 ROWS"), std::string::npos) << test::DumpModel(m);
+    EXPECT_NE(test::DumpModel(m).find("80 COLUMNS BY 24 ROWS"), std::string::npos) << test::DumpModel(m);
     EXPECT_FALSE(m.cursorVisible);
     // Frames that come meanwhile are kept, not shown.
     f.cells[1] = 0x1FCD;
@@ -182,6 +182,39 @@ TEST(Writer, ResizeSmallAndBack) {
     FeedModel(m, out);
     EXPECT_FALSE(w.tooSmall);
     ExpectShows(m, f, "back at 80x25");
+}
+
+// The request reads whole at every size it may meet, wrapped at word ends,
+// never touching the last column (where a terminal would wrap or scroll).
+TEST(Writer, EnlargeRequestReadsWhole) {
+    const struct {
+        int rows;
+        int cols;
+    } sizes[] = {{5, 20}, {5, 21}, {10, 40}, {23, 79}, {30, 79}, {23, 80}, {24, 79}, {6, 33}};
+    for (const auto& size : sizes) {
+        Writer w;
+        InitWriter(w, XtermCaps(false), size.rows, size.cols);
+        TermModel m;
+        InitModel(m, size.rows, size.cols);
+        Frame f;
+        f.cells.fill(0x1F41);
+        std::string out;
+        RenderFrame(w, f, out);
+        FeedModel(m, out);
+        const std::string at = std::to_string(size.cols) + "x" + std::to_string(size.rows);
+        ASSERT_TRUE(m.unknown.empty()) << at << ": " << m.unknown.front();
+        std::string read;
+        for (int row = 0; row < m.rows; ++row) {
+            const std::string line = test::ModelRow(m, row);
+            EXPECT_EQ(line.back(), ' ') << at << " row " << row;
+            const std::size_t first = line.find_first_not_of(' ');
+            if (first == std::string::npos) continue;
+            if (!read.empty()) read += ' ';
+            read += line.substr(first, line.find_last_not_of(' ') + 1 - first);
+        }
+        EXPECT_EQ(read, kEnlargeRequest) << at << "\n" << test::DumpModel(m);
+        EXPECT_NE(read.find("CTRL-C"), std::string::npos);
+    }
 }
 
 // What the terminal is sent for the small changes a user causes most.

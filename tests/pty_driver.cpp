@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -143,6 +144,7 @@ void Csi(TermModel& m, const std::string& seq) {
     if (priv) {
         for (int v : p) {
             if (v == 25) m.cursorVisible = final == 'h';
+            if (v == 2004) m.bracketedPaste = final == 'h';
             if (v == 1049) {
                 m.altScreen = final == 'h';
                 if (final == 'h')
@@ -429,6 +431,19 @@ void StopRun(PtyRun& run) {
     }
     if (run.master >= 0) close(run.master);
     run.master = -1;
+}
+
+std::string PtyModes(const PtyRun& run) {
+    const char* slave = ptsname(run.master);
+    if (slave == nullptr) return "";
+    FILE* p = popen((std::string("stty -a -F ") + slave).c_str(), "r");
+    if (p == nullptr) return "";
+    std::string text;
+    char buf[512];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    pclose(p);
+    return text;
 }
 
 }  // namespace tavo::test

@@ -28,6 +28,7 @@ struct TermModel {
     bool cursorVisible = true;
     int cursorStyle = 0;  // last DECSCUSR value
     bool altScreen = false;
+    bool bracketedPaste = false;
     bool lineDrawing = false;
     int bells = 0;
     ModelCell pen;
@@ -69,6 +70,8 @@ void ResizePty(PtyRun& run, int rows, int cols);
 // Waits for the process to end, reading its output meanwhile.
 void WaitEnd(PtyRun& run, int timeoutMs);
 void StopRun(PtyRun& run);
+// The terminal's modes as `stty -a` prints them, read from outside.
+std::string PtyModes(const PtyRun& run);
 long long MonotonicMs();
 
 template <typename F>

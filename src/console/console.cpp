@@ -103,7 +103,12 @@ void Console::TakeKey(KeyPress& key, bool& got) {
 void Console::ReadKey(std::string& key) {
     KeyPress k;
     bool got = false;
-    TakeKey(k, got);
+    for (;;) {
+        TakeKey(k, got);
+        if (!got || k.source == Typed) break;
+        if (!DroppingPaste) Bell();
+        DroppingPaste = k.source != PasteEnd;
+    }
     if (!got)
         key.clear();
     else if (k.ch == 0)

@@ -19,11 +19,22 @@ inline const std::string KeyEsc = std::string(1, '\x1b');
 inline const std::string KeyF1 = std::string("\0;", 2);
 inline const std::string KeyF10 = std::string("\0D", 2);
 
+// Where a key came from. Pasted text comes one character at a time, as
+// Pasted keys (ch 0 for a character with no place in a setting: a control
+// code, or one without a code page 437 byte), and a PasteEnd key (ch and
+// scan 0) closes it, so a reader can answer the whole paste once.
+enum KeySource : std::uint8_t {
+    Typed = 0,
+    Pasted = 1,
+    PasteEnd = 2,
+};
+
 // One key press: an ordinary key has ch 1..255; an extended key has ch 0 and
 // is told apart by its scan code.
 struct KeyPress {
     std::uint8_t ch = 0;
     std::uint8_t scan = 0;
+    std::uint8_t source = Typed;
 };
 
 // Scan codes of the extended keys the system acts on.
@@ -124,6 +135,8 @@ struct Console {
     // and the status of the last prompt, edit or file probe.
     std::string ChoiceKey;
     std::int16_t KeyStatus = 0;
+    // A paste is being thrown away by ReadKey, its one bell already rung.
+    bool DroppingPaste = false;
 
     // Printer bytes of the page being built.
     std::string PrinterPage;
@@ -147,7 +160,10 @@ struct Console {
     void RestoreRegion(const std::uint16_t* buffer, int top, int left, int bottom, int right);
 
     // Keyboard
-    void ReadKey(std::string& key);  // never waits; "" when none
+    // Never waits; "" when none. Pasted text answers nothing here: it is
+    // dropped whole, with one bell for each paste.
+    void ReadKey(std::string& key);
+    // Every key, pasted ones and the end of a paste included.
     void WaitKey(KeyPress& key);
     // Sends the frame and blocks until input may be there: for loops on ReadKey.
     void AwaitInput();

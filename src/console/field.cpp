@@ -70,6 +70,10 @@ struct Edit {
     CursorShape insertShape{};
     CursorShape overwriteShape{};
     bool done = false;
+    // Pasted characters are typed quietly; what did not fit rings once, at
+    // the paste's end.
+    bool pasting = false;
+    bool spilled = false;
 };
 
 void Draw(Edit& e) {
@@ -86,7 +90,10 @@ void Place(Edit& e) {
 void ShowMode(Edit& e) { e.con.SetCursorShape(e.con.InsertLock ? e.insertShape : e.overwriteShape); }
 
 void Refuse(Edit& e) {
-    if (e.options.BellOnReject) e.con.Bell();
+    if (e.pasting)
+        e.spilled = true;
+    else if (e.options.BellOnReject)
+        e.con.Bell();
 }
 
 bool IsBlank(const Edit& e, int at) { return e.buffer[static_cast<std::size_t>(at)] == ' '; }
@@ -158,10 +165,16 @@ void End(Edit& e, std::int16_t code, std::int16_t& status, const CursorShape& be
 
 void Type(Edit& e, std::uint8_t c) {
     if (e.p == e.width) {
-        if (e.options.BellWhenFull) e.con.Bell();
+        if (e.pasting)
+            e.spilled = true;
+        else if (e.options.BellWhenFull)
+            e.con.Bell();
         return;
     }
-    if ((e.allowed & 0xff) == 0) return;
+    if ((e.allowed & 0xff) == 0) {
+        if (e.pasting) e.spilled = true;
+        return;
+    }
     bool admitted = false;
     FieldAdmits(e.allowed, c, admitted);
     if (!admitted) {
@@ -174,7 +187,10 @@ void Type(Edit& e, std::uint8_t c) {
         if (e.p == e.length) ++e.length;
         ++e.p;
     } else {
-        if (e.length == e.width) return;  // a full text takes nothing more in insert mode
+        if (e.length == e.width) {  // a full text takes nothing more in insert mode
+            if (e.pasting) e.spilled = true;
+            return;
+        }
         e.buffer.insert(at, 1, static_cast<char>(c));
         e.buffer.resize(static_cast<std::size_t>(e.width));
         ++e.length;
@@ -238,6 +254,22 @@ void ControlKey(Edit& e, std::uint8_t ch, bool prefix, std::int16_t& status, con
     }
 }
 
+// A paste is text only: it never moves, deletes or ends anything, however
+// many control codes it holds.
+void TakePasted(Edit& e, const KeyPress& key) {
+    if (key.source == PasteEnd) {
+        if (e.spilled && e.options.BellOnReject) e.con.Bell();
+        e.spilled = false;
+        return;
+    }
+    e.pasting = true;
+    if (key.ch == 0)
+        e.spilled = true;
+    else
+        Type(e, key.ch);
+    e.pasting = false;
+}
+
 // Edits the buffer's characters in the field that starts at the cursor;
 // the buffer's size is the field's width.
 void FieldEditor(Console& con, std::string& buffer, int& length, int allowed, int mustFill, int colour,
@@ -266,11 +298,13 @@ void FieldEditor(Console& con, std::string& buffer, int& length, int allowed, in
         bool prefix = false;
         KeyPress key;
         con.WaitKey(key);
-        while (key.ch == CtrlQ) {
+        while (key.ch == CtrlQ && key.source == Typed) {
             prefix = true;
             con.WaitKey(key);
         }
-        if (key.ch == 0)
+        if (key.source != Typed)
+            TakePasted(e, key);
+        else if (key.ch == 0)
             Extended(e, key.scan, status, before);
         else if (key.ch < 32 || key.ch == 127)
             ControlKey(e, key.ch, prefix, status, before);

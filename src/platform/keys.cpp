@@ -1,5 +1,7 @@
 #include "platform/keys.h"
 
+#include <cstring>
+
 #include "platform/cp437.h"
 
 namespace tavo {
@@ -69,11 +71,16 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
-void Emit(std::vector<DecodedKey>& out, std::uint8_t ch, std::uint8_t scan) {
-    out.push_back(DecodedKey{KeyPress{ch, scan}, false});
+void Emit(std::vector<DecodedKey>& out, std::uint8_t ch, std::uint8_t scan, std::uint8_t source = Typed) {
+    out.push_back(DecodedKey{KeyPress{ch, scan, source}, false});
 }
 
-void Refuse(std::vector<DecodedKey>& out) { out.push_back(DecodedKey{KeyPress{}, true}); }
+void Refuse(std::vector<DecodedKey>& out, std::uint8_t source) {
+    if (source == Typed)
+        out.push_back(DecodedKey{KeyPress{}, true});
+    else
+        Emit(out, 0, 0, Pasted);
+}
 
 // Length of the Esc sequence at the start of p: 0 while it is incomplete.
 // Sequences nobody asked for (replies, mouse reports) are complete too, so
@@ -91,7 +98,7 @@ std::size_t EscapeLength(const std::string& p) {
     return 0;
 }
 
-void DecodePrintable(KeyDecoder& d, bool timedOut, std::vector<DecodedKey>& out, bool& wait) {
+void DecodePrintable(KeyDecoder& d, bool timedOut, std::uint8_t source, std::vector<DecodedKey>& out, bool& wait) {
     char32_t code = 0;
     std::size_t used = 1;
     if (d.utf8) {
@@ -114,14 +121,57 @@ void DecodePrintable(KeyDecoder& d, bool timedOut, std::vector<DecodedKey>& out,
     // The control glyphs are for display only: typed, they would put a line
     // end or a control code into a setting.
     if (found && byte >= 32 && byte != 127)
-        Emit(out, byte, 0);
+        Emit(out, byte, 0, source);
     else
-        Refuse(out);
+        Refuse(out, source);
+}
+
+// Inside a paste every byte is text, Esc and control codes included (as
+// characters with no place in a setting), until the paste's end comes.
+void DecodePaste(KeyDecoder& d, bool timedOut, std::vector<DecodedKey>& out, bool& wait) {
+    const std::string end = kPasteEnd;
+    while (!d.pending.empty()) {
+        const auto b = static_cast<unsigned char>(d.pending[0]);
+        if (b == 0x1b) {
+            if (StartsWith(d.pending, end)) {
+                d.pending.erase(0, end.size());
+                d.inPaste = false;
+                Emit(out, 0, 0, PasteEnd);
+                return;
+            }
+            // The end may still be on its way, however slow the link.
+            if (StartsWith(end, d.pending)) {
+                wait = true;
+                return;
+            }
+        }
+        if (b < 0x80) {
+            d.pending.erase(0, 1);
+            if (b < 0x20 || b == 0x7f)
+                Refuse(out, Pasted);
+            else
+                Emit(out, b, 0, Pasted);
+            continue;
+        }
+        DecodePrintable(d, timedOut, Pasted, out, wait);
+        if (wait) return;
+    }
 }
 
 void Decode(KeyDecoder& d, bool timedOut, std::vector<DecodedKey>& out) {
     while (!d.pending.empty()) {
+        if (d.inPaste) {
+            bool wait = false;
+            DecodePaste(d, timedOut, out, wait);
+            if (wait) return;
+            continue;
+        }
         const auto b = static_cast<unsigned char>(d.pending[0]);
+        if (b == 0x1b && StartsWith(d.pending, kPasteStart)) {
+            d.pending.erase(0, std::strlen(kPasteStart));
+            d.inPaste = true;
+            continue;
+        }
         if (b == 0x1b) {
             bool matched = false;
             bool prefix = false;
@@ -157,7 +207,7 @@ void Decode(KeyDecoder& d, bool timedOut, std::vector<DecodedKey>& out) {
             continue;
         }
         bool wait = false;
-        DecodePrintable(d, timedOut, out, wait);
+        DecodePrintable(d, timedOut, Typed, out, wait);
         if (wait) return;
     }
 }
@@ -181,7 +231,9 @@ void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vec
 }
 
 void KeyDeadline(const KeyDecoder& d, long long& deadlineMs) {
-    deadlineMs = d.pending.empty() ? -1 : d.lastByteMs + kEscDelayMs;
+    // A paste's end that has only begun to come is waited for without a timer.
+    const bool endComing = d.inPaste && StartsWith(kPasteEnd, d.pending);
+    deadlineMs = d.pending.empty() || endComing ? -1 : d.lastByteMs + kEscDelayMs;
 }
 
 }  // namespace tavo

@@ -18,7 +18,12 @@ struct KeySequence {
     KeyPress key;
 };
 
+// Bracketed paste: the terminal sends pasted text between these.
+inline const char* const kPasteStart = "\x1b[200~";
+inline const char* const kPasteEnd = "\x1b[201~";
+
 // refused: a typed character with no place in a setting; the bell answers it.
+// Pasted text is never refused here: its readers answer a paste as a whole.
 struct DecodedKey {
     KeyPress key;
     bool refused = false;
@@ -30,6 +35,7 @@ struct KeyDecoder {
     bool utf8 = true;  // typed characters come as UTF-8, else as Latin-1
     std::string pending;
     long long lastByteMs = 0;
+    bool inPaste = false;  // between the start and the end of a paste
 };
 
 void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys, bool utf8);

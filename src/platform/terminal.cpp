@@ -34,6 +34,8 @@ struct TerminalDevice {
     std::deque<KeyPress> queue;
     std::vector<DecodedKey> decoded;
     std::string bytes;
+    // A paste that came while the window was too small has had its bell.
+    bool pasteBelled = false;
 };
 
 long long NowMs() {
@@ -65,25 +67,37 @@ void Flush(TerminalDevice& t) {
     t.bytes.clear();
 }
 
+// After a resize or a stop the terminal may show anything, in any colour
+// and cursor state: the writer forgets all it knew and draws the whole
+// screen again.
 void Redraw(TerminalDevice& t) {
     int rows = 0;
     int cols = 0;
     WindowSize(t.out, rows, cols);
-    ResizeWriter(t.writer, rows, cols);
-    if (t.writer.haveLast) {
-        const Frame last = t.writer.last;
-        RenderFrame(t.writer, last, t.bytes);
-    }
+    const TerminalCaps caps = t.writer.caps;
+    const bool haveLast = t.writer.haveLast;
+    const Frame last = t.writer.last;
+    InitWriter(t.writer, caps, rows, cols);
+    if (haveLast) RenderFrame(t.writer, last, t.bytes);
     Flush(t);
 }
 
 void TakeDecoded(TerminalDevice& t) {
     for (const DecodedKey& k : t.decoded) {
-        // Keys typed while the screen cannot be seen must not answer anything.
-        if (k.refused || t.writer.tooSmall)
+        const bool typed = k.key.source == Typed;
+        if (t.writer.tooSmall) {
+            // The one way out of a window too small to show anything.
+            if (typed && !k.refused && k.key.ch == 3) LeaveWithoutSaving();
+            // Keys typed while the screen cannot be seen must not answer
+            // anything; a paste rings once.
+            if (typed || !t.pasteBelled) t.bytes += '\a';
+            if (!typed) t.pasteBelled = true;
+        } else if (k.refused) {
             t.bytes += '\a';
-        else
+        } else {
             t.queue.push_back(k.key);
+        }
+        if (k.key.source == PasteEnd) t.pasteBelled = false;
     }
     t.decoded.clear();
     Flush(t);
@@ -211,8 +225,10 @@ void OpenTerminalDevice(Device& dev, int& status) {
     int cols = 0;
     WindowSize(t->out, rows, cols);
     InitWriter(t->writer, caps, rows, cols);
-    // The alternate screen keeps the shell's screen for afterwards.
+    // The alternate screen keeps the shell's screen for afterwards; the same
+    // bytes take the terminal back after a stop.
     TerminfoStart(t->bytes);
+    SetResumeBytes(t->bytes);
 
     dev.PollKey = [t](KeyPress& key, bool& got) { PollKey(*t, key, got); };
     dev.WaitInput = [t]() { WaitInput(*t); };

@@ -108,12 +108,18 @@ void TerminfoSize(int& rows, int& cols) {
 
 void TerminfoStart(std::string& start) {
     TerminfoString("smcup", start);
-    start += "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l";
+    start += "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l";
+    // Bracketed paste on, so pasted text is told from typed keys; a terminal
+    // without it ignores the request, as it ignores the mouse ones.
+    std::string paste;
+    TerminfoString("BE", paste);
+    start += paste.empty() ? "\x1b[?2004h" : paste;
 }
 
 void TerminfoRestore(const char* term, const TerminalCaps& caps, std::string& restore) {
     std::string s;
-    restore.clear();
+    TerminfoString("BD", s);
+    restore = s.empty() ? "\x1b[?2004l" : s;
     TerminfoString("rmacs", s);
     restore += s;
     TerminfoString("sgr0", s);

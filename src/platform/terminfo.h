@@ -21,8 +21,8 @@ void TerminfoKeys(std::vector<KeySequence>& keys);
 void TerminfoCaps(const char* term, TerminalCaps& caps);
 // The size the entry gives, for a terminal that reports none (24x80 if none).
 void TerminfoSize(int& rows, int& cols);
-// The bytes that take the terminal over: the alternate screen, and mouse
-// reports and bracketed paste off whatever an earlier program left.
+// The bytes that take the terminal over: the alternate screen, mouse reports
+// off whatever an earlier program left, and bracketed paste on.
 void TerminfoStart(std::string& start);
 // The bytes that undo the take-over and whatever the writer left set.
 void TerminfoRestore(const char* term, const TerminalCaps& caps, std::string& restore);

@@ -18,27 +18,58 @@ namespace {
 // the restore is still to be done. Written before the handlers go in.
 struct RestoreState {
     struct termios modes;
+    struct termios raw;
     char bytes[512];
     std::size_t length;
+    // What takes the terminal over again after a stop.
+    char resume[512];
+    std::size_t resumeLength;
     int inFd;
     int outFd;
     int wakeFd;
 };
 RestoreState gRestore;
+// Raw mode is on and a restore is due.
 volatile sig_atomic_t gArmed = 0;
+// A stop put the terminal back; raw mode is to be taken again on SIGCONT.
+volatile sig_atomic_t gStopped = 0;
 
-const int kExitSignals[] = {SIGTERM, SIGQUIT, SIGHUP, SIGINT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the process, but SIGPIPE and
+// SIGXFSZ, which are ignored so that a failed write is only a failed write.
+const int kExitSignals[] = {SIGTERM, SIGQUIT, SIGHUP,  SIGINT,    SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,    SIGTRAP,
+                            SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGIO,  SIGSTKFLT, SIGPWR};
 
-void RestoreNow() {
-    if (!gArmed) return;
-    gArmed = 0;
+// The signal set of every signal that ends the process (the real-time ones
+// too) and of job control, so that no handler runs inside another's restore.
+void AllHandled(sigset_t& set) {
+    sigemptyset(&set);
+    for (int sig : kExitSignals) sigaddset(&set, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+}
+
+void WriteAll(const char* bytes, std::size_t length) {
     std::size_t done = 0;
-    while (done < gRestore.length) {
-        const ssize_t n = write(gRestore.outFd, gRestore.bytes + done, gRestore.length - done);
+    while (done < length) {
+        const ssize_t n = write(gRestore.outFd, bytes + done, length - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
+}
+
+void Wake(char note) {
+    if (gRestore.wakeFd >= 0) {
+        const ssize_t n = write(gRestore.wakeFd, &note, 1);
+        (void)n;  // a full pipe already holds a note
+    }
+}
+
+void RestoreNow() {
+    if (!gArmed) return;
+    gArmed = 0;
+    WriteAll(gRestore.bytes, gRestore.length);
     tcsetattr(gRestore.inFd, TCSADRAIN, &gRestore.modes);
 }
 
@@ -51,13 +82,62 @@ void OnExitSignal(int sig) {
     raise(sig);
 }
 
+// After a stop (ours, or a SIGSTOP that left the terminal as it was, for
+// the shell to change): raw mode again, the take-over bytes, and a note that
+// has the whole screen drawn again. Only in the foreground: a job continued
+// in the background gets its SIGCONT again when it is brought back. Doing it
+// twice costs only a second repaint.
+void TakeBack() {
+    if ((gArmed || gStopped) && tcgetpgrp(gRestore.inFd) == getpgrp()) {
+        tcsetattr(gRestore.inFd, TCSADRAIN, &gRestore.raw);
+        WriteAll(gRestore.resume, gRestore.resumeLength);
+        gStopped = 0;
+        gArmed = 1;
+        Wake('c');
+    }
+}
+
+void InstallStop();
+
+// Job control: the shell's terminal back, then the stop itself.
+void OnStop(int) {
+    const int saved = errno;
+    if (gArmed) {
+        RestoreNow();
+        gStopped = 1;
+    }
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    // The stop is pending while the handler blocks it; unblocking takes it.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    // Running again: continued, or the stop was discarded (an orphaned
+    // process group), when no SIGCONT would come to take the terminal back.
+    TakeBack();
+    InstallStop();
+    errno = saved;
+}
+
+void OnContinue(int) {
+    const int saved = errno;
+    TakeBack();
+    errno = saved;
+}
+
+void InstallStop() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    AllHandled(sa.sa_mask);
+    sa.sa_handler = OnStop;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &sa, nullptr);
+}
+
 void OnResize(int) {
     const int saved = errno;
-    const char note = 'w';
-    if (gRestore.wakeFd >= 0) {
-        const ssize_t n = write(gRestore.wakeFd, &note, 1);
-        (void)n;  // a full pipe already holds a note
-    }
+    Wake('w');
     errno = saved;
 }
 
@@ -65,8 +145,7 @@ void RestoreAtExit() { RestoreTerminal(); }
 
 void BlockExitSignals(sigset_t& old) {
     sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kExitSignals) sigaddset(&set, sig);
+    AllHandled(set);
     sigprocmask(SIG_BLOCK, &set, &old);
 }
 }  // namespace
@@ -90,15 +169,25 @@ void EnterRawMode(int fd, int outFd, const std::string& restore, bool& ok) {
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSADRAIN, &modes) != 0) return;
+    gRestore.raw = modes;
     gArmed = 1;
     std::atexit(RestoreAtExit);
     ok = true;
+}
+
+void SetResumeBytes(const std::string& resume) {
+    sigset_t old;
+    BlockExitSignals(old);
+    gRestore.resumeLength = resume.size() < sizeof gRestore.resume ? resume.size() : sizeof gRestore.resume;
+    std::memcpy(gRestore.resume, resume.data(), gRestore.resumeLength);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void RestoreTerminal() {
     sigset_t old;
     BlockExitSignals(old);
     RestoreNow();
+    gStopped = 0;  // nothing is to be taken back after this
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -106,11 +195,19 @@ void InstallSignalHandlers(int wakeFd) {
     gRestore.wakeFd = wakeFd;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    for (int sig : kExitSignals) sigaddset(&sa.sa_mask, sig);
+    AllHandled(sa.sa_mask);
     sa.sa_handler = OnExitSignal;
     sa.sa_flags = SA_RESETHAND;
     for (int sig : kExitSignals) sigaction(sig, &sa, nullptr);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, nullptr);
+
+    InstallStop();
+    struct sigaction cont;
+    std::memset(&cont, 0, sizeof cont);
+    AllHandled(cont.sa_mask);
+    cont.sa_handler = OnContinue;
+    cont.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &cont, nullptr);
 
     struct sigaction winch;
     std::memset(&winch, 0, sizeof winch);
@@ -127,7 +224,17 @@ void ResetSignalsForChild() {
     signal(SIGXFSZ, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGWINCH, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
+    signal(SIGCONT, SIG_DFL);
     for (int sig : kExitSignals) signal(sig, SIG_DFL);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signal(sig, SIG_DFL);
+}
+
+void LeaveWithoutSaving() {
+    RestoreTerminal();
+    signal(SIGINT, SIG_DFL);
+    raise(SIGINT);
+    _exit(128 + SIGINT);  // only if SIGINT was blocked or ignored by whoever started us
 }
 
 void HangUp() {

@@ -13,15 +13,23 @@ constexpr int kHangUpStatus = 1;
 // flow control, no line-end translation) and remembers restore, the bytes
 // that undo what was sent to it. ok is false when the modes cannot be set.
 void EnterRawMode(int fd, int outFd, const std::string& restore, bool& ok);
+// The bytes that take the terminal over again when the program is continued
+// after a stop.
+void SetResumeBytes(const std::string& resume);
 // Sends the restore bytes and the old modes back. Async-signal-safe; only
 // the first call does anything.
 void RestoreTerminal();
-// Handlers that restore before SIGTERM, SIGQUIT, SIGHUP, SIGINT or a fatal
-// signal takes the process, a resize note written to wakeFd, and SIGXFSZ
-// ignored so a full disk fails a write instead of killing the program.
+// Handlers that restore before any signal whose default action ends the
+// process takes it; SIGTSTP restores and stops, SIGCONT takes the terminal
+// back; resize and continue notes are written to wakeFd (the whole screen is
+// drawn again); SIGXFSZ ignored so a full disk fails a write instead of
+// killing the program.
 void InstallSignalHandlers(int wakeFd);
 // Puts back the dispositions a started program should begin with.
 void ResetSignalsForChild();
+// Ctrl-C where nothing can be seen: restore the terminal and end as SIGINT
+// ends the program (status 130), saving nothing.
+void LeaveWithoutSaving();
 // The terminal is gone: restore what can be restored and leave, saving nothing.
 void HangUp();
 // Writes all of data to fd; a failure is a hang-up.

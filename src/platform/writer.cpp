@@ -1,6 +1,7 @@
 #include "platform/writer.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -200,14 +201,42 @@ void FullRepaint(Writer& w, const Layout& l, const Frame& f, std::string& out) {
     w.valid = true;
 }
 
+// Whole words to lines of at most width characters; a word longer than a
+// line is cut.
+void WrapWords(const std::string& text, std::size_t width, std::vector<std::string>& lines) {
+    lines.clear();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && text[at] == ' ') ++at;
+        if (at == text.size()) break;
+        std::size_t end = at;
+        while (end < text.size() && text[end] != ' ') ++end;
+        std::string word = text.substr(at, end - at).substr(0, width);
+        if (!lines.empty() && lines.back().size() + 1 + word.size() <= width)
+            lines.back() += " " + word;
+        else
+            lines.push_back(word);
+        at = end;
+    }
+}
+
 void ShowEnlargeRequest(Writer& w, std::string& out) {
     if (w.term.lineDrawing) out += w.caps.lineDrawingOff;
     w.term.lineDrawing = false;
     out += "\x1b[0m\x1b[H\x1b[2J";
     w.term.sgrKnown = false;
-    const std::size_t len = std::strlen(kEnlargeRequest);
-    const std::size_t fit = w.termCols < 0 ? 0 : static_cast<std::size_t>(w.termCols - 1);
-    out.append(kEnlargeRequest, len < fit ? len : fit);
+    // The last column stays empty, so no terminal wraps or scrolls.
+    const int width = w.termCols > 1 ? w.termCols - 1 : 1;
+    std::vector<std::string> lines;
+    WrapWords(kEnlargeRequest, static_cast<std::size_t>(width), lines);
+    const int count = static_cast<int>(lines.size());
+    const int shown = count < w.termRows ? count : (w.termRows > 0 ? w.termRows : 0);
+    const int top = (w.termRows - shown) / 2;
+    for (int i = 0; i < shown; ++i) {
+        const std::string& line = lines[static_cast<std::size_t>(i)];
+        AppendCup(out, top + i, (w.termCols - static_cast<int>(line.size())) / 2);
+        out += line;
+    }
     w.term.row = w.term.col = -1;
     if (w.term.cursorVisible != 0) out += w.caps.cursorHide;
     w.term.cursorVisible = 0;
