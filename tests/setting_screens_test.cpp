@@ -41,29 +41,19 @@ class ScreenRun : public InTempDir {
 
 class CategoryNames : public ScreenRun {};
 
-TEST_F(CategoryNames, ScreenShowsTitlePromptsAndCurrentNames) {
+// The whole screen with the default names is checked in screen_layouts_test.cpp.
+TEST_F(CategoryNames, CurrentNamesShowOverThePromptsDashes) {
     WriteSettingsWith({{2, "Tea"}});
     RunMainMenu(run, Keys("C") + kF1);
-    ASSERT_GE(run.script.frames.size(), 2u);
-    const Frame& f = run.script.frames[1];
+    // Field 1 is being edited: the editor draws it in yellow, cursor after its last cell.
+    const Frame& f = WaitedAt(run.script, 8, 65);
     SCOPED_TRACE(Dump(f));
     EXPECT_EQ(f.border, 9);
-    EXPECT_EQ(TextAt(f, 2, 23, 34), " \xC9" + H(30) + "\xBB ");
-    EXPECT_EQ(TextAt(f, 3, 24, 33), "\xBA  RENAME ALL SALES CATEGORIES \xBA ");
-    EXPECT_EQ(AttrAt(f, 3, 26), 0x0F);
-    EXPECT_EQ(AttrAt(f, 3, 56), 0x1F);
-    EXPECT_EQ(TextAt(f, 4, 24, 32), "\xC8" + H(30) + "\xBC");
-    EXPECT_EQ(TextAt(f, 7, 11, 58), " \xC9" + H(54) + "\xBB ");
-    EXPECT_EQ(TextAt(f, 19, 12, 56), "\xC8" + H(54) + "\xBC");
-    EXPECT_EQ(AttrAt(f, 19, 68), 0x1F);
-    // Field 1 is being edited: the editor draws it in yellow, cursor after its last cell.
     EXPECT_EQ(TextAt(f, 8, 12, 56), "\xBA   Enter New Name For Sales Category #1: Sale Cat #1  \xBA");
     EXPECT_EQ(AttrAt(f, 8, 16), 7);
     EXPECT_EQ(AttrAt(f, 8, 53), 7);
     EXPECT_EQ(AttrAt(f, 8, 54), 14);
     EXPECT_EQ(AttrAt(f, 8, 64), 14);
-    EXPECT_EQ(f.row, 8);
-    EXPECT_EQ(f.col, 65);
     EXPECT_TRUE(f.shape.visible);
     // The other names in white over the prompts' dashes.
     EXPECT_EQ(TextAt(f, 9, 16, 49), "Enter New Name For Sales Category #2: Tea--------");
@@ -76,17 +66,13 @@ TEST_F(CategoryNames, ScreenShowsTitlePromptsAndCurrentNames) {
     EXPECT_EQ(TextAt(f, 17, 16, 49), "Enter New Name For Sales Category 10: Sale Cat 10");
     EXPECT_EQ(TextAt(f, 18, 16, 49), "Enter New Name For 'LABOR CHRGS'....: LABOR CHRGS");
     EXPECT_EQ(AttrAt(f, 18, 64), 15);
-    EXPECT_EQ(RowText(f, 24), std::string(80, '_'));
-    EXPECT_EQ(AttrAt(f, 24, 1), 23);
-    EXPECT_EQ(RowText(f, 25), " F1 = Previous Menu" + Blanks(42) + "F10 = Exit Program ");
     ExpectBackAtMainMenu();
 }
 
 TEST_F(CategoryNames, LabourPromptNamesTheDefaultLabelWhateverSlotHolds) {
     WriteSettingsWith({{11, "SERVICE"}});
     RunMainMenu(run, Keys("C") + kF1);
-    ASSERT_GE(run.script.frames.size(), 2u);
-    EXPECT_EQ(TextAt(run.script.frames[1], 18, 16, 49), "Enter New Name For 'LABOR CHRGS'....: SERVICE----");
+    EXPECT_EQ(TextAt(WaitedAt(run.script, 8, 65), 18, 16, 49), "Enter New Name For 'LABOR CHRGS'....: SERVICE----");
 }
 
 TEST_F(CategoryNames, CompletingPadsAllNamesThenNextSaveTrimsThem) {
@@ -125,9 +111,8 @@ TEST_F(CategoryNames, UpInFirstFieldBeepsAndStays) {
     RunMainMenu(run, Keys("C") + kBs + kUp + Keys("x") + kF1);
     ExpectBackAtMainMenu();
     EXPECT_EQ(run.script.tones, kOneBeep);
-    ASSERT_GE(run.script.frames.size(), 4u);
-    EXPECT_EQ(run.script.frames[3].row, 8);
-    EXPECT_EQ(run.script.frames[3].col, 64);  // the stored "Sale Cat #" is edited again
+    // The stored "Sale Cat #" is edited again: a second wait after its last character.
+    EXPECT_EQ(TextAt(WaitedAt(run.script, 8, 64, 1), 8, 54, 11), "Sale Cat #-");
     EXPECT_EQ(Slot(1), "Sale Cat #x");
 }
 
@@ -136,13 +121,12 @@ TEST_F(CategoryNames, UpStoresFieldAndGoesBackToStoredValue) {
     const KeyList toField5{kDown, kDown, kDown, kDown};
     RunMainMenu(run, Keys("C") + toField5 + kHome + kClearToEnd + Keys("Fish  ") + kUp + kDown + kF10);
     ExpectBackAtMainMenu();
-    ASSERT_GE(run.script.frames.size(), 16u);
-    // Up: field 4 with its own value; Down: field 5 again from the stored, trimmed "Fish".
-    EXPECT_EQ(run.script.frames[14].row, 11);
-    EXPECT_EQ(run.script.frames[14].col, 65);
-    EXPECT_EQ(run.script.frames[15].row, 12);
-    EXPECT_EQ(run.script.frames[15].col, 58);
-    EXPECT_EQ(TextAt(run.script.frames[15], 12, 54, 11), "Fish-------");
+    // Up: field 4 again with its own value; Down: field 5 again from the
+    // stored, trimmed "Fish" (the first wait there was while typing it).
+    EXPECT_EQ(TextAt(WaitedAt(run.script, 11, 65, 1), 11, 54, 11), "Sale Cat #4");
+    EXPECT_EQ(TextAt(WaitedAt(run.script, 12, 58, 1), 12, 54, 11), "Fish-------");
+    EXPECT_EQ(run.script.frames.back().row, 12);  // F10 was taken there
+    EXPECT_EQ(run.script.frames.back().col, 58);
     EXPECT_TRUE(run.script.tones.empty());
     EXPECT_EQ(Slot(5), "Fish");  // F10 pads nothing
     EXPECT_EQ(Slot(4), "Sale Cat #4");
@@ -153,9 +137,8 @@ TEST_F(CategoryNames, LongNamesAreCutOnOpeningEvenWhenLeftAtOnce) {
     RunMainMenu(run, Keys("C") + kF1);
     ExpectBackAtMainMenu();
     EXPECT_EQ(Slot(3), "ABCDEFGHIJK");
-    EXPECT_EQ(Slot(7), "Tea");  // not padded on leaving
-    ASSERT_GE(run.script.frames.size(), 2u);
-    EXPECT_EQ(TextAt(run.script.frames[1], 10, 54, 15), "ABCDEFGHIJK  \xBA ");  // shown cut as well
+    EXPECT_EQ(Slot(7), "Tea");                                                         // not padded on leaving
+    EXPECT_EQ(TextAt(WaitedAt(run.script, 8, 65), 10, 54, 15), "ABCDEFGHIJK  \xBA ");  // shown cut as well
 }
 
 TEST_F(CategoryNames, LeadingBlanksTypedStayTrailingGo) {
@@ -206,26 +189,17 @@ void ExpectHint(const Frame& f, const std::string& hint, int column) {
     EXPECT_EQ(AttrAt(f, 18, 78), 0x1F);
 }
 
-TEST_F(Numbers, ScreenShowsTitlePromptsValuesAndFirstHint) {
+// The whole screen with the default values is checked in screen_layouts_test.cpp.
+TEST_F(Numbers, CurrentValuesShowInTheirFieldsWithTheFirstHint) {
     WriteSettingsWith({{12, "999   "}, {17, "3"}, {18, ".05"}});
     RunMainMenu(run, Keys("N") + kF1);
-    ASSERT_GE(run.script.frames.size(), 2u);
-    const Frame& f = run.script.frames[1];
-    SCOPED_TRACE(Dump(f));
-    EXPECT_EQ(TextAt(f, 2, 19, 43), " \xC9" + H(39) + "\xBB ");
-    EXPECT_EQ(TextAt(f, 3, 20, 41), "\xBA     SET STARTING NUMBERS & COPIES     \xBA");
-    EXPECT_EQ(AttrAt(f, 3, 26), 0x0E);
-    EXPECT_EQ(AttrAt(f, 3, 21), 0x0F);
-    EXPECT_EQ(TextAt(f, 4, 20, 42), "\xC8" + H(39) + "\xBC ");
-    EXPECT_EQ(TextAt(f, 6, 6, 70), " \xC9" + H(66) + "\xBB ");
-    EXPECT_EQ(TextAt(f, 14, 7, 69), "\xC8" + H(66) + "\xBC ");
     // The loader trimmed "999   "; field 1 is being edited in yellow.
+    const Frame& f = WaitedAt(run.script, 8, 63);
+    SCOPED_TRACE(Dump(f));
     EXPECT_EQ(TextAt(f, 8, 7, 68), "\xBA        Enter 'STARTING' Customer ID Number.....:   999---        \xBA");
     EXPECT_EQ(AttrAt(f, 8, 16), 0x0E);
     EXPECT_EQ(AttrAt(f, 8, 60), 0x0E);
     EXPECT_EQ(AttrAt(f, 8, 65), 0x0E);
-    EXPECT_EQ(f.row, 8);
-    EXPECT_EQ(f.col, 63);
     EXPECT_EQ(TextAt(f, 10, 16, 50), "Print How Many Copies Of Each Invoice?..:   3     ");
     EXPECT_EQ(AttrAt(f, 10, 59), 0x0E);
     EXPECT_EQ(AttrAt(f, 10, 60), 0x0F);
@@ -233,20 +207,14 @@ TEST_F(Numbers, ScreenShowsTitlePromptsValuesAndFirstHint) {
     EXPECT_EQ(AttrAt(f, 12, 62), 0x0F);
     EXPECT_EQ(AttrAt(f, 12, 63), 0x0E);
     ExpectHint(f, kCustomerHint, 24);
-    EXPECT_EQ(RowText(f, 24), std::string(80, '_'));
     ExpectBackAtMainMenu();
 }
 
 TEST_F(Numbers, EachFieldShowsItsOwnHint) {
     WriteSettingsWith({});
     RunMainMenu(run, Keys("N") + kEnter + kEnter + kF1);
-    ASSERT_GE(run.script.frames.size(), 4u);
-    ExpectHint(run.script.frames[2], kCopiesHint, 13);
-    EXPECT_EQ(run.script.frames[2].row, 10);
-    EXPECT_EQ(run.script.frames[2].col, 61);
-    ExpectHint(run.script.frames[3], kRateHint, 8);
-    EXPECT_EQ(run.script.frames[3].row, 12);
-    EXPECT_EQ(run.script.frames[3].col, 63);
+    ExpectHint(WaitedAt(run.script, 10, 61), kCopiesHint, 13);
+    ExpectHint(WaitedAt(run.script, 12, 63), kRateHint, 8);
     ExpectBackAtMainMenu();
 }
 
@@ -280,9 +248,8 @@ TEST_F(Numbers, UpInFirstFieldEditsItAgainWithoutBeep) {
     RunMainMenu(run, Keys("N") + kBs + kUp + Keys("5") + kF1);
     ExpectBackAtMainMenu();
     EXPECT_TRUE(run.script.tones.empty());
-    ASSERT_GE(run.script.frames.size(), 4u);
-    EXPECT_EQ(run.script.frames[3].row, 8);
-    EXPECT_EQ(run.script.frames[3].col, 61);  // the stored "0" edited again
+    // The stored "0" edited again: a second wait just after it.
+    EXPECT_EQ(TextAt(WaitedAt(run.script, 8, 61, 1), 8, 60, 6), "0-----");
     EXPECT_EQ(Slot(12), "05    ");
 }
 
@@ -313,11 +280,11 @@ TEST_F(Numbers, LongerStoredCopiesAreCutByTheField) {
     WriteSettingsWith({{17, "23"}});
     RunMainMenu(run, Keys("N") + kEnter + kEnter + kF1);
     ExpectBackAtMainMenu();
-    ASSERT_GE(run.script.frames.size(), 3u);
-    EXPECT_EQ(TextAt(run.script.frames[1], 10, 60, 2), "23");  // shown uncut when the screen opens
-    EXPECT_EQ(TextAt(run.script.frames[2], 10, 60, 2), "23");
-    EXPECT_EQ(AttrAt(run.script.frames[2], 10, 60), 0x0E);  // the one-cell field
-    EXPECT_EQ(AttrAt(run.script.frames[2], 10, 61), 0x0F);
+    EXPECT_EQ(TextAt(WaitedAt(run.script, 8, 61), 10, 60, 2), "23");  // shown uncut when the screen opens
+    const Frame& copies = WaitedAt(run.script, 10, 61);
+    EXPECT_EQ(TextAt(copies, 10, 60, 2), "23");
+    EXPECT_EQ(AttrAt(copies, 10, 60), 0x0E);  // the one-cell field
+    EXPECT_EQ(AttrAt(copies, 10, 61), 0x0F);
     EXPECT_EQ(Slot(17), "2");
 }
 
@@ -355,12 +322,13 @@ TEST_F(Numbers, RefusedRateHoldsTheUserWhateverTheKey) {
     RunMainMenu(run, toRate + Keys("2") + kUp + kF1 + kF10 + kEsc + kBs + kF1);
     ExpectBackAtMainMenu();
     EXPECT_EQ(run.script.tones.size(), 4u);
-    ASSERT_GE(run.script.frames.size(), 11u);
-    for (std::size_t i = 7; i <= 10; ++i) {
-        EXPECT_EQ(run.script.frames[i].row, 12) << i;
-        EXPECT_EQ(run.script.frames[i].col, 61) << i;  // "2" offered again
-        EXPECT_EQ(TextAt(run.script.frames[i], 12, 60, 6), "2-----");
-        EXPECT_EQ(TextAt(run.script.frames[i], 18, 8, 4), "(eg:");
+    // After each refusal "2" is offered again in the rate field (the first
+    // wait just after it was while typing it); the rate hint stays.
+    for (int refusal = 1; refusal <= 4; ++refusal) {
+        SCOPED_TRACE(refusal);
+        const Frame& f = WaitedAt(run.script, 12, 61, refusal);
+        EXPECT_EQ(TextAt(f, 12, 60, 6), "2-----");
+        EXPECT_EQ(TextAt(f, 18, 8, 4), "(eg:");
     }
     EXPECT_EQ(Slot(18), ".000");
 }
@@ -369,12 +337,11 @@ TEST_F(Numbers, EmptyRateIsOfferedAsFivePercentAndClearedStoresZero) {
     WriteSettingsWith({{18, ""}});
     RunMainMenu(run, Keys("N") + kEnter + kEnter + kHome + kClearToEnd + kUp + kF1);
     ExpectBackAtMainMenu();
-    ASSERT_GE(run.script.frames.size(), 7u);
-    EXPECT_EQ(TextAt(run.script.frames[1], 12, 60, 6), ".---- ");  // the slot is empty when the screen opens
-    EXPECT_EQ(TextAt(run.script.frames[3], 12, 60, 6), ".050--");
-    // Up with an accepted rate: field 2, whose hint replaces the rate hint; ".000" in yellow.
-    const Frame& f = run.script.frames[6];
-    EXPECT_EQ(f.row, 10);
+    // The slot is empty when the screen opens.
+    EXPECT_EQ(TextAt(WaitedAt(run.script, 8, 61), 12, 60, 6), ".---- ");
+    EXPECT_EQ(TextAt(WaitedAt(run.script, 12, 64), 12, 60, 6), ".050--");
+    // Up with an accepted rate: field 2 again, whose hint replaces the rate hint; ".000" in yellow.
+    const Frame& f = WaitedAt(run.script, 10, 61, 1);
     ExpectHint(f, kCopiesHint, 13);
     EXPECT_EQ(TextAt(f, 12, 60, 6), ".000--");
     EXPECT_EQ(AttrAt(f, 12, 60), 0x0E);
@@ -407,44 +374,7 @@ TEST_F(Numbers, QuitAfterTheScreenSavesTheValues) {
 
 class LaborTax : public ScreenRun {};
 
-TEST_F(LaborTax, ScreenShowsExplanationAndChoices) {
-    WriteSettingsWith({});
-    RunMainMenu(run, Keys("L") + kEsc);
-    ASSERT_GE(run.script.frames.size(), 2u);
-    const Frame& f = run.script.frames[1];
-    SCOPED_TRACE(Dump(f));
-    EXPECT_EQ(f.border, 9);
-    EXPECT_EQ(TextAt(f, 2, 24, 32), " \xC9" + H(28) + "\xBB ");
-    EXPECT_EQ(TextAt(f, 3, 25, 30), "\xBA  SALES TAX & LABOR CHARGES \xBA");
-    EXPECT_EQ(AttrAt(f, 3, 28), 0x0E);
-    EXPECT_EQ(AttrAt(f, 3, 27), 0x0F);
-    EXPECT_EQ(TextAt(f, 4, 25, 30), "\xC8" + H(28) + "\xBC");
-    EXPECT_EQ(TextAt(f, 6, 6, 70), " \xC9" + H(66) + "\xBB ");
-    EXPECT_EQ(TextAt(f, 20, 7, 69), "\xC8" + H(66) + "\xBC ");
-    const char* const explanation[5] = {
-        "In some States, LABOR CHARGES are never included in Sales Tax ",
-        "calculations. In other States, Labor Charges ARE taxable SOME ",
-        "of the time and in still other States Labor Charges are always",
-        "subject to Sales Tax. This routine lets you set up 'TV.EXE' to",
-        "work according to your own State's regulations in this matter.",
-    };
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(TextAt(f, 8 + i, 7, 68), "\xBA  " + std::string(explanation[i]) + "  \xBA") << "row " << 8 + i;
-        EXPECT_EQ(AttrAt(f, 8 + i, 10), 0x0E);
-        EXPECT_EQ(AttrAt(f, 8 + i, 71), 0x0E);
-    }
-    EXPECT_EQ(TextAt(f, 14, 10, 62), "A - NO LABOR TAX - Never Charge Sales Tax On Labor Charges    ");
-    EXPECT_EQ(TextAt(f, 15, 10, 62), "B - TAX ON LABOR - Charge Tax On Labor When Account Is Taxable");
-    EXPECT_EQ(AttrAt(f, 14, 10), 0x0F);
-    EXPECT_EQ(AttrAt(f, 15, 71), 0x0F);
-    EXPECT_EQ(TextAt(f, 17, 26, 30), " ENTER YOUR SELECTION (A/B):  ");
-    EXPECT_EQ(AttrAt(f, 17, 27), 0x0E);
-    EXPECT_EQ(AttrAt(f, 17, 54), 0x0E);
-    EXPECT_EQ(AttrAt(f, 17, 26), 0x0F);
-    EXPECT_EQ(RowText(f, 25), " F1 = Previous Menu" + Blanks(42) + "F10 = Exit Program ");
-    ExpectBackAtMainMenu();
-}
-
+// The screen itself is checked whole in screen_layouts_test.cpp.
 TEST_F(LaborTax, KeysSetOrKeepTheSlot) {
     struct Case {
         const char* name;
