@@ -10,11 +10,8 @@ namespace tavo::test {
 namespace {
 
 using Tones = std::vector<std::pair<int, int>>;
-const std::pair<int, int> kBeep{100, 1};
 // Two beeps (warning and choice screens), then the seven-tone warning sound.
 const Tones kToQuestion = {kBeep, kBeep, {200, 3}, {0, 1}, {200, 3}, {0, 1}, {200, 3}, {0, 1}, {150, 6}};
-
-const std::string kMainTitle = "C O N F I G U R E    T A V O";
 
 // The working directory as name -> contents ("<dir>" for a directory).
 using Listing = std::map<std::string, std::string>;
@@ -42,44 +39,15 @@ class Erase : public InTempDir {
         }
         return files;
     }
-    static bool AtMainMenu(const ProgramRun& run) {
-        return TextAt(run.app.Con, 2, 27, static_cast<int>(kMainTitle.size())) == kMainTitle;
-    }
 };
 
-TEST_F(Erase, WarningScreen) {
+// The screens and notices themselves are checked whole in screen_layouts_test.cpp.
+
+TEST_F(Erase, WarningScreenBeepsOnceAndWaits) {
     ProgramRun run;
     RunMainMenu(run, Keys("E"));
     ASSERT_EQ(run.end, RunEnd::OutOfKeys);
-    const Console& con = run.app.Con;
-    EXPECT_EQ(AttrAt(con, 1, 1), 0x1F) << Dump(con);  // white on blue behind everything
-    EXPECT_EQ(TextAt(con, 2, 27, 28), "\xC9" + std::string(26, '\xCD') + "\xBB");
-    EXPECT_EQ(AttrAt(con, 2, 27), 0x4F);
-    EXPECT_EQ(TextAt(con, 3, 29, 24), " DELETION OF DATA FILES ");
-    EXPECT_EQ(AttrAt(con, 3, 29), 0x0F);
-    EXPECT_EQ(AttrAt(con, 3, 27), 0x4F);  // the red frame's side
-    EXPECT_EQ(TextAt(con, 6, 5, 1), "\xC9");
-    EXPECT_EQ(TextAt(con, 21, 75, 1), "\xBC");
-    EXPECT_EQ(AttrAt(con, 6, 5), 0x0F);
-
-    const Line lines[] = {
-        {8, "This Routine should be used with EXTREME CAUTION, as careless use"},
-        {9, "can result in a complete loss of either (or both) of your Invoice"},
-        {10, "or Customer Data files.                                          "},
-        {12, "Only use this routine if you have current 'BACKUP COPIES' of the "},
-        {13, "Data file you are going to erase with this routine.              "},
-        {15, "This routine is used to 'Clear Out' all of the old file records, "},
-        {16, "and begin entering new records into a brand new and empty file.  "},
-        {17, "Once Erased, the old file will be gone forever.                  "},
-    };
-    for (const Line& l : lines) {
-        SCOPED_TRACE(l.row);
-        EXPECT_EQ(TextAt(con, l.row, 8, 65), l.text);
-        EXPECT_EQ(AttrAt(con, l.row, 8), 0x0E);
-    }
-    EXPECT_EQ(TextAt(con, 19, 28, 25), "Continue or Quit? (C/Q): ");
-    EXPECT_EQ(AttrAt(con, 19, 28), 0x0F);
-    EXPECT_EQ(TextAt(con, 25, 1, 19), " F1 = Previous Menu");
+    EXPECT_EQ(TextAt(run.app.Con, 19, 28, 25), "Continue or Quit? (C/Q): ");
     EXPECT_EQ(run.script.tones, Tones{kBeep});
 }
 
@@ -88,13 +56,7 @@ TEST_F(Erase, ChoiceScreenAndLastQuestion) {
     RunMainMenu(run, Keys("Ec"));
     ASSERT_EQ(run.end, RunEnd::OutOfKeys);
     const Console& con = run.app.Con;
-    EXPECT_EQ(TextAt(con, 3, 29, 24), " DELETION OF DATA FILES ");
-    EXPECT_EQ(TextAt(con, 8, 11, 60), "CUSTOMER FILE - Erase, Delete & Over-Write CUSTOMER.RAN File");
-    EXPECT_EQ(TextAt(con, 10, 11, 60), "INVOICE FILE -- Erase, Delete & Over-Write INVOICE.RAN File ");
-    EXPECT_EQ(TextAt(con, 12, 11, 60), "QUIT ROUTINE -- Don't Erase Anything - Just Leave Quietly   ");
-    EXPECT_EQ(AttrAt(con, 8, 11), 0x0E);
     EXPECT_EQ(TextAt(con, 14, 19, 44), "Enter 1st LETTER Of Your Selection (C/I/Q): ");
-    EXPECT_EQ(AttrAt(con, 14, 19), 0x0F);
     EXPECT_EQ(TextAt(con, 19, 28, 25), std::string(25, ' '));  // the warning screen is gone
     EXPECT_EQ(run.script.tones, (Tones{kBeep, kBeep}));
 
@@ -144,7 +106,7 @@ TEST_F(Erase, EveryWayOutLeavesTheFilesAlone) {
         RunMainMenu(run, c.keys);
         EXPECT_EQ(run.end, RunEnd::OutOfKeys);
         EXPECT_TRUE(run.script.started.empty());  // F10 inside the screen does not end the program
-        EXPECT_TRUE(AtMainMenu(run)) << Dump(run.app.Con);
+        EXPECT_TRUE(ShowsMainMenu(run.app.Con)) << Dump(run.app.Con);
         EXPECT_EQ(run.script.tones.size(), c.tones);
         EXPECT_EQ(List(), before);
     }
@@ -183,13 +145,13 @@ TEST_F(Erase, YesDeletesOnlyTheChosenFile) {
         EXPECT_EQ(List(), expected);
         EXPECT_EQ(run.script.tones, kToQuestion);  // no beep for a deleted file
         ASSERT_EQ(run.script.frames.size(), 5u);
-        const Frame& notice = run.script.frames[4];
+        const Frame& notice = WaitedShowing(run.script, 20, "GONE FOREVER");
         EXPECT_EQ(TextAt(notice, 20, 26, 29), " FILE DELETED - GONE FOREVER ") << Dump(notice);
         EXPECT_EQ(AttrAt(notice, 20, 26), 0x0F);
         EXPECT_EQ(AttrAt(notice, 20, 19), 0x7F);  // the grey bar beside the text
         EXPECT_EQ(TextAt(notice, 19, 17, 1), "\xC9");
         EXPECT_EQ(AttrAt(notice, 19, 17), 0x4F);
-        EXPECT_TRUE(AtMainMenu(run));
+        EXPECT_TRUE(ShowsMainMenu(run.app.Con));
     }
 }
 
@@ -203,8 +165,9 @@ TEST_F(Erase, MissingFileGetsTheNoSuchFileNotice) {
     expected.push_back(kBeep);
     EXPECT_EQ(run.script.tones, expected);
     ASSERT_EQ(run.script.frames.size(), 5u);
-    EXPECT_EQ(TextAt(run.script.frames[4], 20, 27, 28), " NOT DELETED - NO SUCH FILE ") << Dump(run.script.frames[4]);
-    EXPECT_TRUE(AtMainMenu(run));
+    const Frame& notice = WaitedShowing(run.script, 20, "NO SUCH FILE");
+    EXPECT_EQ(TextAt(notice, 20, 27, 28), " NOT DELETED - NO SUCH FILE ") << Dump(notice);
+    EXPECT_TRUE(ShowsMainMenu(run.app.Con));
     EXPECT_EQ(List(), before);
 }
 
@@ -235,10 +198,10 @@ TEST_F(Erase, FileThatCannotGoGetsTheAccessDeniedNotice) {
         RunMainMenu(run, Keys("ECCYx"));
         EXPECT_EQ(run.end, RunEnd::OutOfKeys);
         ASSERT_EQ(run.script.frames.size(), 5u);
-        EXPECT_EQ(TextAt(run.script.frames[4], 20, 26, 29), " NOT DELETED - ACCESS DENIED ")
-            << Dump(run.script.frames[4]);
+        const Frame& notice = WaitedShowing(run.script, 20, "ACCESS DENIED");
+        EXPECT_EQ(TextAt(notice, 20, 26, 29), " NOT DELETED - ACCESS DENIED ") << Dump(notice);
         EXPECT_EQ(run.script.tones.back(), kBeep);
-        EXPECT_TRUE(AtMainMenu(run));
+        EXPECT_TRUE(ShowsMainMenu(run.app.Con));
         EXPECT_EQ(List(), before);
         struct stat st {};
         EXPECT_EQ(::lstat("CUSTOMER.RAN", &st), 0);

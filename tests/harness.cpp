@@ -126,14 +126,14 @@ const Frame& WaitedShowing(const Script& script, int row, const std::string& tex
     return Missing("waited showing \"" + text + "\" on row " + std::to_string(row));
 }
 
-const Frame& WaitedWith(const Script& script, int row, int col, const std::string& text) {
+const Frame& WaitedWith(const Script& script, int row, int col, const std::string& text, int nth) {
     for (const Frame& f : script.frames)
-        if (f.row == row && f.col == col && RowText(f, row).find(text) != std::string::npos) return f;
+        if (f.row == row && f.col == col && RowText(f, row).find(text) != std::string::npos && nth-- == 0) return f;
     return Missing("waited at row " + std::to_string(row) + ", column " + std::to_string(col) + " showing \"" + text +
                    "\"");
 }
 
-std::string H(int n) { return std::string(static_cast<std::size_t>(n), '\xCD'); }
+bool ShowsMainMenu(const Console& con) { return TextAt(con, 2, 27, 28) == "C O N F I G U R E    T A V O"; }
 
 std::string ReadFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);

@@ -111,18 +111,13 @@ std::string ShownRow(const Frame& frame, int row);
 const Frame& WaitedAt(const Script& script, int row, int col, int nth = 0);
 const Frame& WaitedShowing(const Script& script, int row, const std::string& text, int nth = 0);
 // The first key taken with the cursor at row, col while that row showed text.
-const Frame& WaitedWith(const Script& script, int row, int col, const std::string& text);
+const Frame& WaitedWith(const Script& script, int row, int col, const std::string& text, int nth = 0);
 
-// The beep a refused key or entry gets.
-inline const std::vector<std::pair<int, int>> kOneBeep{{100, 1}};
-// n double horizontal lines, as boxes draw them.
-std::string H(int n);
-// A line of text expected on a row of a screen.
-struct Line {
-    int row;
-    std::string text;
-};
-
+// The beep a refused key or entry gets, as a tone, and as all the tones of a run.
+inline const std::pair<int, int> kBeep{100, 1};
+inline const std::vector<std::pair<int, int>> kOneBeep{kBeep};
+// The main menu's title is on the screen: the program is back at the menu.
+bool ShowsMainMenu(const Console& con);
 // Files in the working directory.
 std::string ReadFile(const std::string& name);
 bool FileThere(const std::string& name);

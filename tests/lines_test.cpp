@@ -7,7 +7,6 @@
 namespace tavo::test {
 namespace {
 
-const std::pair<int, int> kBeep{100, 1};
 const std::string kDashes(50, '-');
 
 // The two screens differ only in title and slots.
@@ -116,7 +115,7 @@ TEST_F(Lines, KeysMoveBetweenTheSixFields) {
         }
         EXPECT_EQ(run.script.tones, (std::vector<std::pair<int, int>>{kBeep}));
         // Leaving after line 6 goes past the set-up menu to the main menu.
-        EXPECT_EQ(TextAt(run.app.Con, 2, 27, 28), "C O N F I G U R E    T A V O");
+        EXPECT_TRUE(ShowsMainMenu(run.app.Con));
         SettingsTable saved;
         Saved(saved);
         for (int k = 0; k < 6; ++k) EXPECT_EQ(saved[s.firstSlot + k], "s" + std::to_string(s.firstSlot + k));
@@ -136,7 +135,7 @@ TEST_F(Lines, EditsAreStoredWithoutTrailingBlanks) {
         RunMainMenu(run, keys);
         EXPECT_EQ(run.end, RunEnd::OutOfKeys);
         EXPECT_TRUE(run.script.started.empty());  // F10 in the screen does not end the program
-        EXPECT_EQ(TextAt(run.app.Con, 2, 27, 28), "C O N F I G U R E    T A V O");
+        EXPECT_TRUE(ShowsMainMenu(run.app.Con));
         SettingsTable saved;
         Saved(saved);
         const int n = s.firstSlot;

@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "screen_pictures.h"
 #include "settings/settings.h"
 
 namespace tavo::test {
@@ -75,20 +76,13 @@ TEST_F(Report, DefaultsPrintTheWholePageAndTheMenuSaves) {
     EXPECT_EQ(ReadFile("TAVO.CNF"), DefaultFileBytes());
 
     // The pop-up: a red frame on rows 9..11 from column 17 to 67, the text in
-    // white on black from column 18, over the main menu.
-    ASSERT_GE(run.script.frames.size(), 2u);
-    const Frame& popup = run.script.frames[1];
-    EXPECT_EQ(TextAt(popup, 10, 18, 49), kPrompt) << Dump(popup);
-    EXPECT_EQ(AttrAt(popup, 10, 18), 0x0F);
-    EXPECT_EQ(TextAt(popup, 9, 17, 1), "\xC9");
-    EXPECT_EQ(TextAt(popup, 9, 67, 1), "\xBB");
-    EXPECT_EQ(TextAt(popup, 11, 67, 1), "\xBC");
-    EXPECT_EQ(AttrAt(popup, 9, 17), 0x4F);
-    EXPECT_EQ(popup.row, 10);
-    EXPECT_EQ(popup.col, 66);
+    // white on black from column 18, over the main menu; the cursor shown on
+    // the text's last character.
+    const Frame& popup = WaitedWith(run.script, 10, 66, kPrompt);
+    ExpectScreen(popup, kReportPopUp);
     EXPECT_TRUE(popup.shape.visible);
     // Afterwards the main menu is drawn again, without the pop-up.
-    const Frame& menu = run.script.frames[0];
+    const Frame& menu = WaitedAt(run.script, 18, 1);
     EXPECT_EQ(TextAt(run.app.Con, 9, 17, 52), TextAt(menu, 9, 17, 52));
     EXPECT_EQ(TextAt(run.app.Con, 10, 17, 52), TextAt(menu, 10, 17, 52));
 }
@@ -215,18 +209,18 @@ TEST_F(Report, PrinterFallbacksAreReported) {
         EXPECT_EQ(run.end, RunEnd::OutOfKeys);
         EXPECT_EQ(run.script.printed, kDefaultPage);
         ASSERT_EQ(run.script.frames.size(), 3u);
-        const Frame& shown = run.script.frames[2];
+        const Frame& shown = WaitedShowing(run.script, 8, c.message);
         EXPECT_EQ(TextAt(shown, 8, c.frameColumn + 1, static_cast<int>(c.message.size())), c.message) << Dump(shown);
         EXPECT_EQ(TextAt(shown, 7, c.frameColumn, 1), "\xC9");
         EXPECT_EQ(AttrAt(shown, 7, c.frameColumn), 0x4F);
         // The pop-up that asked for the printer is gone by then.
-        EXPECT_EQ(TextAt(shown, 10, 18, 49), TextAt(run.script.frames[0], 10, 18, 49));
+        EXPECT_EQ(TextAt(shown, 10, 18, 49), TextAt(WaitedAt(run.script, 18, 1), 10, 18, 49));
     }
     // A page the queue took needs no message: the next key is the menu's.
     ProgramRun run;
     RunMainMenu(run, Keys("D") + kEnter + kEnter);
     ASSERT_EQ(run.script.frames.size(), 3u);
-    EXPECT_EQ(RowText(run.script.frames[2], 8), RowText(run.script.frames[0], 8));
+    EXPECT_EQ(RowText(WaitedAt(run.script, 18, 1, 1), 8), RowText(WaitedAt(run.script, 18, 1), 8));
 }
 
 }  // namespace

@@ -58,10 +58,10 @@ TEST_F(ScreenLayouts, EachScreenShowsItsWholeLayout) {
         RunMainMenu(run, c.keys + kF1);
         if (c.row == 0) {
             EXPECT_EQ(run.end, RunEnd::HandedOver);
-            ExpectScreen(run.script.lastPresented, *c.picture);
-        } else {
-            ExpectScreen(WaitedWith(run.script, c.row, c.col, c.showing), *c.picture);
         }
+        const Frame& f = c.row == 0 ? run.script.lastPresented : WaitedWith(run.script, c.row, c.col, c.showing);
+        ExpectScreen(f, *c.picture);
+        EXPECT_EQ(f.border, 9);  // set by the main menu, kept by every screen
     }
 }
 

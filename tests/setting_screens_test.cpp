@@ -33,7 +33,7 @@ class ScreenRun : public InTempDir {
     // After the screen the main menu is drawn again and waits for its letter.
     void ExpectBackAtMainMenu() {
         EXPECT_EQ(run.end, RunEnd::OutOfKeys);
-        EXPECT_EQ(TextAt(run.app.Con, 2, 27, 28), "C O N F I G U R E    T A V O") << Dump(run.app.Con);
+        EXPECT_TRUE(ShowsMainMenu(run.app.Con)) << Dump(run.app.Con);
     }
 };
 
@@ -356,7 +356,7 @@ TEST_F(Numbers, EveryEndingKeyOfAnAcceptedRateLeaves) {
         RunMainMenu(r, Keys("N") + kEnter + kEnter + kBs + Keys("6") + key);
         EXPECT_EQ(r.end, RunEnd::OutOfKeys);
         EXPECT_EQ(r.script.keysTaken, 6);
-        EXPECT_EQ(TextAt(r.app.Con, 2, 27, 28), "C O N F I G U R E    T A V O");
+        EXPECT_TRUE(ShowsMainMenu(r.app.Con));
         EXPECT_EQ(Slot(18), ".06");
     }
 }
@@ -401,7 +401,7 @@ TEST_F(LaborTax, KeysSetOrKeepTheSlot) {
         RunMainMenu(r, Keys("L") + c.keys);
         EXPECT_EQ(r.end, RunEnd::OutOfKeys);
         EXPECT_EQ(r.script.tones.size(), c.beeps);
-        EXPECT_EQ(TextAt(r.app.Con, 2, 27, 28), "C O N F I G U R E    T A V O");
+        EXPECT_TRUE(ShowsMainMenu(r.app.Con));
         EXPECT_EQ(Slot(13), c.after);
     }
 }
