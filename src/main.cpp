@@ -1,9 +1,37 @@
-// tavo-config: edits TAVO.CNF in the current directory, then starts TAVO.EXE.
+// tavo-config: edits TAVO.CNF in the current directory, then starts TAVO.EXE;
+// with options, reads, sets, checks or reports the settings without a terminal.
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
 #include "platform/terminal.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
 
-int main() {
+namespace {
+void WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a closed pipe or a full disk: nothing more can be said
+        done += static_cast<std::size_t>(n);
+    }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
     tavo::App app;
+    // The arguments are settled before any terminal is opened, so a mistake
+    // in them touches neither the terminal's modes nor a file.
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    tavo::CommandResult result;
+    tavo::RunCommandLine(app, args, result);
+    WriteAll(STDOUT_FILENO, result.Out);
+    WriteAll(STDERR_FILENO, result.Err);
+    if (!result.FullScreen) return result.Status;
     int status = 0;
     tavo::OpenTerminalDevice(app.Con.Dev, status);
     if (status != 0) return status;

@@ -21,7 +21,7 @@
 #include "app/app.h"
 #include "console/console.h"
 #include "console/frame.h"
-#include "platform/cp437.h"
+#include "console/cp437.h"
 #include "scripted.h"
 
 namespace tavo::test {

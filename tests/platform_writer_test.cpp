@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "platform/cp437.h"
+#include "console/cp437.h"
 #include "platform/writer.h"
 #include "pty_driver.h"
 

@@ -10,8 +10,8 @@
 #include <cerrno>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/files.h"
-#include "platform/cp437.h"
 #include "platform/tty.h"
 
 namespace tavo {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "console/cp437.h"
 
 namespace tavo {
 

@@ -263,6 +263,65 @@ void ParseSettings(const std::string& bytes, SettingsTable& table, const std::st
     versionMatches = reader.matches;
 }
 
+void CountSettingsLines(const std::string& bytes, int& lines) {
+    lines = 0;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = bytes.size();
+        ++lines;
+        pos = end;
+        if (pos < bytes.size()) {
+            if (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') ++pos;
+            ++pos;
+        }
+    }
+}
+
+void ReadSettingsBytes(std::string& bytes, LoadOutcome& outcome) {
+    bytes.clear();
+    std::int16_t status = 0;
+    FileExists(kSettingsFile, status);
+    if (status == FileNotOpenable) {
+        bool present = false;
+        NamePresent(kSettingsFile, present);
+        outcome = present ? LoadedUnreadable : LoadedDefaults;
+        return;
+    }
+    outcome = LoadedUnreadable;
+    FileHandle file = kNoFile;
+    std::int16_t error = 0;
+    OpenRead(kSettingsFile, file, error);
+    if (file == kNoFile) return;
+    FileFacts facts;
+    bool ok = false;
+    bool closed = false;
+    HandleFacts(file, facts, ok);
+    if (ok && facts.Regular && facts.Size <= kLargestFile) {
+        try {
+            bytes.reserve(static_cast<std::size_t>(facts.Size));
+            std::string piece(kPiece, '\0');
+            for (;;) {
+                std::size_t got = 0;
+                ReadSome(file, piece.data(), piece.size(), got, ok);
+                if (!ok || got == 0) break;
+                bytes.append(piece, 0, got);
+                if (bytes.size() > kLargestFile) ok = false;
+                if (!ok) break;
+            }
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    } else {
+        ok = false;
+    }
+    CloseFile(file, closed);
+    if (ok)
+        outcome = LoadedFromFile;
+    else
+        bytes.clear();
+}
+
 void FormatSettings(const SettingsTable& table, const std::string& versionTag, std::string& bytes) {
     std::size_t size = 0;
     FileSize(table, versionTag, size);

@@ -61,6 +61,14 @@ void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int1
 // false when the file was left as it was.
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved);
 
+// TAVO.CNF's bytes, read whole and left as they are (nothing is deleted):
+// outcome LoadedFromFile when bytes hold them, LoadedDefaults when there is no
+// file, LoadedUnreadable when one is there but cannot be read.
+void ReadSettingsBytes(std::string& bytes, LoadOutcome& outcome);
+// How many lines the loader finds in bytes: any line ends, and a last line
+// without one counts.
+void CountSettingsLines(const std::string& bytes, int& lines);
+
 // Loading from bytes already in memory (the file's whole content).
 void ParseSettings(const std::string& bytes, SettingsTable& table, const std::string& versionTag, bool& versionMatches);
 // The file's bytes for a table.

@@ -59,19 +59,20 @@ const ReportLine kReportLines[] = {
 };
 }  // namespace
 
+void SettingsReportLines(const SettingsTable& table, std::vector<std::string>& lines) {
+    lines.clear();
+    for (const ReportLine& line : kReportLines)
+        lines.push_back(line.slot == 0 ? std::string(line.label) : line.label + table[line.slot]);
+}
+
 void PrintSettingsReport(App& app) {
     Console& con = app.Con;
     Beep(con);
     // Whatever answers the pop-up, the report is printed.
     ShowMessage(con, 10, 17, " HIT 'ENTER' WHEN YOUR PRINTER IS READY TO GO... ");
-    for (const ReportLine& line : kReportLines) {
-        if (line.slot == 0) {
-            con.PrinterWriteLine(line.label);
-        } else {
-            con.PrinterWriteText(line.label);
-            con.PrinterWriteLine(app.Settings[line.slot]);
-        }
-    }
+    std::vector<std::string> lines;
+    SettingsReportLines(app.Settings, lines);
+    for (const std::string& line : lines) con.PrinterWriteLine(line);
     con.PrinterWriteLine("\f");  // ejects the page
     PrintOutcome outcome = PrintQueued;
     con.PrinterFinish(outcome);

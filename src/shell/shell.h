@@ -1,6 +1,9 @@
 // Start-up, the main menu, the settings report, reset and the exit path.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/app.h"
 
 namespace tavo {
@@ -14,6 +17,9 @@ inline const std::string kMsgPrinterLost = " REPORT NOT PRINTED - 'TAVO.PRN' CAN
 // Runs the menu until the exit path hands over to TAVO.EXE.
 void MainMenu(App& app);
 void PrintSettingsReport(App& app);
+// The report's lines as printed, without their line ends and without the
+// form feed that ends the page.
+void SettingsReportLines(const SettingsTable& table, std::vector<std::string>& lines);
 void ResetSettings(App& app);
 void ExitToMainProgram(App& app);
 // Saves the table and remembers a failure for the next pass.

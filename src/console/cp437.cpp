@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "console/cp437.h"
 
 namespace tavo {
 
@@ -112,6 +112,44 @@ void DecodeUtf8(const std::string& bytes, std::size_t at, char32_t& code, std::s
     // Overlong forms and surrogates are malformed, not another spelling.
     code = (value < least || (value >= 0xD800 && value < 0xE000) || value > 0x10FFFF) ? 0xFFFD : value;
     used = len;
+}
+
+void Cp437TextToUtf8(const std::string& text, std::string& utf8) {
+    utf8.clear();
+    utf8.reserve(text.size());
+    for (const char c : text) {
+        char32_t code = 0;
+        Cp437ToUnicode(static_cast<std::uint8_t>(c), code);
+        AppendUtf8(utf8, code);
+    }
+}
+
+void Utf8TextToCp437(const std::string& utf8, std::string& text, bool& ok, bool& malformed, char32_t& missing) {
+    text.clear();
+    ok = false;
+    malformed = false;
+    missing = 0;
+    for (std::size_t at = 0; at < utf8.size();) {
+        char32_t code = 0;
+        std::size_t used = 0;
+        DecodeUtf8(utf8, at, code, used);
+        // A sequence cut short by the end of the text is as malformed as a
+        // wrong one; U+FFFD itself has no CP437 byte either way.
+        if (used == 0 || (code == 0xFFFD && utf8.compare(at, used, "\xEF\xBF\xBD") != 0)) {
+            malformed = true;
+            return;
+        }
+        std::uint8_t byte = 0;
+        bool found = false;
+        UnicodeToCp437(code, byte, found);
+        if (!found) {
+            missing = code;
+            return;
+        }
+        text += static_cast<char>(byte);
+        at += used;
+    }
+    ok = true;
 }
 
 }  // namespace tavo

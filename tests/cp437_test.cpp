@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/colours.h"
-#include "platform/cp437.h"
+#include "console/cp437.h"
 #include "platform/printer.h"
 
 namespace tavo {

@@ -16,6 +16,13 @@ void AppendUtf8(std::string& out, char32_t code);
 // Decodes one UTF-8 character from the start of bytes. used is 0 when more
 // bytes are needed; a malformed start gives code 0xFFFD with used 1.
 void DecodeUtf8(const std::string& bytes, std::size_t at, char32_t& code, std::size_t& used);
+// A CP437 text as UTF-8, every byte as its glyph: a control byte from a
+// hand-edited file never comes out raw.
+void Cp437TextToUtf8(const std::string& text, std::string& utf8);
+// A UTF-8 text as CP437. ok is false at the first character that is not
+// valid UTF-8 (malformed) or has no CP437 byte (in missing); text then holds
+// what came before it.
+void Utf8TextToCp437(const std::string& utf8, std::string& text, bool& ok, bool& malformed, char32_t& missing);
 // A plain-ASCII look-alike for terminals without UTF-8 (never a control byte).
 void Cp437ToAscii(std::uint8_t byte, char& ascii);
 
