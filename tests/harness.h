@@ -20,8 +20,8 @@
 
 #include "app/app.h"
 #include "console/console.h"
-#include "console/frame.h"
 #include "console/cp437.h"
+#include "console/frame.h"
 #include "scripted.h"
 
 namespace tavo::test {

@@ -104,8 +104,26 @@ void Quoted(const std::string& cp437, std::string& shown) {
     shown = "\"" + utf8 + "\"";
 }
 
+// A given UTF-8 value as a message may show it: control characters as their
+// glyphs, so that none reaches the terminal raw.
+void ShownGiven(const std::string& utf8, std::string& shown) {
+    shown.clear();
+    for (std::size_t at = 0; at < utf8.size();) {
+        char32_t code = 0;
+        std::size_t used = 0;
+        DecodeUtf8(utf8, at, code, used);
+        if (used == 0) used = utf8.size() - at;
+        if (code < 32 || code == 127) Cp437ToUnicode(static_cast<std::uint8_t>(code), code);
+        if (code >= 0x80 && code < 0xA0) code = 0xFFFD;
+        AppendUtf8(shown, code);
+        at += used;
+    }
+}
+
 void UsageError(CommandResult& result, const std::string& line) {
-    result.Err += std::string(kProgram) + ": " + line + "\n" + kUsage;
+    std::string shown;
+    ShownGiven(line, shown);
+    result.Err += std::string(kProgram) + ": " + shown + "\n" + kUsage;
     result.Status = CommandUsage;
 }
 
@@ -121,7 +139,9 @@ void NameList(std::string& out) {
 void UnknownName(CommandResult& result, const std::string& name) {
     std::string names;
     NameList(names);
-    result.Err += std::string(kProgram) + ": no setting is called '" + name + "'\n" + names;
+    std::string shown;
+    ShownGiven(name, shown);
+    result.Err += std::string(kProgram) + ": no setting is called '" + shown + "'\n" + names;
     result.Status = CommandUsage;
 }
 
@@ -347,6 +367,10 @@ void Set(App& app, const Request& request, CommandResult& result) {
             refusals += std::string(kProgram) + ": cannot set " + name + ": the value is not valid UTF-8\n";
             continue;
         }
+        if (!ok && (missing < 32 || missing == 127)) {
+            refusals += refused + "control characters cannot be typed into its field\n";
+            continue;
+        }
         if (!ok) {
             std::string character;
             AppendUtf8(character, missing);
@@ -515,8 +539,10 @@ void RunCommandLine(App& app, const std::vector<std::string>& args, CommandResul
         return;
     }
     if (request.directoryGiven && ::chdir(request.directory.c_str()) != 0) {
-        result.Err += std::string(kProgram) + ": cannot enter the directory '" + request.directory +
-                      "': " + std::strerror(errno) + "\n";
+        std::string shown;
+        ShownGiven(request.directory, shown);
+        result.Err +=
+            std::string(kProgram) + ": cannot enter the directory '" + shown + "': " + std::strerror(errno) + "\n";
         result.Status = CommandUsage;
         return;
     }

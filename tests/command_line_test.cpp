@@ -1,0 +1,632 @@
+// The command line: the real binary's exit status, output and file for a
+// table of command lines, and --set against typing the same text into the
+// setting's screen.
+#include "shell/command_line.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "harness.h"
+#include "printing/printing.h"
+#include "screens/screens.h"
+#include "settings/names.h"
+#include "settings/settings.h"
+
+namespace tavo::test {
+namespace {
+
+struct BinaryRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the real program with args in the current directory, standard input
+// not a terminal; as nobody when asked, so that permissions count.
+void RunBinary(const std::vector<std::string>& args, BinaryRun& run, bool asNobody = false) {
+    int outPipe[2];
+    int errPipe[2];
+    ASSERT_EQ(::pipe(outPipe), 0);
+    ASSERT_EQ(::pipe(errPipe), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, 0);
+        ::dup2(outPipe[1], 1);
+        ::dup2(errPipe[1], 2);
+        ::close(outPipe[0]);
+        ::close(errPipe[0]);
+        if (asNobody && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(99);
+        std::vector<char*> argv;
+        std::string program = TAVO_BINARY;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = args;
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(98);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds, 2, 10000) <= 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buf[4096];
+            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<std::size_t>(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Utf8(const std::string& cp437) {
+    std::string out;
+    Cp437TextToUtf8(cp437, out);
+    return out;
+}
+
+// The file the defaults give, with some slots changed.
+std::string FileWith(const std::map<int, std::string>& slots) {
+    SettingsTable table;
+    ApplyDefaults(table);
+    for (const auto& [n, text] : slots) table[n] = text;
+    std::string bytes;
+    FormatSettings(table, kVersionTag, bytes);
+    return bytes;
+}
+
+const std::string kNoFile = "\x01no file";  // the case starts, or must end, without TAVO.CNF
+const std::string kSameFile = "\x01same";   // the file must end as it started
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string before;  // TAVO.CNF's bytes, or kNoFile
+    int status;
+    std::string out;    // standard output exactly, unless outHas
+    bool outHas;        // out need only be part of standard output
+    std::string err;    // a part of standard error ("" means it is empty)
+    std::string after;  // TAVO.CNF's bytes after, kNoFile or kSameFile
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLines : public InTempDir, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandLines, StatusOutputAndFile) {
+    const CommandCase& c = GetParam();
+    if (c.before != kNoFile) WriteFile("TAVO.CNF", c.before);
+    BinaryRun run;
+    RunBinary(c.args, run);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.outHas)
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    else
+        EXPECT_EQ(run.out, c.out);
+    if (c.err.empty())
+        EXPECT_EQ(run.err, "");
+    else
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    if (c.after == kNoFile) {
+        EXPECT_FALSE(FileThere("TAVO.CNF"));
+    } else {
+        ASSERT_TRUE(FileThere("TAVO.CNF"));
+        EXPECT_EQ(ReadFile("TAVO.CNF"), c.after == kSameFile ? c.before : c.after);
+    }
+    EXPECT_FALSE(FileThere("TAVO.PRN"));
+}
+
+std::string ListOfDefaults() {
+    std::string out;
+    for (int n = 1; n <= kSlots; ++n) out += SettingName(n) + "=" + DefaultText(n) + "\n";
+    return out;
+}
+
+// Functions, not constants: the defaults are not there before main() starts.
+std::string Defaults() { return FileWith({}); }
+std::string OtherVersion() { return "TAVO ORIGINAL 5.7\r\n" + Defaults().substr(Defaults().find('\n') + 1); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLines,
+    ::testing::Values(
+        CommandCase{"Help", {"--help"}, kNoFile, 0, "Usage: tavo-config [-C DIR] [OPTION]\n", true, "", kNoFile},
+        CommandCase{
+            "Version", {"--version"}, kNoFile, 0, "\nsettings file version: TAVO ORIGINAL 5.8\n", true, "", kNoFile},
+        CommandCase{"UnknownOption",
+                    {"--bogus"},
+                    Defaults(),
+                    2,
+                    "",
+                    false,
+                    "tavo-config: argument not understood: '--bogus'\nUsage:",
+                    kSameFile},
+        CommandCase{"UnknownBeforeAGoodOne", {"--lst", "--list"}, kNoFile, 2, "", false, "'--lst'", kNoFile},
+        CommandCase{"TwoModes", {"--list", "--reset"}, Defaults(), 2, "", false, "cannot be combined", kSameFile},
+        CommandCase{"GetWithoutName", {"--get"}, kNoFile, 2, "", false, "needs a setting name", kNoFile},
+        CommandCase{"SetWithoutValue", {"--set", "TaxRate"}, Defaults(), 2, "", false, "needs NAME=VALUE", kSameFile},
+        CommandCase{"DirectoryWithoutName", {"-C"}, kNoFile, 2, "", false, "needs a directory", kNoFile},
+        CommandCase{"UnknownName",
+                    {"--get", "TaxRat"},
+                    kNoFile,
+                    2,
+                    "",
+                    false,
+                    "no setting is called 'TaxRat'\nThe settings are:\n  SalesCategory1 ",
+                    kNoFile},
+        CommandCase{"UnknownNameInASet",
+                    {"--set", "TaxRate=.06", "--set", "Nope=1"},
+                    Defaults(),
+                    2,
+                    "",
+                    false,
+                    "FooterLine6",
+                    kSameFile},
+        CommandCase{"OneHeadingCharacterAlone",
+                    {"--set", "leftfiller=*"},
+                    Defaults(),
+                    2,
+                    "",
+                    false,
+                    "LeftFiller cannot be set alone",
+                    kSameFile},
+        // Reading creates no file, and a stale one is not deleted by a read.
+        CommandCase{"ListWithoutAFile", {"--list"}, kNoFile, 0, ListOfDefaults(), false, "", kNoFile},
+        CommandCase{"ListOfAnotherVersion",
+                    {"--list"},
+                    OtherVersion(),
+                    0,
+                    ListOfDefaults(),
+                    false,
+                    "belongs to another version",
+                    kSameFile},
+        CommandCase{"ListTrimsAsTheLoadDoes",
+                    {"--list"},
+                    FileWith({{SalesCategory1, "Tools      "}}),
+                    0,
+                    "SalesCategory1=Tools\nSalesCategory2=Sale Cat #2\n",
+                    true,
+                    "",
+                    kSameFile},
+        CommandCase{"ListControlBytesAsGlyphs",
+                    {"--list"},
+                    FileWith({{HeaderLine1, "Caf\x82  \x01\x7f"}}),
+                    0,
+                    "\nHeaderLine1=Café  ☺⌂\nHeaderLine2=",
+                    true,
+                    "",
+                    kSameFile},
+        CommandCase{
+            "GetInAnyCase", {"--get", "taxRATE"}, FileWith({{TaxRate, ".065"}}), 0, ".065\n", false, "", kSameFile},
+        CommandCase{"GetTrimsAsTheLoadDoes",
+                    {"--get=StartingCustomerId"},
+                    FileWith({{StartingCustomerId, "999   "}}),
+                    0,
+                    "999\n",
+                    false,
+                    "",
+                    kSameFile},
+        CommandCase{"GetHeadingStyle", {"--get", "HeadingStyle"}, kNoFile, 0, "F\n", false, "", kNoFile},
+        CommandCase{"GetHeadingStyleOfNoStyle",
+                    {"--get", "HeadingStyle"},
+                    FileWith({{LineChar, "*"}}),
+                    1,
+                    "",
+                    false,
+                    "none of the styles",
+                    kSameFile},
+        CommandCase{
+            "SetCreatesTheFile", {"--set", "TaxRate=.065"}, kNoFile, 0, "", false, "", FileWith({{TaxRate, ".065"}})},
+        CommandCase{
+            "SetSeveralInOneSave",
+            {"--set", "SalesCategory1=Tools", "--set=InvoiceCopies=0", "--set", "HeaderLine1=Café Ünique ░"},
+            Defaults(),
+            0,
+            "",
+            false,
+            "",
+            FileWith({{SalesCategory1, "Tools      "}, {InvoiceCopies, "1"}, {HeaderLine1, "Caf\x82 \x9anique \xb0"}})},
+        CommandCase{"SetTheLastOfTwo",
+                    {"--set", "TaxRate=.01", "--set", "TaxRate=.02"},
+                    kNoFile,
+                    0,
+                    "",
+                    false,
+                    "",
+                    FileWith({{TaxRate, ".02"}})},
+        CommandCase{"SetHeadingStyle",
+                    {"--set", "headingstyle=d"},
+                    kNoFile,
+                    0,
+                    "",
+                    false,
+                    "",
+                    FileWith({{LineChar, "="}, {LeftFiller, "\\"}, {RightFiller, "/"}})},
+        CommandCase{"SetTruthInAnyCase",
+                    {"--set", "TaxOnLabor=false"},
+                    kNoFile,
+                    0,
+                    "",
+                    false,
+                    "",
+                    FileWith({{TaxOnLabor, "FALSE"}})},
+        CommandCase{"SetReplacesAnotherVersion",
+                    {"--set", "AddressTab=07"},
+                    OtherVersion(),
+                    0,
+                    "",
+                    false,
+                    "another version",
+                    FileWith({{AddressTab, "07"}})},
+        CommandCase{"SetKeepsTheOtherValues",
+                    {"--set", "StartLine=7"},
+                    FileWith({{FooterLine6, "Thanks"}}),
+                    0,
+                    "",
+                    false,
+                    "",
+                    FileWith({{FooterLine6, "Thanks"}, {StartLine, "7"}})},
+        CommandCase{"RefusedRate",
+                    {"--set", "TaxRate=1.5"},
+                    Defaults(),
+                    1,
+                    "",
+                    false,
+                    "cannot set TaxRate to \"1.5\": a number not above .999",
+                    kSameFile},
+        CommandCase{"RefusedTooLong",
+                    {"--set", "SalesCategory3=ABCDEFGHIJKL"},
+                    kNoFile,
+                    1,
+                    "",
+                    false,
+                    "at most 11 characters",
+                    kNoFile},
+        CommandCase{"RefusedLetterInADigitField",
+                    {"--set", "StartingCustomerId=12a"},
+                    kNoFile,
+                    1,
+                    "",
+                    false,
+                    "up to 6 digits",
+                    kNoFile},
+        CommandCase{
+            "RefusedBlankInTheRate", {"--set", "TaxRate=.0 5"}, kNoFile, 1, "", false, "no letters or blanks", kNoFile},
+        CommandCase{"RefusedNoCodePageCharacter",
+                    {"--set", "FooterLine1=5 €"},
+                    kNoFile,
+                    1,
+                    "",
+                    false,
+                    "\"€\" is no character of code page 437",
+                    kNoFile},
+        CommandCase{"RefusedControlCharacter",
+                    {"--set", "FooterLine1=a\tb"},
+                    kNoFile,
+                    1,
+                    "",
+                    false,
+                    "control characters cannot be typed",
+                    kNoFile},
+        CommandCase{"RefusedControlGlyph",
+                    {"--set", "FooterLine1=☺"},
+                    kNoFile,
+                    1,
+                    "",
+                    false,
+                    "control characters cannot be typed",
+                    kNoFile},
+        CommandCase{
+            "RefusedMalformedUtf8", {"--set", "FooterLine1=\xc3("}, kNoFile, 1, "", false, "not valid UTF-8", kNoFile},
+        CommandCase{"RefusedTruth", {"--set", "UseLetterhead=yes"}, kNoFile, 1, "", false, "TRUE or FALSE", kNoFile},
+        CommandCase{"RefusedStyle", {"--set", "HeadingStyle=G"}, kNoFile, 1, "", false, "A to F", kNoFile},
+        // One good and one bad value: neither is stored.
+        CommandCase{"AllOrNothing",
+                    {"--set", "TaxRate=.07", "--set", "AddressTab=46"},
+                    Defaults(),
+                    1,
+                    "",
+                    false,
+                    "AddressTab to \"46\": up to 2 digits from 1 to 45",
+                    kSameFile},
+        CommandCase{"ResetRemovesTheFile", {"--reset"}, FileWith({{TaxRate, ".07"}}), 0, "", false, "", kNoFile},
+        CommandCase{"ResetWithoutAFile", {"--reset"}, kNoFile, 0, "", false, "", kNoFile},
+        CommandCase{"ReportFirstLines",
+                    {"--report"},
+                    FileWith({{LineChar, "\xc4"}, {LeftFiller, "\xb1"}, {RightFiller, "\xb1"}}),
+                    0,
+                    "\n\n        CURRENT SETTINGS FOR TAVO OPERATION\n" + std::string(58, '-') +
+                        "\nSALES CATEGORY #1 ..........................: Sale Cat #1\n",
+                    true,
+                    "",
+                    kSameFile},
+        CommandCase{"ReportInUtf8",
+                    {"--report"},
+                    FileWith({{LineChar, "\xc4"}, {LeftFiller, "\xb1"}, {RightFiller, "\xb1"}}),
+                    0,
+                    "\nHORIZINTAL LINE CHARACTER ..................: ─\nLEFT FILLER CHARACTER "
+                    "......................: ▒\n",
+                    true,
+                    "",
+                    kSameFile},
+        CommandCase{"CheckWithoutAFile", {"--check"}, kNoFile, 0, "the default settings apply", true, "", kNoFile},
+        CommandCase{"CheckOfAGoodFile",
+                    {"--check"},
+                    FileWith({{SalesCategory1, "Tools      "}}),
+                    0,
+                    "no problems found",
+                    true,
+                    "",
+                    kSameFile}));
+
+// The report's lines: 43 of them, LF-ended, no form feed, no CR.
+TEST_F(InTempDir, ReportHasItsLinesWithoutTheFormFeed) {
+    BinaryRun run;
+    RunBinary({"--report"}, run);
+    ASSERT_EQ(run.status, 0);
+    int lines = 0;
+    for (const char c : run.out) lines += c == '\n';
+    EXPECT_EQ(lines, 43);
+    EXPECT_EQ(run.out.find('\f'), std::string::npos);
+    EXPECT_EQ(run.out.find('\r'), std::string::npos);
+    EXPECT_NE(run.out.find("\nFOOTER Line #6: The Configure Program's Main Menu.\n"), std::string::npos);
+    EXPECT_EQ(run.out.substr(run.out.size() - 51), "FOOTER Line #6: The Configure Program's Main Menu.\n");
+}
+
+struct CheckCase {
+    const char* name;
+    std::string file;
+    std::vector<std::string> problems;  // a part of each line expected on standard error
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckFiles : public InTempDir, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CheckFiles, ListsEveryProblemAndLeavesTheFile) {
+    const CheckCase& c = GetParam();
+    WriteFile("TAVO.CNF", c.file);
+    BinaryRun run;
+    RunBinary({"--check"}, run);
+    EXPECT_EQ(run.status, 1);
+    int lines = 0;
+    for (const char ch : run.err) lines += ch == '\n';
+    EXPECT_EQ(lines, static_cast<int>(c.problems.size())) << run.err;
+    for (const std::string& p : c.problems) EXPECT_NE(run.err.find(p), std::string::npos) << p << "\n" << run.err;
+    EXPECT_EQ(ReadFile("TAVO.CNF"), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckFiles,
+    ::testing::Values(
+        CheckCase{"Empty", "", {"TAVO.CNF: the file is empty: the program deletes the file"}},
+        CheckCase{"WrongVersion", "TAVO ORIGINAL 5.8 \r\n", {"line 1 is \"TAVO ORIGINAL 5.8 \", not"}},
+        CheckCase{"MissingLines",
+                  Defaults().substr(0, Defaults().find("\r\nTRUE\r\n")) + "\r\n",
+                  {"13 lines instead of 34: TaxOnLabor to FooterLine6 are missing"}},
+        CheckCase{"ValuesNoScreenGives",
+                  FileWith({{TaxRate, "1.5"},
+                            {StartLine, "20"},
+                            {SalesCategory1 + 3, "ABCDEFGHIJKLMN"},
+                            {HeaderLine1 + 1, "a\x07z"},
+                            {InvoiceCopies, "0"},
+                            {StartingCustomerId, ""},
+                            {TaxOnLabor, "Yes"},
+                            {AddressTab, "0"},
+                            {FooterLine1 + 2, std::string(51, 'x')}}),
+                  {"line 19: TaxRate \"1.5\": a number not above .999",
+                   "line 21: StartLine \"20\": nothing, or up to 2 digits from 0 to 15",
+                   "line 5: SalesCategory4 \"ABCDEFGHIJKLMN\": at most 11 characters",
+                   "line 24: HeaderLine2 \"a•z\": control characters",
+                   "line 18: InvoiceCopies \"0\": its screen stores \"1\" instead",
+                   "line 13: StartingCustomerId \"\": its screen stores \"0\" instead",
+                   "line 14: TaxOnLabor \"Yes\": TRUE or FALSE", "line 22: AddressTab \"0\"",
+                   "line 31: FooterLine3 \"" + std::string(51, 'x') + "\": at most 50 characters"}},
+        CheckCase{
+            "HeadingCharactersOfNoStyle",
+            FileWith({{LeftFiller, "<"}}),
+            {"lines 15 to 17: LineChar \"-\", LeftFiller \"<\", RightFiller \"|\": not one of the heading styles"}}),
+    [](const ::testing::TestParamInfo<CheckCase>& param) { return std::string(param.param.name); });
+
+TEST_F(InTempDir, CheckOfAFileThatCannotBeRead) {
+    ASSERT_EQ(::mkdir("TAVO.CNF", 0755), 0);
+    BinaryRun run;
+    RunBinary({"--check"}, run);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("TAVO.CNF: cannot be read"), std::string::npos) << run.err;
+}
+
+// Files the screens neither replace nor delete are left alone here too, and
+// the failure is said.
+TEST_F(InTempDir, FilesThatMayNotBeReplacedOrRead) {
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    const std::string file = FileWith({{TaxRate, ".07"}});
+    WriteFile("TAVO.CNF", file);
+    ASSERT_EQ(::chmod("TAVO.CNF", 0444), 0);
+    BinaryRun run;
+    RunBinary({"--set", "TaxRate=.08"}, run);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("settings not saved - 'TAVO.CNF' cannot be written"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile("TAVO.CNF"), file);
+    run = {};
+    RunBinary({"--reset"}, run);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("settings not reset - 'TAVO.CNF' cannot be deleted"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile("TAVO.CNF"), file);
+
+    // Unreadable to the user: nothing is listed as if it were the settings.
+    ASSERT_EQ(::chmod("TAVO.CNF", 0200), 0);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--list"}, {"--get", "TaxRate"}, {"--report"}, {"--set", "TaxRate=.08"}}) {
+        run = {};
+        RunBinary(args, run, true);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_EQ(run.out, "") << args[0];
+        EXPECT_NE(run.err.find("'TAVO.CNF' cannot be read"), std::string::npos) << args[0] << ": " << run.err;
+    }
+    ASSERT_EQ(::chmod("TAVO.CNF", 0644), 0);
+    EXPECT_EQ(ReadFile("TAVO.CNF"), file);
+}
+
+TEST_F(InTempDir, DirectoryOption) {
+    ASSERT_EQ(::mkdir("shop", 0755), 0);
+    BinaryRun run;
+    RunBinary({"-C", "shop", "--set", "TaxRate=.075"}, run);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
+    EXPECT_EQ(ReadFile("shop/TAVO.CNF"), FileWith({{TaxRate, ".075"}}));
+    run = {};
+    RunBinary({"--directory=shop", "--get", "TaxRate"}, run);
+    EXPECT_EQ(run.out, ".075\n");
+    run = {};
+    RunBinary({"--get", "TaxRate", "--directory", dir_ + "/shop"}, run);
+    EXPECT_EQ(run.out, ".075\n");
+
+    run = {};
+    RunBinary({"-C", "nowhere", "--list"}, run);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("cannot enter the directory 'nowhere': No such file or directory"), std::string::npos)
+        << run.err;
+    run = {};
+    RunBinary({"-C", "shop", "-C", "shop", "--list"}, run);
+    EXPECT_EQ(run.status, 2);
+}
+
+// --set against the screen: the same text typed into the setting's field, the
+// screen completed, leaves the same value in the slot, or both refuse it.
+struct TypedCase {
+    int slot;          // 0: the heading style
+    std::string text;  // CP437, as typed
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << (c.slot == 0 ? std::string("HeadingStyle") : SettingName(c.slot)) << "=\"" << Utf8(c.text) << "\"";
+}
+
+constexpr std::uint8_t kBackspace = 8;
+
+KeyList Repeat(const KeyPress& key, int times) {
+    KeyList keys;
+    for (int i = 0; i < times; ++i) keys.push_back(key);
+    return keys;
+}
+
+// Types text into the slot's screen from the defaults; accepted is false when
+// the screen would not let it go (it asks again until the keys run out).
+void TypeIntoScreen(const TypedCase& c, SettingsTable& table, bool& accepted) {
+    ProgramRun run;
+    ApplyDefaults(run.app.Settings);
+    const KeyPress enter = kEnter;
+    const KeyList clear = Repeat(KeyPress{kBackspace, 0}, 50);
+    const KeyList typed = Keys(c.text);
+    ScreenOutcome outcome = BackToMenu;
+    const int n = c.slot;
+    if (n == 0) {
+        RunWith(run, Keys("C" + c.text), [&](App& app) { GraphicsScreen(app, outcome); });
+    } else if (n <= LaborCategory) {
+        RunWith(run, Repeat(enter, n - 1) + clear + typed + Repeat(enter, LaborCategory - n + 1),
+                [](App& app) { EditCategoryNames(app); });
+    } else if (n == StartingCustomerId || n == InvoiceCopies || n == TaxRate) {
+        const int field = n == StartingCustomerId ? 0 : n == InvoiceCopies ? 1 : 2;
+        RunWith(run, Repeat(enter, field) + clear + typed + Repeat(enter, 3 - field),
+                [](App& app) { EditNumbers(app); });
+    } else if (n == TaxOnLabor) {
+        RunWith(run, Keys(c.text == "TRUE" ? "B" : "A"), [](App& app) { EditLaborTax(app); });
+    } else if (n == UseLetterhead) {
+        RunWith(run, c.text == "TRUE" ? Keys("A") : Keys("B") + enter, [&](App& app) { PaperScreen(app, outcome); });
+    } else if (n == StartLine) {
+        RunWith(run, Keys("B") + typed + enter, [&](App& app) { PaperScreen(app, outcome); });
+    } else if (n == AddressTab) {
+        RunWith(run, Keys("A") + typed + enter, [&](App& app) { EnvelopeScreen(app, outcome); });
+    } else {
+        const int first = n < FooterLine1 ? HeaderLine1 : FooterLine1;
+        const int k = n - first;
+        RunWith(run, Repeat(enter, k) + clear + typed + Repeat(enter, 6 - k), [&](App& app) {
+            if (first == HeaderLine1)
+                EditHeaderLines(app);
+            else
+                EditFooterLines(app);
+        });
+    }
+    accepted = run.end == RunEnd::Returned;
+    table = run.app.Settings;
+}
+
+class TypedOrSet : public InTempDir, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedOrSet, StoreTheSameValue) {
+    const TypedCase& c = GetParam();
+    SettingsTable typed;
+    bool accepted = false;
+    TypeIntoScreen(c, typed, accepted);
+
+    App app;
+    CommandResult result;
+    const std::string name = c.slot == 0 ? "HeadingStyle" : SettingName(c.slot);
+    RunCommandLine(app, {"--set", name + "=" + Utf8(c.text)}, result);
+    ASSERT_EQ(result.Status, accepted ? CommandDone : CommandFailed) << result.Err;
+    if (!accepted) {
+        EXPECT_FALSE(FileThere("TAVO.CNF"));
+        return;
+    }
+    if (c.slot == 0) {
+        for (int n = LineChar; n <= RightFiller; ++n) EXPECT_EQ(SlotInFile(n), typed[n]) << SettingName(n);
+    } else {
+        EXPECT_EQ(SlotInFile(c.slot), typed[c.slot]);
+    }
+}
+
+std::vector<TypedCase> TypedCases() {
+    std::vector<TypedCase> cases;
+    for (int n = SalesCategory1; n <= LaborCategory; ++n) cases.push_back({n, n % 2 ? "Tools" : "x"});
+    for (const char* text : {"", "ab  ", "  lead", "Caf\x82", "ABCDEFGHIJK"}) cases.push_back({SalesCategory1, text});
+    for (const char* text : {"999", "", "000123", "123456"}) cases.push_back({StartingCustomerId, text});
+    for (const char* text : {"0", "", "7"}) cases.push_back({InvoiceCopies, text});
+    for (const char* text : {".065", ".999", "", "-1", "%", "1", "6.5%", ".9999"}) cases.push_back({TaxRate, text});
+    for (const char* text : {"TRUE", "FALSE"}) {
+        cases.push_back({TaxOnLabor, text});
+        cases.push_back({UseLetterhead, text});
+    }
+    for (const char* text : {"", "0", "07", "15", "16", "99"}) cases.push_back({StartLine, text});
+    for (const char* text : {"", "01", "45", "0", "00", "46"}) cases.push_back({AddressTab, text});
+    for (int n = HeaderLine1; n <= FooterLine6; ++n) cases.push_back({n, "Line " + std::to_string(n) + "  "});
+    for (const std::string& text :
+         {std::string(""), std::string("  lead"), std::string(50, 'Z'), std::string("\xb0\xe1")}) {
+        cases.push_back({HeaderLine1, text});
+        cases.push_back({FooterLine6, text});
+    }
+    for (const char* letter : {"A", "B", "C", "D", "E", "F", "a"}) cases.push_back({0, letter});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySlot, TypedOrSet, ::testing::ValuesIn(TypedCases()));
+
+}  // namespace
+}  // namespace tavo::test
