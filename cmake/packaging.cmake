@@ -1,6 +1,6 @@
-# Installation of the manual page and the Debian package of the program:
-# `cmake --install <build>` puts both in place, `cpack -G DEB` in a build
-# directory makes tavo-config_<version>_<arch>.deb.
+# Installation of the manual page, the bash completion and the Debian package
+# of the program: `cmake --install <build>` puts them in place, `cpack -G DEB`
+# in a build directory makes tavo-config_<version>_<arch>.deb.
 
 set(TAVO_MANPAGE ${PROJECT_SOURCE_DIR}/man/tavo-config.1)
 find_program(GZIP_PROGRAM gzip)
@@ -20,6 +20,12 @@ else()
   install(FILES ${TAVO_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
+# The bash completion of the options and the setting names, where
+# bash-completion looks for it by the command's name.
+install(FILES ${PROJECT_SOURCE_DIR}/tools/tavo-config.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME tavo-config)
+
 set(CPACK_PACKAGE_NAME tavo-config)
 set(CPACK_PACKAGE_VENDOR "TAVO")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -29,7 +35,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 the settings file of the TAVO small-business invoicing program: sales category
 names, customer numbers, tax rate and labour tax, invoice copies, printing
 set-up and the header and footer lines of printed forms. On leaving it saves
-the settings and starts TAVO.EXE from the current directory.")
+the settings and starts TAVO.EXE from the current directory. From scripts it
+lists, gets, sets, resets, checks and reports the same settings under the
+same rules, without a terminal.")
 set(CPACK_PACKAGE_CONTACT "TAVO maintainers <maintainers@tavo.invalid>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TAVO maintainers <maintainers@tavo.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
