@@ -22,10 +22,9 @@ namespace {
 
 // The extended keys the screens act on, picked often; other scan codes come
 // through the raw form below.
-const std::uint8_t kScans[] = {
-    ScanF1,       ScanF10,       60,         61,       62,        63,      64,       65,       66,      67,
-    ScanHome,     ScanUp,        ScanPgUp,   ScanLeft, ScanRight, ScanEnd, ScanDown, ScanPgDn, ScanIns, ScanDel,
-    ScanCtrlLeft, ScanCtrlRight, ScanCtrlEnd};
+const std::uint8_t kScans[] = {ScanF1,   ScanF10,  ScanF2,   ScanF3,  ScanF4,       ScanF5,        ScanF6,     ScanF7,
+                               ScanF8,   ScanF9,   ScanHome, ScanUp,  ScanPgUp,     ScanLeft,      ScanRight,  ScanEnd,
+                               ScanDown, ScanPgDn, ScanIns,  ScanDel, ScanCtrlLeft, ScanCtrlRight, ScanCtrlEnd};
 constexpr std::size_t kScanCount = sizeof kScans;
 const char kLetters[] = "CDELNPQRYNGHFABIcdelnpqryghfabi0123456789.";
 constexpr std::size_t kLetterCount = sizeof kLetters - 1;
