@@ -74,5 +74,53 @@ TEST(ScriptedDevice, PollingWithoutWaitingIsCaughtAsSpinning) {
     EXPECT_EQ(waits.script.frames.size(), 2u);
 }
 
+// The fuzzer and the picture tool end runs from the hooks; each hook must
+// be called where its event happens, before the device's own ending.
+TEST(ScriptedDevice, HooksSeeEachEventBeforeTheDeviceEndsTheRun) {
+    struct Case {
+        const char* name;
+        std::function<void(App&)> body;
+        const char* events;
+        RunEnd end;
+    };
+    const Case cases[] = {
+        {"keys then waiting",
+         [](App& app) {
+             KeyPress key;
+             for (;;) app.Con.WaitKey(key);
+         },
+         "k k p o", RunEnd::OutOfKeys},
+        {"hand-over", [](App& app) { app.Con.RunProgram("TAVO.EXE"); }, "p r:TAVO.EXE", RunEnd::HandedOver},
+        {"spinning",
+         [](App& app) {
+             std::string key;
+             for (;;) app.Con.ReadKey(key);
+         },
+         "k k s", RunEnd::Spinning},
+        {"tone", [](App& app) { app.Con.PlayTone(100, 1); }, "p t:100,1", RunEnd::Returned},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run;
+        std::string events;
+        auto add = [&events](const std::string& e) { events += (events.empty() ? "" : " ") + e; };
+        scripted::Hooks& hooks = run.script.hooks;
+        hooks.beforeKey = [&](const Console& con) {
+            EXPECT_EQ(&con, &run.app.Con);
+            add("k");
+        };
+        hooks.present = [&](const Console&) { add("p"); };
+        hooks.outOfKeys = [&]() { add("o"); };
+        hooks.spinning = [&]() { add("s"); };
+        hooks.runProgram = [&](const std::string& file) { add("r:" + file); };
+        hooks.tone = [&](int frequency, int ticks) {
+            add("t:" + std::to_string(frequency) + "," + std::to_string(ticks));
+        };
+        RunWith(run, Keys("ab"), c.body);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(run.end, c.end);
+    }
+}
+
 }  // namespace
 }  // namespace tavo::test
