@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <chrono>
+#include <cstring>
 #include <new>
 
 #include "console/files.h"
@@ -49,7 +50,7 @@ const std::array<std::string, kSlots> kDefaults = {
 // or deleted by the loader.
 constexpr std::uint64_t kLargestFile = std::uint64_t{64} << 20;
 // The piece read or written at a time.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
+constexpr std::size_t kPiece = std::size_t{64} << 10;
 
 // Frees a slot's memory: assigning a short text would keep a big buffer.
 void ReleaseSlot(std::string& slot, const std::string& text) {
@@ -113,6 +114,15 @@ void AppendToLine(LineReader& r, const char* data, std::size_t size) {
 
 // One piece of the file; stillToCome is how many bytes may follow it.
 void FeedLines(LineReader& r, const char* data, std::size_t size, std::uint64_t stillToCome) {
+    // The next CR and the next LF, each looked for once as the lines pass.
+    std::size_t cr = 0;
+    std::size_t lf = 0;
+    auto next = [&](char c, std::size_t from, std::size_t& at) {
+        const void* found = std::memchr(data + from, c, size - from);
+        at = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
+    };
+    next('\r', 0, cr);
+    next('\n', 0, lf);
     std::size_t i = 0;
     while (i < size && !r.done) {
         if (r.skipLf) {
@@ -122,8 +132,9 @@ void FeedLines(LineReader& r, const char* data, std::size_t size, std::uint64_t 
                 continue;
             }
         }
-        std::size_t j = i;
-        while (j < size && data[j] != '\r' && data[j] != '\n') ++j;
+        if (cr < i) next('\r', i, cr);
+        if (lf < i) next('\n', i, lf);
+        const std::size_t j = cr < lf ? cr : lf;
         r.inLine = true;
         AppendToLine(r, data + i, j - i);
         if (j == size) {
