@@ -226,6 +226,8 @@ def compare(name, unit, values, bounds=None, digits=1, why=None):
         text = f"compare.{name}.{program}: {v:.{digits}f} {unit}"
         if bounds and bounds.get(program) is not None:
             text += f" (bound {bounds[program]:.{digits}f})"
+            if v < bounds[program]:
+                text += " [below the bound: a means the bound leaves out]"
         if best:
             text += f", {v / best:.2f}x best"
         elif v == 0:
