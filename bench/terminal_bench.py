@@ -54,31 +54,7 @@ def fmt_ms(v):
 
 
 # -- this program -----------------------------------------------------------
-def tavo_start(binary, settings, runs=5):
-    """First frame: ms (median), bytes, bound; peak memory after it."""
-    figures = []
-    for _ in range(runs):
-        work = workdir.make(settings)
-        s = Session([binary], work)
-        try:
-            f = s.first_frame(until=menu_ready)
-            f["screen"] = s.term.screen_text()
-            f["peak_kb"] = s.peak_kb()
-            figures.append(f)
-        finally:
-            s.stop()
-            workdir.remove(work)
-    last = figures[-1]
-    return {
-        "ms": median(f["ms"] for f in figures),
-        "bytes": last["bytes"],
-        "bound": last["bound"],
-        "peak_kb": max(f["peak_kb"] for f in figures),
-        "screen": last["screen"],
-    }
-
-
-def tavo_passes(binary, settings, passes=3):
+def tavo_passes(binary, settings, passes=5):
     """Main-menu passes, each the category screen and back with F1 (which
     saves, reloads and draws the menu): ms from F1 to the menu on screen."""
     work = workdir.make(settings)
@@ -107,6 +83,7 @@ def first_frames(programs, rounds=9):
             s = Session(argv, work)
             try:
                 f = s.first_frame(until=until)
+                f["screen"] = s.term.screen_text()
                 if not s.ended:
                     f["peak_kb"] = s.peak_kb()
                 seen[name].append(f)
@@ -119,6 +96,7 @@ def first_frames(programs, rounds=9):
             "bytes": fs[-1]["bytes"],
             "bound": fs[-1]["bound"],
             "peak_kb": max((f.get("peak_kb", 0) for f in fs), default=0),
+            "screen": fs[-1]["screen"],
         }
         for name, fs in seen.items()
     }
@@ -243,11 +221,28 @@ def main():
     binary = os.path.abspath(args[0] if args else "build/src/tavo-config")
     shop = workdir.shop_file()
 
+    peers = [p for p in ("dialog", "whiptail") if shutil.which(p)]
+    floor = (["/bin/echo", "ready"], None, None)
+
+    # First frames, taken in turn with the peers' and a floor: a program that
+    # only prints a line in the same pty.
+    starters = {"no_file": ([binary], None, menu_ready), "shop_file": ([binary], shop, menu_ready), "floor": floor}
+    for program in peers:
+        argv = [shutil.which(program), "--inputbox", "Line #1:", "8", "60", workdir.HEADER_LINES[0]]
+        starters[program] = (argv, None, None)
+    firsts = first_frames(starters)
+    floor_ms = firsts["floor"]["ms"]
+
+    def vs_floor(ms, floor_ms):
+        return f"{fmt_ms(ms)} ({ms / floor_ms:.2f}x the floor)" if ms and floor_ms else fmt_ms(ms)
+
+    out(f"start.floor: {fmt_ms(floor_ms)} (a program that only prints a line, same pty)")
+
     # Start-up and passes, without a settings file and with the shop's.
     base_kb = None
     for label, settings in (("no_file", None), ("shop_file", shop)):
-        st = tavo_start(binary, settings)
-        out(f"start.{label}.first_frame: {fmt_ms(st['ms'])}")
+        st = firsts[label]
+        out(f"start.{label}.first_frame: {vs_floor(st['ms'], floor_ms)}")
         out(f"start.{label}.first_frame_bytes: {st['bytes']} bytes (bound {st['bound']})")
         ps = tavo_passes(binary, settings)
         out(f"start.{label}.menu_pass: {fmt_ms(ps['pass_ms'])} (F1 from the category screen to the menu drawn)")
@@ -256,41 +251,34 @@ def main():
         base_kb = base_kb or max(st["peak_kb"], ps["peak_kb"])
 
     # Growth: one huge line makes the file 1, 10 and 64 MiB.
-    for mib in (1, 10, 64):
-        data = workdir.shop_file(mib * MIB)
-        st = tavo_start(binary, data, runs=3)
+    sizes = {f"{mib}MiB": workdir.shop_file(mib * MIB) for mib in (1, 10, 64)}
+    grown = first_frames(dict({k: ([binary], d, menu_ready) for k, d in sizes.items()}, floor=floor), rounds=3)
+    for label, data in sizes.items():
+        st = grown[label]
         ps = tavo_passes(binary, data)
         peak = max(st["peak_kb"], ps["peak_kb"])
         note = ""
         if "CANNOT BE READ" in st["screen"] or "CANNOT BE READ" in ps["screen"]:
             note = " (the program did not load it)"
-        out(f"growth.{mib}MiB.first_frame: {fmt_ms(st['ms'])}{note}")
-        out(f"growth.{mib}MiB.menu_pass: {fmt_ms(ps['pass_ms'])}")
-        out(f"growth.{mib}MiB.peak_rss: {peak} kB ({peak * 1024 / len(data):.2f}x the file;"
+        out(f"growth.{label}.first_frame: {vs_floor(st['ms'], grown['floor']['ms'])}{note}")
+        out(f"growth.{label}.menu_pass: {fmt_ms(ps['pass_ms'])}")
+        out(f"growth.{label}.peak_rss: {peak} kB ({peak * 1024 / len(data):.2f}x the file;"
             f" {(peak - base_kb) * 1024 / len(data):.2f}x above the {base_kb} kB without one)")
 
     # This program's own work, then the peers on the same work.
     work = {"tavo-config": tavo_work(binary, shop)}
     for program in ("dialog", "whiptail"):
-        fig = peer_work(program)
-        if fig is None:
-            out(f"compare.{program}: n/a (not installed)")
+        if program in peers:
+            work[program] = peer_work(program)
         else:
-            work[program] = fig
+            out(f"compare.{program}: n/a (not installed)")
     tavo = work["tavo-config"]
     if tavo is None:
         out("tavo-config: n/a (the header lines screen did not open)")
         return
-    starters = {"tavo-config": ([binary], shop, menu_ready), "floor": (["/bin/echo", "ready"], None, None)}
-    for program in ("dialog", "whiptail"):
-        if program in work:
-            argv = [shutil.which(program), "--inputbox", "Line #1:", "8", "60", workdir.HEADER_LINES[0]]
-            starters[program] = (argv, None, None)
-    firsts = first_frames(starters)
-    for program in work:
-        if work[program] is not None:
-            work[program]["first"] = firsts[program]
-    out(f"start.floor: {fmt_ms(firsts['floor']['ms'])} (a program that only prints a line, same pty)")
+    tavo["first"] = firsts["shop_file"]
+    for program in peers:
+        work[program]["first"] = firsts[program]
 
     idle_menu = tavo["idle_menu"]
     out(f"idle.main_menu.cpu: {idle_menu['cpu_ns']} ns over {IDLE_S} s")
