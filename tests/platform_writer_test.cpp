@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "harness.h"
 #include "platform/writer.h"
 #include "pty_driver.h"
 
@@ -277,6 +278,55 @@ TEST(Writer, WithoutUtf8BoxesUseTheLineDrawingSet) {
     FeedModel(m, out);
     ASSERT_TRUE(m.unknown.empty()) << m.unknown.front();
     EXPECT_EQ(test::ModelRow(m, 0).substr(0, 17), "┌──┐ et<*");
+}
+
+// Without UTF-8, the graphics choice's six heading samples are still told
+// apart: each graphic style's filler shows as a character of its own, used
+// by no text style, with the terminal's line-drawing set and without one.
+class WriterScreens : public test::InTempDir {};
+
+TEST_F(WriterScreens, WithoutUtf8TheHeadingSamplesStayApart) {
+    test::ProgramRun run;
+    test::RunMainMenu(run, test::Keys("PGC"));
+    Frame f;
+    TakeFrame(run.app.Con, f);
+    const struct {
+        const char* name;
+        const char* acsc;
+    } terminals[] = {{"line-drawing set", "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"}, {"plain ASCII", ""}};
+    for (const auto& t : terminals) {
+        SCOPED_TRACE(t.name);
+        TerminalCaps caps = XtermCaps(true);
+        caps.utf8 = false;
+        if (*t.acsc != '\0') {
+            caps.lineDrawingOn = "\x1b(0";
+            caps.lineDrawingOff = "\x1b(B";
+        }
+        MapLineDrawing(t.acsc, caps);
+        Writer w;
+        InitWriter(w, caps, 25, 80);
+        std::string out;
+        RenderFrame(w, f, out);
+        TermModel m;
+        InitModel(m, 25, 80);
+        FeedModel(m, out);
+        ASSERT_TRUE(m.unknown.empty()) << m.unknown.front();
+        // Sample pair k: rows 12 + 4k .. 14 + 4k; graphic half from column 4,
+        // text half from column 46; the filler after "A - ".
+        std::u32string graphicFillers;
+        std::u32string textCharacters;
+        for (int k = 0; k < 3; ++k) {
+            for (int row = 11 + 4 * k; row <= 13 + 4 * k; ++row)
+                for (int col = 45 + 4; col < 45 + 32; ++col) textCharacters += CellOf(m, row, col).ch;
+            graphicFillers += CellOf(m, 12 + 4 * k, 3 + 4).ch;
+        }
+        const std::string shown = test::DumpModel(m);
+        EXPECT_NE(graphicFillers[0], graphicFillers[1]) << shown;
+        EXPECT_NE(graphicFillers[1], graphicFillers[2]) << shown;
+        EXPECT_NE(graphicFillers[0], graphicFillers[2]) << shown;
+        for (char32_t c : graphicFillers)
+            EXPECT_EQ(textCharacters.find(c), std::u32string::npos) << static_cast<int>(c) << "\n" << shown;
+    }
 }
 
 }  // namespace

@@ -27,12 +27,15 @@ constexpr char32_t kGlyph[256] = {
 };
 
 // Look-alikes for terminals that have no UTF-8: box lines become + - = |,
-// accented letters their base letter.
+// accented letters their base letter. The shades and blocks go from light to
+// solid (. : # #), and the triple bar is % rather than =, so that the graphic
+// heading samples stay apart from each other and from the text ones, which
+// use = \ / < > | and -.
 constexpr char kAscii[] =
     " OOv+++*oooMFdd*><|!PS_|^v><L-^v !\"#$%&'()*+,-./0123456789:;<=>?"
     "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
-    "CueaaaaceeeiiiAAEeEooouuyOUcLYPfaiounNao?--11!<>###|+||+++|+++++"
-    "++++-+||+++++=+++++++++++++#####asGpSsutFOOd8fen=+><()/~o..vn2# ";
+    "CueaaaaceeeiiiAAEeEooouuyOUcLYPfaiounNao?--11!<>.:#|+||+++|+++++"
+    "++++-+||+++++=+++++++++++++#####asGpSsutFOOd8fen%+><()/~o..vn2# ";
 static_assert(sizeof(kAscii) == 257);
 }  // namespace
 
