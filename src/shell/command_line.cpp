@@ -62,7 +62,6 @@ struct Request {
     bool directoryGiven = false;
     std::string directory;
     Mode mode = NoMode;
-    std::string getName;
     int getSlot = 0;  // 0 for the heading style
     std::vector<Assignment> sets;
 };
@@ -223,7 +222,6 @@ void Parse(const std::vector<std::string>& args, Request& request, CommandResult
             bool found = false;
             FindName(value, request.getSlot, found);
             if (!found) UnknownName(result, value);
-            request.getName = value;
         } else if (arg == "--set" || arg.compare(0, 6, "--set=") == 0) {
             OptionValue(args, i, "--set", value, ok);
             const std::size_t equals = value.find('=');
