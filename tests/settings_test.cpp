@@ -130,6 +130,34 @@ TEST_F(SettingsFile, ExtraLinesAreDroppedByTheNextSave) {
     EXPECT_EQ(ReadFile("TAVO.CNF"), kDefaultFile);
 }
 
+// The file is read in pieces of 64 KiB: a line end, a CR LF pair or a run of
+// blanks cut by a piece's end loads as the same bytes read at once.
+TEST_F(SettingsFile, LinesCutByTheReadsPiecesLoadAsTheWholeBytes) {
+    const std::size_t piece = 64 * 1024;
+    for (const std::string end : {"\r\n", "\r", "\n"}) {
+        for (std::size_t shift = 0; shift < 8; ++shift) {
+            SCOPED_TRACE(testing::Message() << "line end " << end.size() << " bytes, shift " << shift);
+            // Slot 1 ends "  " + end just before, at or after the piece's end;
+            // slot 2 starts with blanks.
+            const std::size_t head = kVersionTag.size() + 2;
+            const std::string slot1 = std::string(piece - head - 4 + shift, 'x') + "  ";
+            const std::string bytes = kVersionTag + "\r\n" + slot1 + end + "   y  " + end + "z" + end;
+            WriteFile("TAVO.CNF", bytes);
+            Load();
+            ASSERT_EQ(outcome, LoadedFromFile);
+            SettingsTable parsed;
+            bool matches = false;
+            ParseSettings(bytes, parsed, kVersionTag, matches);
+            ASSERT_TRUE(matches);
+            EXPECT_EQ(table[1].size(), slot1.size() - 2);
+            EXPECT_EQ(table[2], "y");
+            EXPECT_EQ(table[3], "z");
+            EXPECT_EQ(table[4], "Sale Cat #4");
+            EXPECT_TRUE(table.Slots == parsed.Slots);
+        }
+    }
+}
+
 TEST_F(SettingsFile, LongValuesAreKeptWhole) {
     std::string bytes = kDefaultFile;
     const std::string longLine(100000, 'x');
