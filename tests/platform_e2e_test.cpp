@@ -260,6 +260,31 @@ TEST_F(TerminalRun, StopAndContinue) {
     EXPECT_EQ(ReadFile("TAVO.CNF"), DefaultFileBytes());
 }
 
+// Where no shell does job control (the program's process group has no
+// parent outside it in the session) the system throws a SIGTSTP away: the
+// program must not be left with the shell's modes, but go on raw.
+TEST_F(TerminalRun, StopThrownAwayLeavesTheProgramRunning) {
+    Start(25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    const std::string raw = PtyModes(run_);
+    pid_t program = 0;
+    ProgramPid(program);
+    const std::size_t before = run_.output.size();
+    ASSERT_EQ(kill(program, SIGTSTP), 0);
+    bool ok = false;
+    ReadUntil(
+        run_, kWaitMs,
+        [before](PtyRun& r) {
+            return r.output.size() > before && r.screen.altScreen &&
+                   ModelRow(r.screen, 1).find("C O N F I G U R E") != std::string::npos;
+        },
+        ok);
+    ASSERT_TRUE(ok) << DumpModel(run_.screen);
+    EXPECT_EQ(PtyModes(run_), raw);
+    SendBytes(run_, "Q");
+    ExpectRestored("127");
+}
+
 // In a window too small to show anything, Ctrl-C is the one key that acts:
 // it leaves at once and saves nothing.
 TEST_F(TerminalRun, CtrlCLeavesASmallWindow) {
