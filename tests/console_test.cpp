@@ -211,7 +211,7 @@ TEST(Toolkit, ShowMessageRestoresWhatItCovered) {
     const auto before = con.CellMemory;
     RunWith(run, Keys("n"), [&](App& app) { ShowMessage(app.Con, 10, 17, text); });
     ASSERT_EQ(run.script.frames.size(), 1u);
-    const Frame& shown = run.script.frames[0];
+    const Frame& shown = ScreenAtKey(run.script, 0);
     EXPECT_EQ(TextAt(shown, 9, 17, 52), kBoxTL + Repeat(kH, 49) + kBoxTR + "j");
     EXPECT_EQ(TextAt(shown, 10, 17, 52), kV + text + kV + "k");
     EXPECT_EQ(AttrAt(shown, 10, 17), 0x4F);

@@ -1,11 +1,12 @@
 // Code page 437, each byte checked both ways, and the colour map against known pairs.
+#include "console/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
 #include "platform/colours.h"
-#include "console/cp437.h"
 #include "platform/printer.h"
 
 namespace tavo {

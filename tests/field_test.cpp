@@ -207,10 +207,10 @@ TEST(FieldDrawing, TextThenDashesInFieldAttributeOnly) {
             [&](App& app) { EditField(app.Con, value, 6, kRow, kColumn, -1, 0, 0x10F, status); });
     ASSERT_EQ(run.end, RunEnd::Returned);
     // Before the first key: "AB" and four dashes, white on black (low byte of 0x10F).
-    EXPECT_EQ(TextAt(run.script.frames[0], kRow, kColumn - 1, 8), " AB---- ");
-    for (int col = kColumn; col < kColumn + 6; ++col) EXPECT_EQ(AttrAt(run.script.frames[0], kRow, col), 0x0F);
-    EXPECT_EQ(AttrAt(run.script.frames[0], kRow, kColumn - 1), 0x17);
-    EXPECT_EQ(AttrAt(run.script.frames[0], kRow, kColumn + 6), 0x17);
+    EXPECT_EQ(TextAt(ScreenAtKey(run.script, 0), kRow, kColumn - 1, 8), " AB---- ");
+    for (int col = kColumn; col < kColumn + 6; ++col) EXPECT_EQ(AttrAt(ScreenAtKey(run.script, 0), kRow, col), 0x0F);
+    EXPECT_EQ(AttrAt(ScreenAtKey(run.script, 0), kRow, kColumn - 1), 0x17);
+    EXPECT_EQ(AttrAt(ScreenAtKey(run.script, 0), kRow, kColumn + 6), 0x17);
     EXPECT_EQ(TextAt(con, kRow, kColumn, 6), "ABC---");
     // The field is drawn without the current colours or the cursor's writing.
     EXPECT_EQ(con.Foreground, 7);
@@ -223,12 +223,12 @@ TEST(FieldDrawing, EmptyFieldShowsDashesAndTypedDigitMovesCursor) {
     std::int16_t status = 0;
     RunWith(run, Keys("1") + kEnter, [&](App& app) { EditField(app.Con, value, 6, kRow, kColumn, 2, 0, 14, status); });
     ASSERT_EQ(run.script.frames.size(), 2u);
-    EXPECT_EQ(TextAt(run.script.frames[0], kRow, kColumn, 6), "------");
-    EXPECT_EQ(run.script.frames[0].col, kColumn);
-    EXPECT_EQ(TextAt(run.script.frames[1], kRow, kColumn, 6), "1-----");
-    EXPECT_EQ(run.script.frames[1].row, kRow);
-    EXPECT_EQ(run.script.frames[1].col, kColumn + 1);
-    EXPECT_EQ(AttrAt(run.script.frames[1], kRow, kColumn), 14);
+    EXPECT_EQ(TextAt(ScreenAtKey(run.script, 0), kRow, kColumn, 6), "------");
+    EXPECT_EQ(ScreenAtKey(run.script, 0).col, kColumn);
+    EXPECT_EQ(TextAt(ScreenAtKey(run.script, 1), kRow, kColumn, 6), "1-----");
+    EXPECT_EQ(ScreenAtKey(run.script, 1).row, kRow);
+    EXPECT_EQ(ScreenAtKey(run.script, 1).col, kColumn + 1);
+    EXPECT_EQ(AttrAt(ScreenAtKey(run.script, 1), kRow, kColumn), 14);
 }
 
 TEST(FieldDrawing, DeletedCharacterLeavesDashInLastCell) {
@@ -236,8 +236,8 @@ TEST(FieldDrawing, DeletedCharacterLeavesDashInLastCell) {
     std::string value = "Sale Cat #1";
     std::int16_t status = 0;
     RunWith(run, Ch(kBackspace) + kEnter, [&](App& app) { EditField(app.Con, value, 11, 8, 54, -1, 0, 14, status); });
-    EXPECT_EQ(TextAt(run.script.frames[0], 8, 54, 11), "Sale Cat #1");
-    EXPECT_EQ(run.script.frames[0].col, 65);  // after the last cell
+    EXPECT_EQ(TextAt(ScreenAtKey(run.script, 0), 8, 54, 11), "Sale Cat #1");
+    EXPECT_EQ(ScreenAtKey(run.script, 0).col, 65);  // after the last cell
     EXPECT_EQ(TextAt(run.app.Con, 8, 54, 11), "Sale Cat #-");
 }
 
@@ -246,7 +246,7 @@ TEST(FieldDrawing, CursorAfterFieldEndingAtColumn80StandsOnColumn80) {
     std::string value = "ABCDE";
     Outcome out;
     RunEdit(run, value, 6, -1, 0, false, Keys("F") + kEnter, out, 75);
-    EXPECT_EQ(run.script.frames[0].col, 80);  // p = 5: column 80 itself
+    EXPECT_EQ(ScreenAtKey(run.script, 0).col, 80);  // p = 5: column 80 itself
     EXPECT_EQ(out.text, "ABCDEF");
     EXPECT_EQ(run.app.Con.Col, 80);  // p = 6 would be column 81
     EXPECT_EQ(run.app.Con.Row, kRow);
@@ -266,14 +266,15 @@ TEST(FieldCursor, ShapesFollowInsertLockAndEarlierShapeIsRestored) {
     RunWith(run, KeyList{Ext(ScanIns), Ctrl('v'), kEnter},
             [&](App& app) { EditField(app.Con, value, 6, kRow, kColumn, -1, 0, 14, status); });
     ASSERT_EQ(run.script.frames.size(), 3u);
-    const Frame* f = run.script.frames.data();
-    EXPECT_EQ(f[0].shape.start, 6);  // overwrite
-    EXPECT_EQ(f[0].shape.end, 7);
-    EXPECT_TRUE(f[0].shape.visible);
-    EXPECT_EQ(f[1].shape.start, 4);  // Ins: insert, at once
-    EXPECT_EQ(f[1].shape.end, 7);
-    EXPECT_TRUE(f[1].shape.visible);
-    EXPECT_EQ(f[2].shape.start, 6);  // Ctrl-V: overwrite again
+    const CursorShape& first = ScreenAtKey(run.script, 0).shape;
+    EXPECT_EQ(first.start, 6);  // overwrite
+    EXPECT_EQ(first.end, 7);
+    EXPECT_TRUE(first.visible);
+    const CursorShape& afterIns = ScreenAtKey(run.script, 1).shape;
+    EXPECT_EQ(afterIns.start, 4);  // Ins: insert, at once
+    EXPECT_EQ(afterIns.end, 7);
+    EXPECT_TRUE(afterIns.visible);
+    EXPECT_EQ(ScreenAtKey(run.script, 2).shape.start, 6);  // Ctrl-V: overwrite again
     EXPECT_FALSE(con.InsertLock);
     EXPECT_EQ(con.Shape.start, hidden.start);
     EXPECT_EQ(con.Shape.end, hidden.end);
@@ -291,7 +292,7 @@ TEST(FieldCursor, NextFieldStartsInModeChosenInTheLastOne) {
         EditField(app.Con, second, 6, kRow + 1, kColumn, -1, 0, 14, status);
     });
     ASSERT_EQ(run.script.frames.size(), 5u);
-    EXPECT_EQ(run.script.frames[2].shape.start, 4);
+    EXPECT_EQ(ScreenAtKey(run.script, 2).shape.start, 4);
     EXPECT_TRUE(con.InsertLock);
     EXPECT_EQ(second, "XCD");
 }
@@ -305,10 +306,10 @@ TEST(FieldCursor, MonochromeShapes) {
     RunWith(run, KeyList{Ext(ScanIns), kEnter},
             [&](App& app) { EditField(app.Con, value, 6, kRow, kColumn, -1, 0, 14, status); });
     ASSERT_EQ(run.script.frames.size(), 2u);
-    EXPECT_EQ(run.script.frames[0].shape.start, 11);
-    EXPECT_EQ(run.script.frames[0].shape.end, 13);
-    EXPECT_EQ(run.script.frames[1].shape.start, 8);
-    EXPECT_EQ(run.script.frames[1].shape.end, 13);
+    EXPECT_EQ(ScreenAtKey(run.script, 0).shape.start, 11);
+    EXPECT_EQ(ScreenAtKey(run.script, 0).shape.end, 13);
+    EXPECT_EQ(ScreenAtKey(run.script, 1).shape.start, 8);
+    EXPECT_EQ(ScreenAtKey(run.script, 1).shape.end, 13);
 }
 
 TEST(FieldCursor, WidthZeroLeavesShapeAndDrawsNothing) {

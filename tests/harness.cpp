@@ -126,6 +126,11 @@ const Frame& WaitedShowing(const Script& script, int row, const std::string& tex
     return Missing("waited showing \"" + text + "\" on row " + std::to_string(row));
 }
 
+const Frame& ScreenAtKey(const Script& script, std::size_t n) {
+    if (n < script.frames.size()) return script.frames[n];
+    return Missing("at key " + std::to_string(n) + ": only " + std::to_string(script.frames.size()) + " were taken");
+}
+
 const Frame& WaitedWith(const Script& script, int row, int col, const std::string& text, int nth) {
     for (const Frame& f : script.frames)
         if (f.row == row && f.col == col && RowText(f, row).find(text) != std::string::npos && nth-- == 0) return f;

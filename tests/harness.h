@@ -110,6 +110,10 @@ std::string ShownRow(const Frame& frame, int row);
 // that is not there is a test failure, and a blank frame stands in.
 const Frame& WaitedAt(const Script& script, int row, int col, int nth = 0);
 const Frame& WaitedShowing(const Script& script, int row, const std::string& text, int nth = 0);
+// Where the keys themselves are the subject (a walk of keys within a field
+// or from field to field): the screen as it stood when key n (from 0) was
+// taken; a key never taken is a failure, not a read past the record.
+const Frame& ScreenAtKey(const Script& script, std::size_t n);
 // The first key taken with the cursor at row, col while that row showed text.
 const Frame& WaitedWith(const Script& script, int row, int col, const std::string& text, int nth = 0);
 

@@ -109,7 +109,7 @@ TEST_F(Lines, KeysMoveBetweenTheSixFields) {
         ASSERT_EQ(run.script.frames.size(), keys.size());
         for (std::size_t i = 0; i + 1 < std::size(steps); ++i) {
             SCOPED_TRACE(steps[i].name);
-            const Frame& next = run.script.frames[3 + i];
+            const Frame& next = ScreenAtKey(run.script, 3 + i);
             EXPECT_EQ(next.row, 8 + steps[i].fieldAfter);
             EXPECT_EQ(AttrAt(next, next.row, 20), 0x0E);  // the field being edited is yellow
         }
