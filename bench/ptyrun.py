@@ -14,6 +14,10 @@ from termmodel import Terminal
 
 ENV = {"TERM": "xterm-256color", "LANG": "C.UTF-8"}
 
+# Sequences the model did not understand, by program: a figure taken through
+# a misread screen would not be true, so the report names them.
+UNKNOWN = {}
+
 
 def now():
     return time.monotonic()
@@ -150,6 +154,8 @@ class Session:
         return {"cpu_ns": b[0] - a[0], "slices": b[1] - a[1], "switches": b[2] - a[2]}
 
     def stop(self):
+        if self.term.unknown:
+            UNKNOWN.setdefault(os.path.basename(self.argv[0]), set()).update(self.term.unknown)
         try:
             os.kill(self.pid, signal.SIGKILL)
         except OSError:

@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import slow_link  # noqa: E402
 import workdir  # noqa: E402
-from ptyrun import Session  # noqa: E402
+from ptyrun import UNKNOWN, Session  # noqa: E402
 
 F1 = b"\x1bOP"
 ESC = b"\x1b"
@@ -321,6 +321,8 @@ def main():
     if not quick:
         for name in slow_link.SCENARIOS:
             slow_link.measure(binary, name, shop, out)
+    for program, seqs in sorted(UNKNOWN.items()):
+        out(f"model.not_understood.{program}: {len(seqs)} kinds: {' | '.join(sorted(repr(q) for q in seqs)[:8])}")
 
 
 if __name__ == "__main__":
