@@ -5,28 +5,24 @@ Usage: growth.py BINARY [MiB ...]   (default 1 10 64)"""
 import os
 import sys
 
+sys.dont_write_bytecode = True  # nothing left behind in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import terminal_bench as tb  # noqa: E402
-import workdir  # noqa: E402
 
 
 def main():
     args = sys.argv[1:]
     binary = os.path.abspath(args[0] if args else "build/src/tavo-config")
     sizes = [int(a) for a in args[1:]] or [1, 10, 64]
-    base = tb.tavo_start(binary, workdir.shop_file(), runs=3)["peak_kb"]
+    base = tb.peak_without_file(binary)
     print(f"{'file':>8} {'first frame':>12} {'menu pass':>10} {'peak RSS':>10} {'x file':>7} {'x above':>8}")
-    print(f"{'shop':>8} {'':>12} {'':>10} {base:>7} kB")
-    for mib in sizes:
-        data = workdir.shop_file(mib * workdir.MIB)
-        st = tb.tavo_start(binary, data, runs=3)
-        ps = tb.tavo_passes(binary, data)
-        peak = max(st["peak_kb"], ps["peak_kb"])
-        note = " (not loaded)" if "CANNOT BE READ" in st["screen"] else ""
-        print(f"{mib:>4} MiB {tb.fmt_ms(st['ms']):>12} {tb.fmt_ms(ps['pass_ms']):>10} {peak:>7} kB"
-              f" {peak * 1024 / len(data):>6.2f}x {(peak - base) * 1024 / len(data):>7.2f}x{note}")
-
+    print(f"{'none':>8} {'':>12} {'':>10} {base:>7} kB")
+    for row in tb.growth(binary, sizes):
+        peak, size = row["peak_kb"], row["size"]
+        note = " (not loaded)" if row["not_loaded"] else ""
+        print(f"{row['mib']:>4} MiB {tb.fmt_ms(row['first_ms']):>12} {tb.fmt_ms(row['pass_ms']):>10} {peak:>7} kB"
+              f" {peak * 1024 / size:>6.2f}x {(peak - base) * 1024 / size:>7.2f}x{note}")
 
 if __name__ == "__main__":
     main()

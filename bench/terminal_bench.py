@@ -102,6 +102,40 @@ def first_frames(programs, rounds=9):
     }
 
 
+def growth(binary, mibs):
+    """For settings files of mibs MiB (one huge line): first frame (taken in
+    turn with the floor), main-menu pass and peak memory, a dict a size."""
+    sizes = {mib: workdir.shop_file(mib * MIB) for mib in mibs}
+    starters = {mib: ([binary], data, menu_ready) for mib, data in sizes.items()}
+    starters["floor"] = (["/bin/echo", "ready"], None, None)
+    firsts = first_frames(starters, rounds=3)
+    rows = []
+    for mib, data in sizes.items():
+        st = firsts[mib]
+        ps = tavo_passes(binary, data)
+        rows.append({
+            "mib": mib,
+            "size": len(data),
+            "first_ms": st["ms"],
+            "floor_ms": firsts["floor"]["ms"],
+            "pass_ms": ps["pass_ms"],
+            "peak_kb": max(st["peak_kb"], ps["peak_kb"]),
+            "not_loaded": "CANNOT BE READ" in st["screen"] or "CANNOT BE READ" in ps["screen"],
+        })
+    return rows
+
+
+def peak_without_file(binary):
+    work = workdir.make()
+    s = Session([binary], work)
+    try:
+        s.first_frame(until=menu_ready)
+        return s.peak_kb()
+    finally:
+        s.stop()
+        workdir.remove(work)
+
+
 def tavo_work(binary, settings):
     """The work compared with the peers, and this program's own extras."""
     fig = {}
@@ -251,19 +285,12 @@ def main():
         base_kb = base_kb or max(st["peak_kb"], ps["peak_kb"])
 
     # Growth: one huge line makes the file 1, 10 and 64 MiB.
-    sizes = {f"{mib}MiB": workdir.shop_file(mib * MIB) for mib in (1, 10, 64)}
-    grown = first_frames(dict({k: ([binary], d, menu_ready) for k, d in sizes.items()}, floor=floor), rounds=3)
-    for label, data in sizes.items():
-        st = grown[label]
-        ps = tavo_passes(binary, data)
-        peak = max(st["peak_kb"], ps["peak_kb"])
-        note = ""
-        if "CANNOT BE READ" in st["screen"] or "CANNOT BE READ" in ps["screen"]:
-            note = " (the program did not load it)"
-        out(f"growth.{label}.first_frame: {vs_floor(st['ms'], grown['floor']['ms'])}{note}")
-        out(f"growth.{label}.menu_pass: {fmt_ms(ps['pass_ms'])}")
-        out(f"growth.{label}.peak_rss: {peak} kB ({peak * 1024 / len(data):.2f}x the file;"
-            f" {(peak - base_kb) * 1024 / len(data):.2f}x above the {base_kb} kB without one)")
+    for row in growth(binary, (1, 10, 64)):
+        label, note = f"{row['mib']}MiB", " (the program did not load it)" if row["not_loaded"] else ""
+        out(f"growth.{label}.first_frame: {vs_floor(row['first_ms'], row['floor_ms'])}{note}")
+        out(f"growth.{label}.menu_pass: {fmt_ms(row['pass_ms'])}")
+        out(f"growth.{label}.peak_rss: {row['peak_kb']} kB ({row['peak_kb'] * 1024 / row['size']:.2f}x the file;"
+            f" {(row['peak_kb'] - base_kb) * 1024 / row['size']:.2f}x above the {base_kb} kB without one)")
 
     # This program's own work, then the peers on the same work.
     work = {"tavo-config": tavo_work(binary, shop)}
