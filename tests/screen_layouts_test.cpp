@@ -1,6 +1,9 @@
 // Every screen of the program, cell by cell: the text and colours that each
 // must show while it waits for its first key, with the default settings
 // (the pictures are in screen_pictures.h).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -19,7 +22,9 @@ struct ScreenCase {
     int col;
     const char* showing;  // on the cursor's row then
     const Picture* picture;
-    bool dataFiles = false;  // CUSTOMER.RAN there, INVOICE.RAN not
+    // CUSTOMER.RAN there (INVOICE.RAN never is), and without a write bit.
+    bool customerFile = false;
+    bool readOnly = false;
 };
 
 class ScreenLayouts : public InTempDir {};
@@ -47,12 +52,16 @@ TEST_F(ScreenLayouts, EachScreenShowsItsWholeLayout) {
         {"erase, are you sure", Keys("ECC"), 18, 1, "ARE YOU SURE?", &kEraseQuestion, true},
         {"erase, no such file", Keys("ECIY"), 20, 1, "NO SUCH FILE", &kEraseNoSuchFile, true},
         {"erase, deleted", Keys("ECCY"), 20, 1, "GONE FOREVER", &kEraseDeleted, true},
+        {"erase, access denied", Keys("ECCY"), 20, 1, "ACCESS DENIED", &kEraseAccessDenied, true, true},
     };
     for (const ScreenCase& c : cases) {
         SCOPED_TRACE(c.name);
         ::unlink("TAVO.CNF");
         ::unlink("CUSTOMER.RAN");
-        if (c.dataFiles) WriteFile("CUSTOMER.RAN", "customers");
+        if (c.customerFile) WriteFile("CUSTOMER.RAN", "customers");
+        if (c.readOnly) {
+            ASSERT_EQ(::chmod("CUSTOMER.RAN", 0444), 0);
+        }
         ProgramRun run;
         // One key more, so that the screen is seen waiting for it.
         RunMainMenu(run, c.keys + kF1);

@@ -1,3 +1,5 @@
+// The header and footer lines screens: six fields of 50 characters each,
+// walked from the printing set-up menu, checked on the screen and in TAVO.CNF.
 #include <map>
 
 #include "harness.h"
