@@ -72,7 +72,9 @@ void CheckCursor(const Console& con) {
 // save has replaced it.
 void CheckFiles(Storm& storm) {
     struct stat st {};
-    Check(::lstat("TAVO.CNF.new", &st) != 0, "a save left its temporary file");
+    bool left = true;
+    TemporaryLeft(left);
+    Check(!left, "a save left its temporary file");
     if (::lstat(kSettingsFile.c_str(), &st) != 0) {
         storm.seen = {};
         return;

@@ -86,8 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSettingsFile(onDisk);
     FormatSettings(loaded, kVersionTag, formatted);
     Check(onDisk == formatted, "the file does not hold the table");
-    ReadWhole("TAVO.CNF.new", onDisk, there);
-    Check(!there, "the save left its temporary file");
+    bool left = true;
+    TemporaryLeft(left);
+    Check(!left, "the save left its temporary file");
     LeaveWorkDir();
     return 0;
 }

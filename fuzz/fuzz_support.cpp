@@ -62,6 +62,13 @@ void LeaveWorkDir() {
     if (startDir >= 0 && ::fchdir(startDir) != 0) std::perror("fchdir");
 }
 
+void TemporaryLeft(bool& left) {
+    left = false;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(".", ec))
+        if (e.path().filename().string().find(".new-") != std::string::npos) left = true;
+}
+
 void ReadWhole(const char* name, std::string& bytes, bool& there) {
     bytes.clear();
     there = false;

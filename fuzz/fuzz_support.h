@@ -24,6 +24,9 @@ void LeaveWorkDir();
 
 void ReadWhole(const char* name, std::string& bytes, bool& there);
 void WriteWhole(const char* name, const std::string& bytes);
+// left is true when a save's temporary file (a name with ".new-") is in
+// the current directory.
+void TemporaryLeft(bool& left);
 
 // A settings file as every save must leave it: 34 lines, each ended by
 // CR LF, no other CR or LF, the first line the version tag.
