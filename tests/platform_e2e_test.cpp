@@ -197,7 +197,7 @@ TEST_F(TerminalRun, TerminatedByASignal) {
         SCOPED_TRACE(strsignal(sig));
         StopRun(run_);
         run_ = PtyRun{};
-        Start(25, 80);
+        StartScript(25, 80, "stty -a > before.txt; PROGRAM; echo \"rc=$?\"; stty -a > after.txt");
         WaitForText(24, "F10 = Exit Program");
         EXPECT_TRUE(run_.screen.bracketedPaste);
         pid_t program = 0;
