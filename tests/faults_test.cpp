@@ -96,6 +96,7 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
 
     int kills = 0;
     int changes = 0;
+    int leftovers = 0;
     std::string last = smallBytes;
     const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     while (kills < 300 && std::chrono::steady_clock::now() < stop) {
@@ -114,20 +115,25 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
             << "after kill " << kills << " TAVO.CNF holds " << now.size() << " bytes that are neither file";
         if (now != last) ++changes;
         last = now;
+        // A killed save leaves its temporary file. Removed at once, its
+        // unwritten data never reaches the disk, so the next saves' flushes
+        // do not wait for it.
+        for (const std::string& name : Temporaries(".")) {
+            std::filesystem::remove(name);
+            ++leftovers;
+        }
     }
     EXPECT_GE(kills, 100);
     // The children did get to save between the kills, so the kills met
     // saves under way (how many depends on the machine's load).
     EXPECT_GE(changes, 5) << kills << " kills";
-    std::printf("[ figures  ] %d kills, TAVO.CNF replaced %d times between them\n", kills, changes);
+    std::printf("[ figures  ] %d kills, TAVO.CNF replaced %d times between them, %d temporary files left by them\n",
+                kills, changes, leftovers);
 
-    // The temporary files of killed saves stay, harmless: a save afterwards
-    // neither meets them nor leaves one of its own.
-    const std::size_t left = Temporaries(".").size();
     SaveSettings(small, kVersionTag, saved);
     EXPECT_TRUE(saved);
     EXPECT_EQ(ReadFile(kSettingsFile), smallBytes);
-    EXPECT_EQ(Temporaries(".").size(), left);
+    EXPECT_TRUE(Temporaries(".").empty());
 }
 
 TEST_F(SaveFaults, FullDiskFailsTheSaveAndKeepsTheOldFile) {
