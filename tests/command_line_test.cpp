@@ -327,13 +327,15 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "\"€\" is no character of code page 437",
                     kNoFile},
+        // The refused value is echoed with glyphs: an escape sequence in an
+        // argument never reaches the terminal that reads the message.
         CommandCase{"RefusedControlCharacter",
-                    {"--set", "FooterLine1=a\tb"},
+                    {"--set", "FooterLine1=a\tb\x1b[31m"},
                     kNoFile,
                     1,
                     "",
                     false,
-                    "control characters cannot be typed",
+                    "FooterLine1 to \"a○b←[31m\": control characters cannot be typed",
                     kNoFile},
         CommandCase{"RefusedControlGlyph",
                     {"--set", "FooterLine1=☺"},

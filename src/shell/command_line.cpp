@@ -355,7 +355,9 @@ void Set(App& app, const Request& request, CommandResult& result) {
     // Every value is judged before anything is written, and all are reported.
     for (const Assignment& set : request.sets) {
         const std::string name = set.slot == 0 ? kHeadingStyle : SettingName(set.slot);
-        const std::string refused = std::string(kProgram) + ": cannot set " + name + " to \"" + set.value + "\": ";
+        std::string given;
+        ShownGiven(set.value, given);
+        const std::string refused = std::string(kProgram) + ": cannot set " + name + " to \"" + given + "\": ";
         std::string value;
         bool ok = false;
         bool malformed = false;
