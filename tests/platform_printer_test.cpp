@@ -114,6 +114,20 @@ TEST_F(PrinterQueue, OutcomesOfTheQueueAndTheFile) {
     ASSERT_EQ(::mkfifo("TAVO.PRN", 0644), 0);  // no reader: must not block
     PrintPage("D\r\n", outcome);
     EXPECT_EQ(outcome, PrintLost);
+
+    // A link to a file takes the page there; a link to nothing creates nothing.
+    ::unlink("TAVO.PRN");
+    ::mkdir("elsewhere", 0755);
+    WriteFile("elsewhere/kept.prn", "E\r\n");
+    ASSERT_EQ(::symlink("elsewhere/kept.prn", "TAVO.PRN"), 0);
+    PrintPage("F\r\n", outcome);
+    EXPECT_EQ(outcome, PrintSavedToFile);
+    EXPECT_EQ(ReadFile("elsewhere/kept.prn"), "E\r\nF\r\n");
+    ::unlink("TAVO.PRN");
+    ASSERT_EQ(::symlink("elsewhere/made.prn", "TAVO.PRN"), 0);
+    PrintPage("G\r\n", outcome);
+    EXPECT_EQ(outcome, PrintLost);
+    EXPECT_FALSE(FileThere("elsewhere/made.prn"));
 }
 
 }  // namespace

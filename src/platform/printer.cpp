@@ -88,9 +88,12 @@ void AppendToFile(const std::string& text, PrintOutcome& outcome) {
     outcome = PrintLost;
     struct stat before {};
     const bool existed = lstat("TAVO.PRN", &before) == 0;
+    // A link is written through only to a file that is already there: one
+    // that points nowhere must not make the report create a file elsewhere.
+    const int create = existed && S_ISLNK(before.st_mode) ? 0 : O_CREAT;
     // Non-blocking open, so a FIFO under the name cannot stall the program;
     // only a plain file with a write bit takes the page, even for root.
-    const int fd = open("TAVO.PRN", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    const int fd = open("TAVO.PRN", O_WRONLY | O_APPEND | create | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     if (fd < 0) return;
     struct stat st {};
     bool saved = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0;
