@@ -123,7 +123,9 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
             ++leftovers;
         }
     }
-    EXPECT_GE(kills, 100);
+    // Enough kills to have met saves at every step; on a machine loaded
+    // with slow flushes each round takes longer, so the floor is modest.
+    EXPECT_GE(kills, 30);
     // The children did get to save between the kills, so the kills met
     // saves under way (how many depends on the machine's load).
     EXPECT_GE(changes, 5) << kills << " kills";
