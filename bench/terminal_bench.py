@@ -150,7 +150,7 @@ def tavo_work(binary, settings):
         # The header lines (printing set-up, H): field 1 holds the shop's
         # name, the cursor after it.
         s.react(b"P", bound=False)
-        s.react(b"H", bound=False)
+        s.react(b"H", bound=False, until=lambda t: "Line #1" in t.screen_text())
         if "Line #1" not in s.term.screen_text():
             return None
         typed = [s.react(k, quiet_ms=80) for k in TYPED]
