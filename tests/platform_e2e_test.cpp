@@ -408,14 +408,21 @@ TEST_F(TerminalRun, PrinterFallsBackToTavoPrn) {
     }
 }
 
-// Without a terminal, or with one nobody knows: one line on stderr, status 2.
+// Without a terminal, or with one nobody knows: one line on stderr, status 2,
+// nothing drawn.
 TEST(TerminalRefused, NotATerminalOrUnknownType) {
     const struct {
         const char* name;
         const char* command;
+        const char* says;
     } cases[] = {
-        {"no terminal", "TERM=xterm-256color %s < /dev/null > out.txt 2> err.txt"},
-        {"unknown TERM", "TERM=no-such-terminal %s > out.txt 2> err.txt"},
+        {"no terminal", "TERM=xterm-256color %s < /dev/null > out.txt 2> err.txt", "must be a terminal"},
+        // Standard output stays the terminal, so that the type is what is judged.
+        {"unknown TERM", "TERM=no-such-terminal %s 2> err.txt", "unknown terminal type 'no-such-terminal'"},
+        {"TERM that cannot place the cursor", "TERM=dumb %s 2> err.txt", "terminal type 'dumb' cannot place"},
+        // A control byte of TERM never reaches the terminal in the message.
+        {"TERM with an escape sequence", "TERM=\"$(printf 'x\\033]0;t\\007')\" %s 2> err.txt",
+         "unknown terminal type 'x?]0;t?'"},
     };
     for (const auto& c : cases) {
         char tmpl[] = "/tmp/tavo-refused-XXXXXX";
@@ -427,7 +434,7 @@ TEST(TerminalRefused, NotATerminalOrUnknownType) {
         // In a pty, so that only the redirection makes it "not a terminal".
         StartInPty(run, std::string(cmd) + "; echo \"rc=$?\"", dir, {"PATH=/usr/bin:/bin"}, 25, 80);
         WaitEnd(run, kWaitMs);
-        EXPECT_NE(run.output.find("rc=2"), std::string::npos) << c.name << ": " << run.output;
+        EXPECT_EQ(run.output.find("rc=2"), 0u) << c.name << ": " << run.output;
         std::ifstream out(dir + "/out.txt");
         std::ifstream err(dir + "/err.txt");
         std::stringstream o;
@@ -438,6 +445,7 @@ TEST(TerminalRefused, NotATerminalOrUnknownType) {
         const std::string line = e.str();
         EXPECT_TRUE(line.rfind("tavo-config: ", 0) == 0 && line.find('\n') == line.size() - 1)
             << c.name << ": " << line;
+        EXPECT_NE(line.find(c.says), std::string::npos) << c.name << ": " << line;
         StopRun(run);
         std::system(("rm -rf " + dir).c_str());
     }

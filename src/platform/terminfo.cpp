@@ -6,24 +6,35 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tavo {
 
 namespace {
 bool IsLinuxConsole(const char* term) { return std::strncmp(term, "linux", 5) == 0; }
+
+// TERM as an error line may show it: a control byte in it would reach the
+// very terminal the program could not work with.
+void ShownTerm(const char* term, std::string& shown) {
+    shown = term;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+}
 }  // namespace
 
 void LoadTerminfo(const char* term, bool& ok) {
     ok = false;
     int err = 0;
+    std::string shown;
+    ShownTerm(term, shown);
     if (setupterm(nullptr, 1, &err) != OK) {
-        std::fprintf(stderr, "tavo-config: unknown terminal type '%s'\n", term);
+        std::fprintf(stderr, "tavo-config: unknown terminal type '%s'\n", shown.c_str());
         return;
     }
     std::string cup;
     TerminfoString("cup", cup);
     if (cup.empty() || tigetflag("hc") > 0) {
-        std::fprintf(stderr, "tavo-config: terminal type '%s' cannot place the cursor\n", term);
+        std::fprintf(stderr, "tavo-config: terminal type '%s' cannot place the cursor\n", shown.c_str());
         return;
     }
     ok = true;
