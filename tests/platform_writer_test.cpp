@@ -85,6 +85,25 @@ void ExpectShows(const TermModel& m, const Frame& f, const std::string& what) {
     }
 }
 
+// How many cells of the text area the terminal shows otherwise than f.
+int DifferingCells(const TermModel& m, const Frame& f) {
+    int differing = 0;
+    for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kCols; ++col) {
+            int tr = 0;
+            int tc = 0;
+            if (!Place(m.rows, m.cols, row, col, tr, tc)) continue;
+            const std::uint16_t cell = f.cells[static_cast<std::size_t>(row * kCols + col)];
+            char32_t glyph = 0;
+            Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xff), glyph);
+            const test::ModelCell& got = CellOf(m, tr, tc);
+            const int mask = glyph == U' ' ? 0x70 : 0xFF;
+            if (got.ch != glyph || (ModelAttribute(got) & mask) != ((cell >> 8) & mask)) ++differing;
+        }
+    }
+    return differing;
+}
+
 void RandomChange(std::mt19937& rng, Frame& f) {
     static const std::uint8_t kChars[] = {' ', ' ', ' ', 'A', 'z', '0', 0,   7,   27,  1,  127,
                                           130, 156, 176, 186, 187, 201, 205, 219, 255, 13, 10};
@@ -145,6 +164,69 @@ TEST(Writer, AnyFramesLeaveTheLastOneShown) {
             RenderFrame(w, f, out);
             FeedModel(m, out);
             ExpectShows(m, f, size + " frame " + std::to_string(i));
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// A slow terminal takes the frames in parts, and newer frames replace the
+// rest of older ones: whatever the cuts, each part stays near its budget and
+// the terminal ends showing exactly the newest frame.
+TEST(Writer, FramesReplacedWhileThePreviousIsStillGoing) {
+    const struct {
+        int rows;
+        int cols;
+        bool bce;
+        int colours;
+    } sizes[] = {{25, 80, true, 256}, {25, 80, false, 8}, {24, 80, true, 256}, {31, 97, false, 256}};
+    const long long kBudgets[] = {1, 16, 64, 256, 1024};
+    // The most one cell (with its move, colours and line-drawing switch) or
+    // the closing cursor placement adds past the budget.
+    const std::size_t kOvershoot = 64;
+    for (const auto& s : sizes) {
+        std::mt19937 rng(99);
+        std::uniform_int_distribution<int> pick(0, 99);
+        std::uniform_int_distribution<std::size_t> budgetOf(0, sizeof kBudgets / sizeof kBudgets[0] - 1);
+        Writer w;
+        InitWriter(w, XtermCaps(s.bce, s.colours), s.rows, s.cols);
+        TermModel m;
+        InitModel(m, s.rows, s.cols);
+        Frame f;
+        f.cells.fill(0x1F20);
+        const std::string size = std::to_string(s.cols) + "x" + std::to_string(s.rows);
+        for (int i = 0; i < 400; ++i) {
+            RandomChange(rng, f);
+            // Some parts of this frame go before the next one replaces it.
+            const int parts = pick(rng) % 4;
+            bool done = false;
+            for (int k = 0; k < parts && !done; ++k) {
+                const bool whole = !w.valid || (f.border != w.shownBorder && (s.rows > 25 || s.cols > 80));
+                const long long budget = kBudgets[budgetOf(rng)];
+                std::string part;
+                RenderFramePart(w, f, budget, part, done);
+                if (!whole) {
+                    ASSERT_LE(part.size(), static_cast<std::size_t>(budget) + kOvershoot)
+                        << size << " frame " << i << " part " << k;
+                }
+                FeedModel(m, part);
+            }
+            if (pick(rng) < 85) continue;
+            // The link catches up: the rest goes, from where the terminal is,
+            // and costs what differs now, not what the older frames were.
+            const int differing = DifferingCells(m, f);
+            const bool margins = f.border != w.shownBorder && (s.rows > 25 || s.cols > 80);
+            std::string rest;
+            for (done = false; !done;) {
+                ASSERT_LT(rest.size(), 100000u) << size << ": the parts never end";
+                std::string part;
+                RenderFramePart(w, f, 128, part, done);
+                rest += part;
+            }
+            FeedModel(m, rest);
+            ExpectShows(m, f, size + " frame " + std::to_string(i));
+            if (!margins) {
+                EXPECT_LE(rest.size(), static_cast<std::size_t>(differing) * 32 + 32) << size << " frame " << i;
+            }
             if (HasFailure()) return;
         }
     }

@@ -208,6 +208,13 @@ void Csi(TermModel& m, const std::string& seq) {
                 m.unknown.push_back("CSI " + seq);
             break;
         case 'm': Sgr(m, p); break;
+        case 'n':
+            // A status request: the answer goes back once all before it is taken.
+            if (arg(0, 0) == 5)
+                m.answers += "\x1b[0n";
+            else
+                m.unknown.push_back("CSI " + seq);
+            break;
         case 't': break;  // window title stack: no effect on the cells
         default: m.unknown.push_back("CSI " + seq);
     }
@@ -393,6 +400,8 @@ void ReadSome(PtyRun& run, int timeoutMs) {
             const std::string bytes(buf, static_cast<std::size_t>(n));
             run.output += bytes;
             FeedModel(run.screen, bytes);
+            if (run.answer && !run.screen.answers.empty()) SendBytes(run, run.screen.answers);
+            run.screen.answers.clear();
             return;
         }
     }

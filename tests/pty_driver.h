@@ -31,6 +31,7 @@ struct TermModel {
     bool bracketedPaste = false;
     bool lineDrawing = false;
     int bells = 0;
+    std::string answers;  // what the terminal owes the program for its requests
     ModelCell pen;
     std::string partial;  // an incomplete sequence waiting for more bytes
     // Bytes the model does not understand: a control byte in text, or an
@@ -54,7 +55,8 @@ struct PtyRun {
     int master = -1;
     std::string output;  // every byte the program sent
     TermModel screen;
-    int status = -1;  // wait status once it ended
+    bool answer = true;  // the terminal answers status requests, as terminals do
+    int status = -1;     // wait status once it ended
     bool ended = false;
 };
 

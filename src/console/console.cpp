@@ -118,7 +118,8 @@ void Console::ReadKey(std::string& key) {
 }
 
 void Console::AwaitInput() {
-    Present();
+    // The keys typed meanwhile are read while a slow terminal still draws.
+    if (Dev.Present) Dev.Present(*this);
     if (Dev.WaitInput) Dev.WaitInput();
 }
 
@@ -156,6 +157,7 @@ void Console::PrinterFinish(PrintOutcome& outcome) {
 
 void Console::Present() {
     if (Dev.Present) Dev.Present(*this);
+    if (Dev.Show) Dev.Show();
 }
 
 void Console::RunProgram(const std::string& file) {

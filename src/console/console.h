@@ -103,8 +103,11 @@ struct Device {
     std::function<void(KeyPress& key, bool& got)> PollKey;
     // Blocks until input may be there (or a pending key's timer runs out).
     std::function<void()> WaitInput;
-    // Shows the console's cells, cursor and border.
+    // Shows the console's cells, cursor and border; may return before a slow
+    // terminal has them on the screen.
     std::function<void(const Console& con)> Present;
+    // Waits, within a limit, until what was presented is on the screen.
+    std::function<void()> Show;
     // Sounds frequency Hz for ticks of 1/18.2 s; frequency 0 is silence.
     std::function<void(int frequency, int ticks)> Tone;
     std::function<void()> Bell;
@@ -179,6 +182,8 @@ struct Console {
     void PrinterFinish(PrintOutcome& outcome);
 
     // Programs
+    // Puts the screen in view before a step that takes visible time (a
+    // tone, a save, printing, the hand-over), waiting for a slow terminal.
     void Present();
     void RunProgram(const std::string& file);
 

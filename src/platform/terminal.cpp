@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/pacing.h"
 #include "platform/printer.h"
 #include "platform/run.h"
 #include "platform/terminfo.h"
@@ -25,15 +26,31 @@
 namespace tavo {
 
 namespace {
+// The decoder hands the terminal's status answer over as this key, which
+// the device takes for itself.
+constexpr std::uint8_t kStatusAnswerScan = 0xFF;
+// A step that must have its screen in view waits at most this long for a
+// slow terminal to show it.
+constexpr long long kShowLimitMs = 3000;
+
 struct TerminalDevice {
     int in = 0;
     int out = 1;
     int wakeRead = -1;
     KeyDecoder keys;
+    // What the terminal will show once it has taken every committed byte.
     Writer writer;
+    Pacing pacing;
+    // The newest frame presented; drawn once all of it is committed. A frame
+    // not yet drawn is drawn from what the terminal will show when its turn
+    // comes, so a slow terminal never receives one that went stale.
+    Frame want;
+    bool drawn = true;
+    bool draining = false;
+    // Committed bytes the system has not yet taken, sent before anything new.
+    std::string tail;
     std::deque<KeyPress> queue;
     std::vector<DecodedKey> decoded;
-    std::string bytes;
     // A paste that came while the window was too small has had its bell.
     bool pasteBelled = false;
 };
@@ -61,75 +78,135 @@ void WindowSize(int fd, int& rows, int& cols) {
     if (cols <= 0) cols = entryCols;
 }
 
-void Flush(TerminalDevice& t) {
-    if (t.bytes.empty()) return;
-    WriteTerminal(t.out, t.bytes);
-    t.bytes.clear();
+// Writes never wait: what the terminal cannot take yet stays for later, and
+// the program goes on reading keys meanwhile.
+void SetNonBlocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+void Commit(TerminalDevice& t, const std::string& bytes) {
+    PacingCommitted(t.pacing, bytes.size(), NowMs());
+    t.tail += bytes;
+}
+
+void AskStatus(TerminalDevice& t) {
+    Commit(t, kStatusRequest);
+    PacingRequested(t.pacing, NowMs());
+}
+
+// Hands the system as much of the tail as it takes now.
+void WriteSome(TerminalDevice& t) {
+    std::size_t done = 0;
+    while (done < t.tail.size()) {
+        const ssize_t n = write(t.out, t.tail.data() + done, t.tail.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        HangUp();
+    }
+    t.tail.erase(0, done);
+}
+
+// Sends what may go now: the tail, then parts of the newest frame as far as
+// the pacing lets them go.
+void Pump(TerminalDevice& t) {
+    PacingTimers(t.pacing, NowMs());
+    for (;;) {
+        WriteSome(t);
+        if (!t.tail.empty() || t.drawn) return;
+        long long budget = 0;
+        PacingBudget(t.pacing, budget);
+        if (budget == 0) return;  // until the terminal answers
+        std::string part;
+        bool done = false;
+        RenderFramePart(t.writer, t.want, budget, part, done);
+        t.drawn = done;
+        bool due = false;
+        PacingRequestDue(t.pacing, part.size(), !done, t.draining, due);
+        Commit(t, part);
+        if (due) AskStatus(t);
+    }
 }
 
 // After a resize or a stop the terminal may show anything, in any colour
-// and cursor state: the writer forgets all it knew and draws the whole
-// screen again.
-void Redraw(TerminalDevice& t) {
+// and cursor state: the writer forgets all it knew and the newest frame is
+// drawn again whole, when the terminal can take it. After a stop the output
+// is also non-blocking again.
+void Repaint(TerminalDevice& t) {
     int rows = 0;
     int cols = 0;
     WindowSize(t.out, rows, cols);
-    const TerminalCaps caps = t.writer.caps;
-    const bool haveLast = t.writer.haveLast;
-    const Frame last = t.writer.last;
-    InitWriter(t.writer, caps, rows, cols);
-    if (haveLast) RenderFrame(t.writer, last, t.bytes);
-    Flush(t);
+    ForgetTerminal(t.writer, rows, cols);
+    if (t.writer.haveLast) t.drawn = false;
+    SetNonBlocking(t.out);
 }
 
 void TakeDecoded(TerminalDevice& t) {
     for (const DecodedKey& k : t.decoded) {
         const bool typed = k.key.source == Typed;
-        if (t.writer.tooSmall) {
+        if (k.key.ch == 0 && k.key.scan == kStatusAnswerScan) {
+            PacingAnswered(t.pacing, NowMs());
+        } else if (t.writer.tooSmall) {
             // The one way out of a window too small to show anything.
             if (typed && !k.refused && k.key.ch == 3) LeaveWithoutSaving();
             // Keys typed while the screen cannot be seen must not answer
             // anything; a paste rings once.
-            if (typed || !t.pasteBelled) t.bytes += '\a';
+            if (typed || !t.pasteBelled) Commit(t, "\a");
             if (!typed) t.pasteBelled = true;
         } else if (k.refused) {
-            t.bytes += '\a';
+            Commit(t, "\a");
         } else {
             t.queue.push_back(k.key);
         }
         if (k.key.source == PasteEnd) t.pasteBelled = false;
     }
     t.decoded.clear();
-    Flush(t);
 }
 
-// Reads what the terminal has sent, waiting up to timeoutMs (-1: no limit).
-void ReadInput(TerminalDevice& t, int timeoutMs) {
-    struct pollfd fds[2];
+// Waits up to timeoutMs (-1: no limit) for input, a resize, room for output
+// or the pacing's next timer, then takes what came and sends what may go.
+void Wait(TerminalDevice& t, int timeoutMs) {
+    long long deadline = -1;
+    PacingDeadline(t.pacing, deadline);
+    if (deadline >= 0) {
+        const long long left = deadline - NowMs();
+        const int wait = left > 0 ? static_cast<int>(left) : 0;
+        if (timeoutMs < 0 || wait < timeoutMs) timeoutMs = wait;
+    }
+    struct pollfd fds[3];
     fds[0] = {t.in, POLLIN, 0};
     fds[1] = {t.wakeRead, POLLIN, 0};
-    const int n = poll(fds, 2, timeoutMs);
-    if (n < 0) return;  // a signal: the caller looks again
-    if (fds[1].revents & POLLIN) {
-        char drain[64];
-        while (read(t.wakeRead, drain, sizeof drain) > 0) {
+    // Output is watched only while some waits, so idle costs no wake-ups.
+    fds[2] = {t.tail.empty() ? -1 : t.out, POLLOUT, 0};
+    const int n = poll(fds, 3, timeoutMs);
+    if (n > 0) {
+        if (fds[1].revents & POLLIN) {
+            char drain[64];
+            while (read(t.wakeRead, drain, sizeof drain) > 0) {
+            }
+            Repaint(t);
         }
-        Redraw(t);
+        if (fds[0].revents & POLLIN) {
+            char buf[4096];
+            const ssize_t got = read(t.in, buf, sizeof buf);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) HangUp();
+            if (got > 0) FeedKeys(t.keys, std::string(buf, static_cast<std::size_t>(got)), NowMs(), t.decoded);
+        } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            HangUp();
+        }
+        if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) HangUp();
+        TakeDecoded(t);
     }
-    if (fds[0].revents & POLLIN) {
-        char buf[4096];
-        const ssize_t got = read(t.in, buf, sizeof buf);
-        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) HangUp();
-        if (got > 0) FeedKeys(t.keys, std::string(buf, static_cast<std::size_t>(got)), NowMs(), t.decoded);
-    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        HangUp();
-    }
-    TakeDecoded(t);
+    Pump(t);
 }
 
 void PollKey(TerminalDevice& t, KeyPress& key, bool& got) {
     if (t.queue.empty()) {
-        ReadInput(t, 0);
+        Wait(t, 0);
         FeedKeys(t.keys, std::string(), NowMs(), t.decoded);  // a lone Esc whose time is up
         TakeDecoded(t);
     }
@@ -144,27 +221,61 @@ void WaitInput(TerminalDevice& t) {
     if (!t.queue.empty()) return;
     long long deadline = -1;
     KeyDeadline(t.keys, deadline);
-    // No timer at all unless a lone Esc waits to be told from a sequence.
+    // No timer at all unless a lone Esc waits to be told from a sequence
+    // (or the pacing awaits an answer).
     int timeout = -1;
     if (deadline >= 0) {
         const long long left = deadline - NowMs();
         timeout = left > 0 ? static_cast<int>(left) : 0;
     }
-    ReadInput(t, timeout);
+    Wait(t, timeout);
+}
+
+bool SameFrame(const Frame& a, const Frame& b) {
+    return a.cells == b.cells && a.row == b.row && a.col == b.col && a.shape.visible == b.shape.visible &&
+           a.shape.start == b.shape.start && a.shape.end == b.shape.end && a.border == b.border;
 }
 
 void Present(TerminalDevice& t, const Console& con) {
     Frame frame;
     TakeFrame(con, frame);
-    RenderFrame(t.writer, frame, t.bytes);
-    Flush(t);
+    if (!t.writer.haveLast || !SameFrame(frame, t.want)) {
+        t.want = frame;
+        t.drawn = false;
+    }
+    Pump(t);
+}
+
+// Waits, within a limit, until the terminal shows the newest frame, reading
+// keys meanwhile; a terminal that cannot tell is done once the system took it.
+void Show(TerminalDevice& t) {
+    const long long end = NowMs() + kShowLimitMs;
+    t.draining = true;
+    for (;;) {
+        Pump(t);
+        if (t.drawn && t.tail.empty()) {
+            bool due = false;
+            PacingRequestDue(t.pacing, 0, false, true, due);
+            if (due) {
+                AskStatus(t);
+                WriteSome(t);
+            }
+        }
+        bool settled = false;
+        PacingSettled(t.pacing, settled);
+        if (t.drawn && t.tail.empty() && settled) break;
+        const long long left = end - NowMs();
+        if (left <= 0) break;
+        Wait(t, static_cast<int>(left));
+    }
+    t.draining = false;
 }
 
 void Tone(TerminalDevice& t, int frequency, int ticks) {
     // No speaker: the bell stands for the tone, which still takes its time.
     if (frequency > 0) {
-        t.bytes += '\a';
-        Flush(t);
+        Commit(t, "\a");
+        Pump(t);
     }
     if (ticks <= 0) return;
     const long long ns = static_cast<long long>(ticks) * 1000000000LL * 10 / 182;
@@ -174,10 +285,23 @@ void Tone(TerminalDevice& t, int frequency, int ticks) {
 }
 
 void Bell(TerminalDevice& t) {
-    t.bytes += '\a';
-    Flush(t);
+    Commit(t, "\a");
+    Pump(t);
 }
 
+// Before the hand-over: the screen in view, and no sequence left cut short
+// for the restore to land in.
+void HandOver(TerminalDevice& t, const std::string& file) {
+    Show(t);
+    const long long end = NowMs() + kShowLimitMs;
+    while (!t.tail.empty() && NowMs() < end) {
+        struct pollfd fd = {t.out, POLLOUT, 0};
+        poll(&fd, 1, static_cast<int>(end - NowMs()));
+        if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) HangUp();
+        WriteSome(t);
+    }
+    StartProgram(file);
+}
 }  // namespace
 
 void OpenTerminalDevice(Device& dev, int& status) {
@@ -202,6 +326,7 @@ void OpenTerminalDevice(Device& dev, int& status) {
     TerminfoCaps(term, caps);
     std::vector<KeySequence> keys;
     TerminfoKeys(keys);
+    keys.push_back(KeySequence{kStatusAnswer, KeyPress{0, kStatusAnswerScan}});
     InitKeyDecoder(t->keys, keys, caps.utf8);
 
     int wake[2];
@@ -220,15 +345,21 @@ void OpenTerminalDevice(Device& dev, int& status) {
         return;
     }
     InstallSignalHandlers(wake[1]);
+    SetNonBlocking(t->out);
 
     int rows = 0;
     int cols = 0;
     WindowSize(t->out, rows, cols);
     InitWriter(t->writer, caps, rows, cols);
+    InitPacing(t->pacing);
     // The alternate screen keeps the shell's screen for afterwards; the same
-    // bytes take the terminal back after a stop.
-    TerminfoStart(t->bytes);
-    SetResumeBytes(t->bytes);
+    // bytes take the terminal back after a stop. The first status request
+    // tells soon whether the terminal answers at all.
+    std::string start;
+    TerminfoStart(start);
+    SetResumeBytes(start);
+    Commit(*t, start);
+    AskStatus(*t);
 
     dev.PollKey = [t](KeyPress& key, bool& got) { PollKey(*t, key, got); };
     dev.WaitInput = [t]() { WaitInput(*t); };
@@ -236,10 +367,8 @@ void OpenTerminalDevice(Device& dev, int& status) {
     dev.Tone = [t](int frequency, int ticks) { Tone(*t, frequency, ticks); };
     dev.Bell = [t]() { Bell(*t); };
     dev.PrintPage = [](const std::string& page, PrintOutcome& outcome) { PrintPage(page, outcome); };
-    dev.RunProgram = [t](const std::string& file) {
-        Flush(*t);
-        StartProgram(file);
-    };
+    dev.Show = [t]() { Show(*t); };
+    dev.RunProgram = [t](const std::string& file) { HandOver(*t, file); };
     status = 0;
 }
 

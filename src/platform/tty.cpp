@@ -1,5 +1,6 @@
 #include "platform/tty.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ struct RestoreState {
     std::size_t resumeLength;
     int inFd;
     int outFd;
+    int outFlags;  // the file status flags, blocking as the shell left them
     int wakeFd;
 };
 RestoreState gRestore;
@@ -49,7 +51,11 @@ void AllHandled(sigset_t& set) {
     sigaddset(&set, SIGCONT);
 }
 
+// Writes all of bytes, waiting as long as it takes: the program itself
+// writes without blocking, but the restore and the take-back must go whole,
+// and the shell and the next program must not find the terminal so.
 void WriteAll(const char* bytes, std::size_t length) {
+    if (gRestore.outFlags >= 0) fcntl(gRestore.outFd, F_SETFL, gRestore.outFlags);
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = write(gRestore.outFd, bytes + done, length - done);
@@ -157,6 +163,7 @@ void EnterRawMode(int fd, int outFd, const std::string& restore, bool& ok) {
     gRestore.modes = modes;
     gRestore.inFd = fd;
     gRestore.outFd = outFd;
+    gRestore.outFlags = fcntl(outFd, F_GETFL);
     gRestore.wakeFd = -1;
     gRestore.length = restore.size() < sizeof gRestore.bytes ? restore.size() : sizeof gRestore.bytes;
     std::memcpy(gRestore.bytes, restore.data(), gRestore.length);

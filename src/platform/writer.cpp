@@ -244,7 +244,8 @@ void ShowEnlargeRequest(Writer& w, std::string& out) {
     w.tooSmall = true;
 }
 
-void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::string& out) {
+// Stops before a changed cell once out has reached limit; cut tells.
+void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t limit, std::string& out, bool& cut) {
     const int tr = TermRow(l, row);
     if (tr < 0) return;
     const std::size_t base = static_cast<std::size_t>(row * kCols);
@@ -254,6 +255,10 @@ void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::string&
         if (w.shown[base + static_cast<std::size_t>(c)] == want) {
             ++c;
             continue;
+        }
+        if (out.size() >= limit) {
+            cut = true;
+            return;
         }
         std::string move;
         MoveString(w, tr, l.left + c, move);
@@ -374,6 +379,12 @@ void InitWriter(Writer& w, const TerminalCaps& caps, int rows, int cols) {
     ResizeWriter(w, rows, cols);
 }
 
+void ForgetTerminal(Writer& w, int rows, int cols) {
+    ResizeWriter(w, rows, cols);
+    w.term = TermState{};
+    w.shownBorder = -1;
+}
+
 void ResizeWriter(Writer& w, int rows, int cols) {
     w.termRows = rows;
     w.termCols = cols;
@@ -383,6 +394,12 @@ void ResizeWriter(Writer& w, int rows, int cols) {
 }
 
 void RenderFrame(Writer& w, const Frame& frame, std::string& out) {
+    bool done = false;
+    RenderFramePart(w, frame, -1, out, done);
+}
+
+void RenderFramePart(Writer& w, const Frame& frame, long long budget, std::string& out, bool& done) {
+    done = true;
     w.last = frame;
     w.haveLast = true;
     Layout l;
@@ -394,7 +411,13 @@ void RenderFrame(Writer& w, const Frame& frame, std::string& out) {
     if (!w.valid) FullRepaint(w, l, frame, out);
     if (frame.border != w.shownBorder && Margins(w)) PaintMargins(w, l, frame.border, out);
     w.shownBorder = frame.border;
-    for (int row = 0; row < kRows; ++row) RenderRow(w, l, frame, row, out);
+    const std::size_t limit = budget < 0 ? out.max_size() : out.size() + static_cast<std::size_t>(budget);
+    bool cut = false;
+    for (int row = 0; row < kRows && !cut; ++row) RenderRow(w, l, frame, row, limit, out, cut);
+    if (cut) {
+        done = false;
+        return;
+    }
     PlaceCursor(w, l, frame, out);
 }
 
