@@ -36,7 +36,7 @@ TEST(Pacing, AFastTerminalGetsTheWholeWindowAndAFewBytesNoRequest) {
     EXPECT_EQ(p.window, kMaxWindow);
     EXPECT_EQ(Budget(p), kMaxWindow);
     bool settled = false;
-    PacingSettled(p, settled);
+    PacingSettled(p, true, settled);
     EXPECT_TRUE(settled);
 
     // A typed character costs its own byte and nothing more.
@@ -45,9 +45,12 @@ TEST(Pacing, AFastTerminalGetsTheWholeWindowAndAFewBytesNoRequest) {
     EXPECT_FALSE(due);
     Send(p, 1, 10);
     EXPECT_TRUE(p.requests.empty());
-    PacingSettled(p, settled);
+    // A step that wants the screen in view need not wait for that byte on a
+    // fast link; the hand-over, which wants all of it shown, asks.
+    PacingSettled(p, false, settled);
+    EXPECT_TRUE(settled);
+    PacingSettled(p, true, settled);
     EXPECT_FALSE(settled);
-    // Until a step must wait for the screen to be in view.
     PacingRequestDue(p, 0, false, true, due);
     EXPECT_TRUE(due);
     // Half a window of output without a request asks for one.
@@ -70,6 +73,9 @@ TEST(Pacing, ASlowTerminalKeepsLittleInFlight) {
         ASSERT_LE(budget, kMinWindow);
         Send(p, static_cast<std::size_t>(budget), now, true);
         EXPECT_EQ(Budget(p), 0);
+        bool settled = true;
+        PacingSettled(p, false, settled);
+        EXPECT_FALSE(settled);  // a step waits for this part to be shown
         now += (budget + 4) * 1000 / 960;
         PacingAnswered(p, now);
         EXPECT_GE(p.rate, 900);
@@ -102,7 +108,7 @@ TEST(Pacing, ATerminalThatNeverAnswersIsNotWaitedFor) {
     PacingRequestDue(p, 5000, true, true, due);
     EXPECT_FALSE(due);  // and no bytes are spent asking
     bool settled = false;
-    PacingSettled(p, settled);
+    PacingSettled(p, true, settled);
     EXPECT_TRUE(settled);
 
     // An answer that was only late after all: the pacing takes it up.

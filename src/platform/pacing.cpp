@@ -87,6 +87,9 @@ void PacingDeadline(const Pacing& p, long long& deadlineMs) {
     deadlineMs = r.sentMs + wait;
 }
 
-void PacingSettled(const Pacing& p, bool& settled) { settled = p.answers == Answers::Never || p.committed == p.taken; }
+void PacingSettled(const Pacing& p, bool all, bool& settled) {
+    const long long inFlight = p.committed - p.taken;
+    settled = p.answers == Answers::Never || inFlight == 0 || (!all && inFlight * 2 <= p.window);
+}
 
 }  // namespace tavo

@@ -69,7 +69,8 @@ void PacingAnswered(Pacing& p, long long nowMs);
 void PacingTimers(Pacing& p, long long nowMs);
 // When PacingTimers next has work; -1 when no answer is awaited.
 void PacingDeadline(const Pacing& p, long long& deadlineMs);
-// The terminal has said it took everything committed, or cannot say.
-void PacingSettled(const Pacing& p, bool& settled);
+// The terminal has said it took everything committed (all), or all but what
+// the link carries in a moment (at most half the window); or it cannot say.
+void PacingSettled(const Pacing& p, bool all, bool& settled);
 
 }  // namespace tavo

@@ -247,12 +247,20 @@ void Present(TerminalDevice& t, const Console& con) {
 }
 
 // Waits, within a limit, until the terminal shows the newest frame, reading
-// keys meanwhile; a terminal that cannot tell is done once the system took it.
-void Show(TerminalDevice& t) {
+// keys meanwhile; a terminal that cannot tell is done once the system took
+// it. Before the hand-over all of it must be shown; before other steps it
+// is enough that the rest arrives in a moment, so a fast link waits for no
+// answer. A key typed ahead ends the wait, but for the hand-over: the user
+// has gone on, and the frames that key brings replace this one.
+void Show(TerminalDevice& t, bool last) {
     const long long end = NowMs() + kShowLimitMs;
     t.draining = true;
     for (;;) {
+        if (!last && !t.queue.empty()) break;
         Pump(t);
+        bool settled = false;
+        PacingSettled(t.pacing, last, settled);
+        if (t.drawn && t.tail.empty() && settled) break;
         if (t.drawn && t.tail.empty()) {
             bool due = false;
             PacingRequestDue(t.pacing, 0, false, true, due);
@@ -261,9 +269,6 @@ void Show(TerminalDevice& t) {
                 WriteSome(t);
             }
         }
-        bool settled = false;
-        PacingSettled(t.pacing, settled);
-        if (t.drawn && t.tail.empty() && settled) break;
         const long long left = end - NowMs();
         if (left <= 0) break;
         Wait(t, static_cast<int>(left));
@@ -292,7 +297,7 @@ void Bell(TerminalDevice& t) {
 // Before the hand-over: the screen in view, and no sequence left cut short
 // for the restore to land in.
 void HandOver(TerminalDevice& t, const std::string& file) {
-    Show(t);
+    Show(t, true);
     const long long end = NowMs() + kShowLimitMs;
     while (!t.tail.empty() && NowMs() < end) {
         struct pollfd fd = {t.out, POLLOUT, 0};
@@ -367,7 +372,7 @@ void OpenTerminalDevice(Device& dev, int& status) {
     dev.Tone = [t](int frequency, int ticks) { Tone(*t, frequency, ticks); };
     dev.Bell = [t]() { Bell(*t); };
     dev.PrintPage = [](const std::string& page, PrintOutcome& outcome) { PrintPage(page, outcome); };
-    dev.Show = [t]() { Show(*t); };
+    dev.Show = [t]() { Show(*t, false); };
     dev.RunProgram = [t](const std::string& file) { HandOver(*t, file); };
     status = 0;
 }
