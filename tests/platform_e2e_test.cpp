@@ -365,6 +365,52 @@ TEST_F(TerminalRun, HangUpEndsWithoutSavingAHalfEditedScreen) {
     EXPECT_FALSE(FileThere("TAVO.CNF"));
 }
 
+// A terminal that stops taking output (a slow or stalled link) while keys
+// come: the keys still act in order, and when it takes output again it gets
+// the way to the newest screen, not every screen the keys went through.
+TEST_F(TerminalRun, AStalledTerminalGetsOnlyTheNewestScreen) {
+    StartInPty(run_, std::string("exec ") + TAVO_BINARY, dir_, {"TERM=xterm-256color", "LANG=C.UTF-8"}, 25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    ReadSome(run_, 100);
+    const std::size_t before = run_.output.size();
+    // Thirty times the category screen and back to the menu, with nothing
+    // read, each key on its own as typed, so the program waits between them.
+    std::vector<std::string> keys;
+    for (int i = 0; i < 30; ++i) {
+        keys.push_back("C");
+        keys.push_back("\x1bOP");
+    }
+    keys.push_back("C");
+    for (const std::string& key : keys) {
+        SendBytes(run_, key);
+        usleep(20000);
+    }
+    WaitForText(2, "RENAME ALL SALES CATEGORIES");
+    for (std::size_t seen = 0; seen != run_.output.size();) {
+        seen = run_.output.size();
+        ReadSome(run_, 300);
+    }
+    EXPECT_TRUE(run_.screen.unknown.empty()) << run_.screen.unknown.front();
+    EXPECT_TRUE(FileThere("TAVO.CNF"));  // each way back saved
+    // The category screen and the menu each take some 1.5 KB; what is in
+    // flight is held to a few KB.
+    EXPECT_LT(run_.output.size() - before, 8000u);
+    // The same screen as one that saw every step.
+    PtyRun direct;
+    StartInPty(direct, std::string("exec ") + TAVO_BINARY, dir_, {"TERM=xterm-256color", "LANG=C.UTF-8"}, 25, 80);
+    bool ok = false;
+    ReadUntil(
+        direct, kWaitMs,
+        [](PtyRun& r) { return ModelRow(r.screen, 24).find("F10 = Exit Program") != std::string::npos; }, ok);
+    SendBytes(direct, "C");
+    ReadUntil(
+        direct, kWaitMs,
+        [](PtyRun& r) { return ModelRow(r.screen, 2).find("RENAME ALL SALES CATEGORIES") != std::string::npos; }, ok);
+    ReadSome(direct, 300);
+    EXPECT_EQ(DumpModel(run_.screen), DumpModel(direct.screen));
+    StopRun(direct);
+}
+
 TEST_F(TerminalRun, ControlBytesInTheFileShowAsGlyphs) {
     std::string file = DefaultFileBytes();
     const std::size_t line2 = file.find("\r\n") + 2;
