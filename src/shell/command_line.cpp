@@ -475,9 +475,13 @@ void Check(App& app, CommandResult& result) {
         } else {
             int lines = 0;
             CountSettingsLines(bytes, lines);
-            if (lines < kSlots + 1)
-                problems += file + ": " + std::to_string(lines) + " lines instead of " + std::to_string(kSlots + 1) +
-                            ": " + SettingName(lines) + " to " + SettingName(kSlots) + " are missing\n";
+            if (lines < kSlots + 1) {
+                const std::string missing = lines == kSlots
+                                                ? SettingName(kSlots) + " is missing"
+                                                : SettingName(lines) + " to " + SettingName(kSlots) + " are missing";
+                problems += file + ": " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " instead of " +
+                            std::to_string(kSlots + 1) + ": " + missing + "\n";
+            }
             // Lines that are there are judged as their screens would have
             // stored them; missing ones load as defaults.
             const int present = lines - 1 < kSlots ? lines - 1 : kSlots;
