@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include <functional>
+
 #include "console/toolkit.h"
 #include "harness.h"
 
@@ -91,6 +93,55 @@ TEST(ConsoleModel, ReadKeyNeverWaitsAndInsTogglesTheLock) {
         }
     });
     EXPECT_EQ(run.end, RunEnd::Returned);
+}
+
+// A slow terminal may still be drawing what was presented. Waiting for a
+// key must not wait for it (the keys typed meanwhile are read and their
+// frames replace it); a step that takes visible time must see it shown.
+TEST(ConsoleModel, OnlyStepsThatTakeTimeWaitForTheScreen) {
+    Console con;
+    std::string log;
+    bool keyReady = false;
+    con.Dev.PollKey = [&](KeyPress& key, bool& got) {
+        got = keyReady;
+        key = KeyPress{13, 0};
+        keyReady = false;
+    };
+    con.Dev.WaitInput = [&] {
+        log += 'W';
+        keyReady = true;
+    };
+    con.Dev.Present = [&](const Console&) { log += 'P'; };
+    con.Dev.Show = [&] { log += 'S'; };
+    con.Dev.Tone = [&](int, int) { log += 'T'; };
+    con.Dev.PrintPage = [&](const std::string&, PrintOutcome&) { log += 'L'; };
+    con.Dev.RunProgram = [&](const std::string&) { log += 'R'; };
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        const char* want;
+    } cases[] = {
+        {"a key",
+         [&] {
+             KeyPress key;
+             con.WaitKey(key);
+         },
+         "PW"},
+        {"a tone", [&] { con.PlayTone(440, 1); }, "PST"},
+        {"printing",
+         [&] {
+             PrintOutcome outcome = PrintQueued;
+             con.PrinterFinish(outcome);
+         },
+         "PSL"},
+        {"the hand-over", [&] { con.RunProgram("TAVO.EXE"); }, "PSR"},
+        {"a save", [&] { con.Present(); }, "PS"},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        c.run();
+        EXPECT_EQ(log, c.want) << c.step;
+    }
 }
 
 TEST(Toolkit, DrawBoxShapes) {
