@@ -132,14 +132,21 @@ void OnContinue(int) {
     errno = saved;
 }
 
-void InstallStop() {
+// Runs handler on sig with flags; with blockHandled, every other handled
+// signal waits until it is done.
+void Catch(int sig, void (*handler)(int), int flags, bool blockHandled) {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
-    AllHandled(sa.sa_mask);
-    sa.sa_handler = OnStop;
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTSTP, &sa, nullptr);
+    if (blockHandled)
+        AllHandled(sa.sa_mask);
+    else
+        sigemptyset(&sa.sa_mask);
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
+    sigaction(sig, &sa, nullptr);
 }
+
+void InstallStop() { Catch(SIGTSTP, OnStop, SA_RESTART, true); }
 
 void OnResize(int) {
     const int saved = errno;
@@ -200,28 +207,11 @@ void RestoreTerminal() {
 
 void InstallSignalHandlers(int wakeFd) {
     gRestore.wakeFd = wakeFd;
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    AllHandled(sa.sa_mask);
-    sa.sa_handler = OnExitSignal;
-    sa.sa_flags = SA_RESETHAND;
-    for (int sig : kExitSignals) sigaction(sig, &sa, nullptr);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, nullptr);
-
+    for (int sig : kExitSignals) Catch(sig, OnExitSignal, SA_RESETHAND, true);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig, OnExitSignal, SA_RESETHAND, true);
     InstallStop();
-    struct sigaction cont;
-    std::memset(&cont, 0, sizeof cont);
-    AllHandled(cont.sa_mask);
-    cont.sa_handler = OnContinue;
-    cont.sa_flags = SA_RESTART;
-    sigaction(SIGCONT, &cont, nullptr);
-
-    struct sigaction winch;
-    std::memset(&winch, 0, sizeof winch);
-    sigemptyset(&winch.sa_mask);
-    winch.sa_handler = OnResize;
-    winch.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &winch, nullptr);
+    Catch(SIGCONT, OnContinue, SA_RESTART, true);
+    Catch(SIGWINCH, OnResize, SA_RESTART, false);
 
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
