@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,16 @@
 #include "shell/shell.h"
 
 namespace {
-void WriteAll(int fd, const std::string& bytes) {
+void WriteAll(int fd, const std::string& bytes, bool& ok) {
+    ok = true;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a closed pipe or a full disk: nothing more can be said
+        if (n <= 0) {
+            ok = false;
+            return;
+        }
         done += static_cast<std::size_t>(n);
     }
 }
@@ -29,8 +34,15 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     tavo::CommandResult result;
     tavo::RunCommandLine(app, args, result);
-    WriteAll(STDOUT_FILENO, result.Out);
-    WriteAll(STDERR_FILENO, result.Err);
+    bool written = false;
+    WriteAll(STDOUT_FILENO, result.Out, written);
+    // A script that keeps --list or --report must not take a cut one for a
+    // whole one: a full disk or a closed output is a failure.
+    if (!written) {
+        result.Err += "tavo-config: cannot write standard output: " + std::string(std::strerror(errno)) + "\n";
+        if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
+    }
+    WriteAll(STDERR_FILENO, result.Err, written);
     if (!result.FullScreen) return result.Status;
     int status = 0;
     tavo::OpenTerminalDevice(app.Con.Dev, status);

@@ -402,6 +402,25 @@ TEST_F(InTempDir, ReportHasItsLinesWithoutTheFormFeed) {
     EXPECT_EQ(run.out.substr(run.out.size() - 51), "FOOTER Line #6: The Configure Program's Main Menu.\n");
 }
 
+// Output that cannot be written (a full disk, a closed descriptor) is a
+// failure, never a cut listing with status 0.
+TEST_F(InTempDir, OutputThatCannotBeWrittenFails) {
+    const struct {
+        const char* name;
+        const char* redirect;
+    } cases[] = {{"full disk", "> /dev/full"}, {"closed", ">&-"}};
+    for (const auto& c : cases) {
+        for (const char* option : {"--list", "--report"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + option);
+            const std::string command = std::string(TAVO_BINARY) + " " + option + " " + c.redirect + " 2> err.txt";
+            const int status = std::system(command.c_str());
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_NE(ReadFile("err.txt").find("tavo-config: cannot write standard output"), std::string::npos);
+        }
+    }
+}
+
 struct CheckCase {
     const char* name;
     std::string file;
