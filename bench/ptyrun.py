@@ -13,6 +13,8 @@ from frame_bound import frame_bound, snapshot
 from termmodel import Terminal
 
 ENV = {"TERM": "xterm-256color", "LANG": "C.UTF-8"}
+STATUS_REQUEST = b"\x1b[5n"
+STATUS_ANSWER = b"\x1b[0n"
 
 # Sequences the model did not understand, by program: a figure taken through
 # a misread screen would not be true, so the report names them.
@@ -40,41 +42,60 @@ class Session:
         self.pid, self.fd = pid, fd
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         self.term = Terminal(rows, cols)
-        self.log = []  # (time, bytes) of every read
+        # Status requests are answered from the bytes as they are read, not
+        # after the model has parsed them: a writer that paces itself by the
+        # answers must not wait for this model's own (slow) time.
+        self.term.answer_status = False
+        self.tail = b""
+        self.pending = []  # (time, bytes) read, not yet given to the model
+        self.log = []  # (time, bytes, look after them) of every read
         self.total = 0
+        self.last_read = None
         self.ended = False
 
     # -- reading ----------------------------------------------------------
     def _read(self, limit=65536):
-        """One read; the model takes it at once and its answers (status
-        reports) go back at once, as a terminal's would."""
+        """One read, timed and answered at once, as a terminal would."""
         try:
             data = os.read(self.fd, limit)
         except OSError:
             data = b""
-        t = now()  # before the model's own time
+        t = now()
         if not data:
             self.ended = True
             return b""
-        self.term.feed(data)
-        if self.term.replies:
-            os.write(self.fd, self.term.replies)
-            self.term.replies = b""
-        self.log.append((t, data, self.term.visible()))
+        seen = self.tail + data
+        asked = seen.count(STATUS_REQUEST)
+        if asked:
+            os.write(self.fd, STATUS_ANSWER * asked)
+        self.tail = seen[-(len(STATUS_REQUEST) - 1):]
+        self.pending.append((t, data))
         self.total += len(data)
+        self.last_read = t
         return data
+
+    def feed(self):
+        """Gives what was read to the model, noting the look after each read."""
+        for t, data in self.pending:
+            self.term.feed(data)
+            if self.term.replies:  # a cursor report: needs the model's position
+                os.write(self.fd, self.term.replies)
+                self.term.replies = b""
+            self.log.append((t, data, self.term.visible()))
+        self.pending = []
 
     def read_quiet(self, first_ms=3000, quiet_ms=150, limit_ms=20000):
         """Reads until nothing has come for quiet_ms after the first byte
         (or first_ms without any). Returns the log entries read."""
         start = len(self.log)
+        got = False
         deadline = now() + limit_ms / 1000
         while not self.ended and now() < deadline:
-            wait = (quiet_ms if len(self.log) > start else first_ms) / 1000
-            r, _, _ = select.select([self.fd], [], [], wait)
+            r, _, _ = select.select([self.fd], [], [], (quiet_ms if got else first_ms) / 1000)
             if not r:
                 break
-            self._read()
+            got = bool(self._read()) or got
+        self.feed()
         return self.log[start:]
 
     def send(self, data):

@@ -90,12 +90,13 @@ def throttled(binary, keys, settings, rate=RATE, after_bytes=100, gap_ms=20, qui
                     data = s._read(int(budget))
                     if data:
                         budget -= len(data)
-                        last_byte = s.log[-1][0]
+                        last_byte = s.last_read
                         got = True
             if not got:
                 if not pending and last_byte is not None and t - last_byte > quiet_s:
                     break
                 time.sleep(0.002)
+        s.feed()
         return {
             "bytes": s.total,
             "last_byte_after_last_key_ms": (last_byte - last_key) * 1000 if last_byte and last_key else None,

@@ -60,6 +60,7 @@ class Terminal:
         self.saved = None
         self.bells = 0
         self.replies = b""  # what the terminal answers, for its owner to send
+        self.answer_status = True
         self.last_char = " "
         self.unknown = []
         self.state = "text"
@@ -267,7 +268,7 @@ class Terminal:
                 self.insert_mode = final == "h"
         elif final == "n":
             # Status and cursor reports, answered as a terminal does.
-            if p[0] == 5:
+            if p[0] == 5 and self.answer_status:
                 self.replies += b"\x1b[0n"
             elif p[0] == 6:
                 self.replies += b"\x1b[%d;%dR" % (self.row + 1, min(self.col, self.cols - 1) + 1)

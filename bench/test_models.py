@@ -8,7 +8,9 @@ import unittest
 sys.dont_write_bytecode = True  # nothing left behind in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import workdir  # noqa: E402
 from frame_bound import frame_bound, move_cost, sgr_cost, snapshot  # noqa: E402
+from ptyrun import Session  # noqa: E402
 from termmodel import DEFAULT_PEN, Terminal  # noqa: E402
 
 BLUE_WHITE = (15, 4, False, False, False, False, False)
@@ -150,6 +152,21 @@ class FrameBoundTest(unittest.TestCase):
         self.assertEqual(sgr_cost(DEFAULT_PEN, BLUE_WHITE), 8)  # ESC [ 9 7 ; 4 4 m
         bold = (15, 4, True, False, False, False, False)
         self.assertEqual(sgr_cost(bold, DEFAULT_PEN), 3)  # ESC [ m
+
+
+class SessionTest(unittest.TestCase):
+    def test_a_status_request_split_over_reads_is_answered_once(self):
+        # The program asks in two pieces, then shows what came back.
+        script = "stty raw -echo; printf '\\033['; sleep 0.2; printf '5n'; head -c 4 | od -An -c | tr -s ' '"
+        work = workdir.make()
+        s = Session(["/bin/sh", "-c", script], work)
+        try:
+            s.read_quiet(3000, 500)
+            s.read_quiet(3000, 300)
+            self.assertIn("033 [ 0 n", s.term.screen_text())
+        finally:
+            s.stop()
+            workdir.remove(work)
 
 
 if __name__ == "__main__":
