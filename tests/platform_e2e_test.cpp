@@ -411,6 +411,25 @@ TEST_F(TerminalRun, AStalledTerminalGetsOnlyTheNewestScreen) {
     StopRun(direct);
 }
 
+// A terminal that never answers a status request still gets every screen,
+// and is asked no more once that is clear.
+TEST_F(TerminalRun, ATerminalThatNeverAnswersGetsEveryScreen) {
+    run_.answer = false;
+    StartInPty(run_, std::string("exec ") + TAVO_BINARY, dir_, {"TERM=xterm-256color", "LANG=C.UTF-8"}, 25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    WaitForText(1, "C O N F I G U R E    T A V O");
+    SendBytes(run_, "C");
+    WaitForText(2, "RENAME ALL SALES CATEGORIES");
+    SendBytes(run_, "\x1bOP");
+    WaitForText(1, "C O N F I G U R E    T A V O");
+    ReadSome(run_, 200);
+    std::size_t requests = 0;
+    for (std::size_t at = run_.output.find("\x1b[5n"); at != std::string::npos;
+         at = run_.output.find("\x1b[5n", at + 1))
+        ++requests;
+    EXPECT_LE(requests, 2u);  // the first, and one while the first screen still waited for it
+}
+
 TEST_F(TerminalRun, ControlBytesInTheFileShowAsGlyphs) {
     std::string file = DefaultFileBytes();
     const std::size_t line2 = file.find("\r\n") + 2;
