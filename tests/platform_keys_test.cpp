@@ -113,6 +113,9 @@ const std::vector<KeyCase> kCases = {
      {{"\x1b[200~x\x1b[2", 0}, Later(100), {"01~", 200}},
      {PastedKey('x'), kEndOfPaste}},
     {"a paste's start split across reads", {{"\x1b[20", 0}, {"0~y\x1b[201~", 5}}, {PastedKey('y'), kEndOfPaste}},
+    {"a character cut in a paste waits however long it takes",
+     {{"\x1b[200~\xc3", 0}, Later(100), {"\xa9\xe2\x95", 200}, {"\x94\x1b[201~", 300}},
+     {PastedKey(130), PastedKey(201), kEndOfPaste}},
     // Typed characters
     {"latin letters", {{"\xc3\xa9\xc3\xbc\xc2\xa3\xc2\xbd", 0}}, {{130, 0}, {129, 0}, {156, 0}, {171, 0}}},
     {"box and block characters", {{"\xe2\x95\x94\xe2\x96\x88", 0}}, {{201, 0}, {219, 0}}},
@@ -163,8 +166,12 @@ TEST(KeyDecoder, DeadlineOnlyWhileSomethingWaits) {
     EXPECT_EQ(deadline, -1);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1].key.ch, 27);
-    // A paste's end that has begun to come sets no timer.
+    // A paste's end that has begun to come sets no timer, nor does a
+    // character begun in a paste.
     FeedKeys(d, "\x1b[200~z\x1b[20", 300, out);
+    KeyDeadline(d, deadline);
+    EXPECT_EQ(deadline, -1);
+    FeedKeys(d, "1~\x1b[200~\xc3", 400, out);
     KeyDeadline(d, deadline);
     EXPECT_EQ(deadline, -1);
 }

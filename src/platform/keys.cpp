@@ -127,8 +127,10 @@ void DecodePrintable(KeyDecoder& d, bool timedOut, std::uint8_t source, std::vec
 }
 
 // Inside a paste every byte is text, Esc and control codes included (as
-// characters with no place in a setting), until the paste's end comes.
-void DecodePaste(KeyDecoder& d, bool timedOut, std::vector<DecodedKey>& out, bool& wait) {
+// characters with no place in a setting), until the paste's end comes. Nothing
+// in it is timed: a character cut between two reads of a slow link is still
+// one character.
+void DecodePaste(KeyDecoder& d, std::vector<DecodedKey>& out, bool& wait) {
     const std::string end = kPasteEnd;
     while (!d.pending.empty()) {
         const auto b = static_cast<unsigned char>(d.pending[0]);
@@ -153,7 +155,7 @@ void DecodePaste(KeyDecoder& d, bool timedOut, std::vector<DecodedKey>& out, boo
                 Emit(out, b, 0, Pasted);
             continue;
         }
-        DecodePrintable(d, timedOut, Pasted, out, wait);
+        DecodePrintable(d, false, Pasted, out, wait);
         if (wait) return;
     }
 }
@@ -162,7 +164,7 @@ void Decode(KeyDecoder& d, bool timedOut, std::vector<DecodedKey>& out) {
     while (!d.pending.empty()) {
         if (d.inPaste) {
             bool wait = false;
-            DecodePaste(d, timedOut, out, wait);
+            DecodePaste(d, out, wait);
             if (wait) return;
             continue;
         }
@@ -231,9 +233,9 @@ void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vec
 }
 
 void KeyDeadline(const KeyDecoder& d, long long& deadlineMs) {
-    // A paste's end that has only begun to come is waited for without a timer.
-    const bool endComing = d.inPaste && StartsWith(kPasteEnd, d.pending);
-    deadlineMs = d.pending.empty() || endComing ? -1 : d.lastByteMs + kEscDelayMs;
+    // What a paste has left waiting (its end, or a character begun) is
+    // waited for without a timer.
+    deadlineMs = d.pending.empty() || d.inPaste ? -1 : d.lastByteMs + kEscDelayMs;
 }
 
 }  // namespace tavo
