@@ -299,9 +299,9 @@ void Bell(TerminalDevice& t) {
 void HandOver(TerminalDevice& t, const std::string& file) {
     Show(t, true);
     const long long end = NowMs() + kShowLimitMs;
-    while (!t.tail.empty() && NowMs() < end) {
+    for (long long left = kShowLimitMs; !t.tail.empty() && left > 0; left = end - NowMs()) {
         struct pollfd fd = {t.out, POLLOUT, 0};
-        poll(&fd, 1, static_cast<int>(end - NowMs()));
+        poll(&fd, 1, static_cast<int>(left));
         if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) HangUp();
         WriteSome(t);
     }
