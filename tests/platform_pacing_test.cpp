@@ -90,6 +90,34 @@ TEST(Pacing, ASlowTerminalKeepsLittleInFlight) {
     EXPECT_EQ(p.window, kMaxWindow);
 }
 
+// A link that turns slow: an answer narrows the window below what was sent
+// after its request without asking. The output held back must ask, or no
+// answer would ever open the window again.
+TEST(Pacing, OutputHeldBackWithNothingAskedAsks) {
+    Pacing p;
+    InitPacing(p);
+    Send(p, 100, 0, true);
+    PacingAnswered(p, 1);
+    ASSERT_EQ(p.window, kMaxWindow);
+    Send(p, kMaxWindow / 2, 10);  // a screen, with its request
+    ASSERT_EQ(p.requests.size(), 1u);
+    Send(p, 300, 20);  // typing: small frames, not asked about
+    ASSERT_EQ(p.requests.size(), 1u);
+    bool due = true;
+    PacingHeldNeedsRequest(p, due);
+    EXPECT_FALSE(due);
+    PacingAnswered(p, 2200);  // the screen took two seconds
+    EXPECT_EQ(p.window, kMinWindow);
+    EXPECT_EQ(Budget(p), 0);
+    PacingHeldNeedsRequest(p, due);
+    EXPECT_TRUE(due);
+    Send(p, 0, 2200, true);
+    PacingHeldNeedsRequest(p, due);
+    EXPECT_FALSE(due);  // one request is enough
+    PacingAnswered(p, 2500);
+    EXPECT_EQ(Budget(p), kMinWindow);
+}
+
 TEST(Pacing, ATerminalThatNeverAnswersIsNotWaitedFor) {
     Pacing p;
     InitPacing(p);

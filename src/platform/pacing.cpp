@@ -36,6 +36,12 @@ void PacingRequestDue(const Pacing& p, std::size_t pending, bool cut, bool drain
     due = cut || draining || unasked * 2 >= p.window;
 }
 
+void PacingHeldNeedsRequest(const Pacing& p, bool& due) {
+    long long budget = 0;
+    PacingBudget(p, budget);
+    due = budget == 0 && p.requests.empty() && p.committed > p.taken;
+}
+
 void PacingRequested(Pacing& p, long long nowMs) { p.requests.push_back(StatusRequest{p.committed, nowMs}); }
 
 void PacingAnswered(Pacing& p, long long nowMs) {

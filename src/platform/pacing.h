@@ -60,6 +60,11 @@ void PacingCommitted(Pacing& p, std::size_t n, long long nowMs);
 // (more must wait for the answer), or when the caller waits for the
 // terminal to show everything.
 void PacingRequestDue(const Pacing& p, std::size_t pending, bool cut, bool draining, bool& due);
+// Whether output held back by the window needs a request of its own: when
+// no answer is awaited, none would ever come to open the window again (an
+// answer that found the link slower than thought can leave bytes not yet
+// asked about beyond the narrowed window).
+void PacingHeldNeedsRequest(const Pacing& p, bool& due);
 // A request has just been committed (its bytes counted already).
 void PacingRequested(Pacing& p, long long nowMs);
 // The terminal answered a request.

@@ -120,7 +120,15 @@ void Pump(TerminalDevice& t) {
         if (!t.tail.empty() || t.drawn) return;
         long long budget = 0;
         PacingBudget(t.pacing, budget);
-        if (budget == 0) return;  // until the terminal answers
+        if (budget == 0) {  // until the terminal answers
+            bool ask = false;
+            PacingHeldNeedsRequest(t.pacing, ask);
+            if (ask) {
+                AskStatus(t);
+                WriteSome(t);
+            }
+            return;
+        }
         std::string part;
         bool done = false;
         RenderFramePart(t.writer, t.want, budget, part, done);
