@@ -130,5 +130,25 @@ TEST_F(PrinterQueue, OutcomesOfTheQueueAndTheFile) {
     EXPECT_FALSE(FileThere("elsewhere/made.prn"));
 }
 
+// A link that another user laid in a directory not theirs is not followed,
+// so nobody can have the report appended to a file of the one who prints.
+TEST_F(PrinterQueue, ALinkOfAnotherUserIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the link away";
+    Lp("cat >/dev/null\nexit 1\n");
+    WriteFile("victim", "kept\n");
+    ASSERT_EQ(::symlink("victim", "TAVO.PRN"), 0);
+    ASSERT_EQ(::lchown("TAVO.PRN", 65534, 65534), 0);
+    PrintOutcome outcome = PrintQueued;
+    PrintPage("X\r\n", outcome);
+    EXPECT_EQ(outcome, PrintLost);
+    EXPECT_EQ(ReadFile("victim"), "kept\n");
+    // The directory's owner may lay one: it is followed.
+    ASSERT_EQ(::chown(".", 65534, 65534), 0);
+    PrintPage("Y\r\n", outcome);
+    EXPECT_EQ(outcome, PrintSavedToFile);
+    EXPECT_EQ(ReadFile("victim"), "kept\nY\r\n");
+    ASSERT_EQ(::chown(".", 0, 0), 0);
+}
+
 }  // namespace
 }  // namespace tavo::test

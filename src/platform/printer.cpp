@@ -88,9 +88,17 @@ void AppendToFile(const std::string& text, PrintOutcome& outcome) {
     outcome = PrintLost;
     struct stat before {};
     const bool existed = lstat("TAVO.PRN", &before) == 0;
+    const bool link = existed && S_ISLNK(before.st_mode);
+    if (link) {
+        // As the system itself judges links in shared directories: one laid
+        // by another user (not the directory's owner) could point the report
+        // into any file the program may write, so it is not followed.
+        struct stat here {};
+        if (before.st_uid != geteuid() && (stat(".", &here) != 0 || here.st_uid != before.st_uid)) return;
+    }
     // A link is written through only to a file that is already there: one
     // that points nowhere must not make the report create a file elsewhere.
-    const int create = existed && S_ISLNK(before.st_mode) ? 0 : O_CREAT;
+    const int create = link ? 0 : O_CREAT;
     // Non-blocking open, so a FIFO under the name cannot stall the program;
     // only a plain file with a write bit takes the page, even for root.
     const int fd = open("TAVO.PRN", O_WRONLY | O_APPEND | create | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
