@@ -26,7 +26,7 @@ def now():
 
 
 class Session:
-    def __init__(self, argv, cwd, env=None, rows=25, cols=80):
+    def __init__(self, argv, cwd, env=None, rows=25, cols=80, answers=True):
         self.argv = argv
         environment = dict(ENV)
         environment["PATH"] = os.path.join(cwd, "bin") + ":/usr/bin:/bin"
@@ -46,6 +46,7 @@ class Session:
         # after the model has parsed them: a writer that paces itself by the
         # answers must not wait for this model's own (slow) time.
         self.term.answer_status = False
+        self.answers = answers  # False: a terminal that never answers
         self.tail = b""
         self.pending = []  # (time, bytes) read, not yet given to the model
         self.log = []  # (time, bytes, look after them) of every read
@@ -66,7 +67,7 @@ class Session:
             return b""
         seen = self.tail + data
         asked = seen.count(STATUS_REQUEST)
-        if asked:
+        if asked and self.answers:
             os.write(self.fd, STATUS_ANSWER * asked)
         self.tail = seen[-(len(STATUS_REQUEST) - 1):]
         self.pending.append((t, data))

@@ -60,11 +60,12 @@ def full_speed(binary, keys, settings):
         workdir.remove(work)
 
 
-def throttled(binary, keys, settings, rate=RATE, after_bytes=100, gap_ms=20, quiet_s=2.0, limit_s=90):
-    """The slow run. Keys start once after_bytes have arrived, gap_ms apart.
+def throttled(binary, keys, settings, rate=RATE, after_bytes=100, gap_ms=20, quiet_s=2.0, limit_s=90, answers=True):
+    """The slow run. Keys start once after_bytes have arrived, gap_ms apart;
+    answers=False stands for a terminal that never answers status requests.
     Returns the figures and the final visible screen."""
     work = workdir.make(settings)
-    s = Session([binary], work)
+    s = Session([binary], work, answers=answers)
     try:
         budget = 0.0
         last_tick = now()
@@ -126,6 +127,13 @@ def measure(binary, name, settings, out, rate=RATE):
             f" target {TIME_TARGET[name]})")
     out(f"slow_link.{name}.last_byte_after_start: {slow['last_byte_ms']:.0f} ms")
     out(f"slow_link.{name}.final_screen_as_at_full_speed: {'yes' if got == want else 'NO'}")
+    # The same behind a terminal that never answers a status request.
+    mute, got = throttled(binary, keys, settings, rate=rate, answers=False)
+    t = mute["last_byte_after_last_key_ms"]
+    out(f"slow_link.{name}.no_answers.bytes_sent: {mute['bytes']} bytes ({mute['bytes'] / both:.2f}x)")
+    out(f"slow_link.{name}.no_answers.last_byte_after_last_key: "
+        + ("n/a" if t is None else f"{t:.0f} ms ({t / final_ms:.2f}x the final screen's time)"))
+    out(f"slow_link.{name}.no_answers.final_screen_as_at_full_speed: {'yes' if got == want else 'NO'}")
 
 
 def main():
