@@ -136,6 +136,20 @@ def peak_without_file(binary):
         workdir.remove(work)
 
 
+def idle_without_answers(binary, settings):
+    """Idle at the main menu behind a terminal that never answers a status
+    request: a writer waiting for an answer must not keep waking up."""
+    work = workdir.make(settings)
+    s = Session([binary], work, answers=False)
+    try:
+        s.first_frame(until=menu_ready)
+        s.read_quiet(1000, 500)
+        return s.idle(IDLE_S)
+    finally:
+        s.stop()
+        workdir.remove(work)
+
+
 def tavo_work(binary, settings):
     """The work compared with the peers, and this program's own extras."""
     fig = {}
@@ -313,6 +327,9 @@ def main():
     idle_field = tavo["idle_field"]
     out(f"idle.entry_field.cpu: {idle_field['cpu_ns']} ns over {IDLE_S} s")
     out(f"idle.entry_field.wakeups: {idle_field['slices']} ({idle_field['switches']} context switches) over {IDLE_S} s")
+    mute = idle_without_answers(binary, shop)
+    out(f"idle.main_menu.no_answers.cpu: {mute['cpu_ns']} ns over {IDLE_S} s (a terminal that never answers)")
+    out(f"idle.main_menu.no_answers.wakeups: {mute['slices']} ({mute['switches']} context switches) over {IDLE_S} s")
     esc_menu = tavo["esc_menu"]
     if esc_menu["ms"] is None:
         out(f"esc.main_menu: nothing visible changes ({esc_menu['bytes']} bytes; the menu is saved and drawn the same)")
