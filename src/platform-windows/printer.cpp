@@ -1,0 +1,151 @@
+#include "platform-windows/printer.h"
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <memory>
+
+#include "console/console.h"
+
+namespace tavo {
+
+namespace {
+// The text document in the code page the spooler's text printing reads.
+void PageToAnsi(const CodePage& cp, const std::string& page, std::string& text) {
+    std::wstring wide;
+    for (char c : page) {
+        const auto b = static_cast<unsigned char>(c);
+        wide += (b == '\r' || b == '\n' || b == '\f') ? static_cast<wchar_t>(b) : cp.glyph[b];
+    }
+    text.clear();
+    if (wide.empty()) return;
+    const int n =
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return;
+    text.resize(static_cast<std::size_t>(n));
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
+}
+
+struct SpoolJob {
+    std::wstring printer;
+    std::string text;
+    volatile LONG queued = 0;
+};
+
+DWORD WINAPI RunSpoolJob(LPVOID arg) {
+    // The job owns itself from here: a job that outlives the time limit
+    // still finds its data.
+    std::unique_ptr<std::shared_ptr<SpoolJob>> hold(static_cast<std::shared_ptr<SpoolJob>*>(arg));
+    SpoolJob& job = **hold;
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(job.printer.data(), &h, nullptr)) return 0;
+    wchar_t docName[] = L"TAVO settings report";
+    wchar_t dataType[] = L"TEXT";
+    DOC_INFO_1W doc{docName, nullptr, dataType};
+    bool ok = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;
+    if (ok) {
+        ok = StartPagePrinter(h) != 0;
+        DWORD written = 0;
+        if (ok)
+            ok = WritePrinter(h, job.text.data(), static_cast<DWORD>(job.text.size()), &written) &&
+                 written == job.text.size();
+        if (!EndPagePrinter(h)) ok = false;
+        if (!EndDocPrinter(h)) ok = false;
+    }
+    ClosePrinter(h);
+    if (ok) InterlockedExchange(&job.queued, 1);
+    return 0;
+}
+}  // namespace
+
+void PageToUtf8(const CodePage& cp, const std::string& page, std::string& text) {
+    text.clear();
+    for (char c : page) {
+        const auto b = static_cast<unsigned char>(c);
+        const unsigned u = (b == '\r' || b == '\n' || b == '\f') ? b : static_cast<unsigned>(cp.glyph[b]);
+        if (u < 0x80) {
+            text += static_cast<char>(u);
+        } else if (u < 0x800) {
+            text += static_cast<char>(0xC0 | (u >> 6));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | (u >> 12));
+            text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+}
+
+void SpoolPage(const CodePage& cp, const std::wstring& printer, const std::string& page, bool& queued) {
+    queued = false;
+    auto job = std::make_shared<SpoolJob>();
+    job->printer = printer;
+    PageToAnsi(cp, page, job->text);
+    auto* arg = new std::shared_ptr<SpoolJob>(job);
+    HANDLE thread = CreateThread(nullptr, 0, RunSpoolJob, arg, 0, nullptr);
+    if (thread == nullptr) {
+        delete arg;
+        return;
+    }
+    // A printer on the network may never answer; the page then goes to
+    // the file and the late job is left to end by itself.
+    const DWORD waited = WaitForSingleObject(thread, kPrintTimeLimitMs);
+    CloseHandle(thread);
+    queued = waited == WAIT_OBJECT_0 && job->queued != 0;
+}
+
+void AppendToPrinterFile(const std::string& text, int& outcome) {
+    outcome = PrintLost;
+    const DWORD attrs = GetFileAttributesW(L"TAVO.PRN");
+    const bool existed = attrs != INVALID_FILE_ATTRIBUTES;
+    // Only a plain file without the read-only attribute takes the page.
+    if (existed && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) return;
+    HANDLE h = CreateFileW(L"TAVO.PRN", FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_DATA, FILE_SHARE_READ,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    LARGE_INTEGER size{};
+    bool saved = GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size);
+    const bool plain = saved;
+    if (saved) {
+        LARGE_INTEGER end{};
+        saved = SetFilePointerEx(h, LARGE_INTEGER{}, &end, FILE_END) != 0;
+        DWORD done = 0;
+        std::size_t at = 0;
+        while (saved && at < text.size()) {
+            const DWORD chunk = static_cast<DWORD>(text.size() - at > (1u << 20) ? (1u << 20) : text.size() - at);
+            saved = WriteFile(h, text.data() + at, chunk, &done, nullptr) && done == chunk;
+            at += done;
+        }
+        if (saved) saved = FlushFileBuffers(h) != 0;
+    }
+    // A part of the page would read as a whole report: cut the file back.
+    if (!saved && plain) {
+        SetFilePointerEx(h, size, nullptr, FILE_BEGIN);
+        SetEndOfFile(h);
+    }
+    CloseHandle(h);
+    if (!saved && !existed) DeleteFileW(L"TAVO.PRN");
+    if (saved) outcome = PrintSavedToFile;
+}
+
+void PrintPage(const CodePage& cp, const std::string& page, int& outcome) {
+    DWORD size = 0;
+    GetDefaultPrinterW(nullptr, &size);
+    bool queued = false;
+    if (size > 0) {
+        std::wstring name(size, L'\0');
+        if (GetDefaultPrinterW(name.data(), &size)) {
+            name.resize(size > 0 ? size - 1 : 0);
+            SpoolPage(cp, name, page, queued);
+        }
+    }
+    if (queued) {
+        outcome = PrintQueued;
+        return;
+    }
+    std::string text;
+    PageToUtf8(cp, page, text);
+    AppendToPrinterFile(text, outcome);
+}
+
+}  // namespace tavo

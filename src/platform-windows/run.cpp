@@ -1,0 +1,64 @@
+#include "platform-windows/run.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform-windows/modes.h"
+
+namespace tavo {
+
+namespace {
+void Reason(DWORD err, std::string& text) {
+    char* msg = nullptr;
+    const DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, err, 0, reinterpret_cast<LPSTR>(&msg), 0, nullptr);
+    text = n > 0 && msg != nullptr ? std::string(msg, n) : "error " + std::to_string(err);
+    if (msg != nullptr) LocalFree(msg);
+    // One line: the system's text ends with a line end and often a stop.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+}
+}  // namespace
+
+void StartProgram(const std::string& file) {
+    RestoreConsole();
+    const std::wstring name(file.begin(), file.end());
+    // The full name in the current directory: CreateProcessW then looks
+    // nowhere else.
+    DWORD err = 0;
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD n = GetFullPathNameW(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
+    if (n >= path.size()) {
+        path.resize(n + 1);
+        n = GetFullPathNameW(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
+    }
+    if (n == 0) err = GetLastError();
+    path.resize(n);
+    std::wstring command = L"\"" + name + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (err == 0) {
+        LeaveControlToChild();
+        if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+            err = GetLastError();
+    }
+    if (err != 0) {
+        std::string reason;
+        Reason(err, reason);
+        std::fprintf(stderr, "tavo-config: cannot start %s: %s\n", file.c_str(), reason.c_str());
+        std::fflush(stderr);
+        ExitProcess(kCannotStartStatus);
+    }
+    CloseHandle(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    if (!GetExitCodeProcess(pi.hProcess, &code)) code = 1;
+    std::fflush(nullptr);
+    ExitProcess(code);
+}
+
+}  // namespace tavo

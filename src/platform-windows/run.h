@@ -1,0 +1,16 @@
+// The hand-over: Windows has no exec, so TAVO.EXE is started from the
+// current directory, waited for, and its exit code becomes this program's.
+#pragma once
+
+#include <string>
+
+namespace tavo {
+
+constexpr int kCannotStartStatus = 127;
+
+// Starts file from the current directory (never a search of PATH) with the
+// console put back, waits for it and ends the process with its exit code.
+// When it cannot be started: one line on stderr, status 127.
+void StartProgram(const std::string& file);
+
+}  // namespace tavo

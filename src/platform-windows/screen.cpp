@@ -1,0 +1,193 @@
+#include "platform-windows/screen.h"
+
+#include <string>
+
+namespace tavo {
+
+namespace {
+// Shown, wrapped to the window, when the window cannot hold the text area.
+const char* const kEnlargeWords = "ENLARGE THE WINDOW TO 80 COLUMNS BY 24 ROWS - CTRL-C LEAVES WITHOUT SAVING";
+constexpr WORD kRequestAttribute = 0x07;
+
+void Put(std::vector<CHAR_INFO>& cells, int cols, int row, int col, wchar_t ch, WORD attr) {
+    CHAR_INFO& c = cells[static_cast<std::size_t>(row * cols + col)];
+    c.Char.UnicodeChar = ch;
+    c.Attributes = attr;
+}
+
+void DrawRequest(const ScreenLayout& l, std::vector<CHAR_INFO>& cells) {
+    std::vector<std::string> lines;
+    std::string words = kEnlargeWords;
+    const std::size_t width = l.cols > 2 ? static_cast<std::size_t>(l.cols - 2) : 1;
+    std::string line;
+    std::size_t at = 0;
+    while (at < words.size()) {
+        std::size_t end = words.find(' ', at);
+        if (end == std::string::npos) end = words.size();
+        std::string word = words.substr(at, end - at);
+        at = end + 1;
+        while (word.size() > width) {  // a word wider than the window is cut
+            if (!line.empty()) lines.push_back(line), line.clear();
+            lines.push_back(word.substr(0, width));
+            word.erase(0, width);
+        }
+        if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(line), line.clear();
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    const int top = l.rows > static_cast<int>(lines.size()) ? (l.rows - static_cast<int>(lines.size())) / 2 : 0;
+    for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < l.rows; ++i) {
+        const int left = (l.cols - static_cast<int>(lines[i].size())) / 2;
+        for (std::size_t k = 0; k < lines[i].size(); ++k)
+            Put(cells, l.cols, top + static_cast<int>(i), left + static_cast<int>(k), static_cast<wchar_t>(lines[i][k]),
+                kRequestAttribute);
+    }
+}
+
+// The window row that shows text row r (1-based), -1 where none does.
+int WindowRow(const ScreenLayout& l, int r) {
+    if (l.dropRow24) return r < 24 ? r - 1 : r == 24 ? -1 : 23;
+    return l.top + r - 1;
+}
+}  // namespace
+
+void PlanLayout(int rows, int cols, ScreenLayout& l) {
+    l = ScreenLayout{};
+    l.rows = rows;
+    l.cols = cols;
+    l.tooSmall = cols < kCols || rows < kRows - 1;
+    if (l.tooSmall) return;
+    l.dropRow24 = rows == kRows - 1;
+    l.top = rows > kRows ? (rows - kRows) / 2 : 0;
+    l.left = (cols - kCols) / 2;
+}
+
+void DrawWindow(const CodePage& cp, const Frame& frame, const ScreenLayout& l, std::vector<CHAR_INFO>& cells) {
+    CHAR_INFO blank{};
+    blank.Char.UnicodeChar = L' ';
+    // The border is a background colour; the console has all sixteen.
+    blank.Attributes = static_cast<WORD>(l.tooSmall ? kRequestAttribute : (frame.border & 15) << 4);
+    cells.assign(static_cast<std::size_t>(l.rows * l.cols), blank);
+    if (l.tooSmall) {
+        DrawRequest(l, cells);
+        return;
+    }
+    for (int r = 1; r <= kRows; ++r) {
+        const int wr = WindowRow(l, r);
+        if (wr < 0) continue;
+        for (int c = 0; c < kCols; ++c) {
+            const std::uint16_t cell = frame.cells[static_cast<std::size_t>((r - 1) * kCols + c)];
+            // The attribute byte as it is: bit 7 shows as a bright background.
+            Put(cells, l.cols, wr, l.left + c, cp.glyph[cell & 0xFF], static_cast<WORD>(cell >> 8));
+        }
+    }
+}
+
+void ChangedRows(const std::vector<CHAR_INFO>& shown, const std::vector<CHAR_INFO>& next, int cols, int& first,
+                 int& last) {
+    first = -1;
+    last = -1;
+    const int rows = cols > 0 ? static_cast<int>(next.size()) / cols : 0;
+    const bool known = shown.size() == next.size();
+    for (int r = 0; r < rows; ++r) {
+        bool same = known;
+        for (int c = 0; same && c < cols; ++c) {
+            const CHAR_INFO& a = shown[static_cast<std::size_t>(r * cols + c)];
+            const CHAR_INFO& b = next[static_cast<std::size_t>(r * cols + c)];
+            same = a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
+        }
+        if (same) continue;
+        if (first < 0) first = r;
+        last = r;
+    }
+}
+
+void PlaceCursor(const Frame& frame, const ScreenLayout& l, COORD& at, CONSOLE_CURSOR_INFO& info) {
+    const int wr = l.tooSmall ? -1 : WindowRow(l, frame.row);
+    at.X = static_cast<SHORT>(wr < 0 ? 0 : l.left + frame.col - 1);
+    at.Y = static_cast<SHORT>(wr < 0 ? 0 : wr);
+    // The PC cell has scan lines 0..7; the console takes the share it fills.
+    int lines = frame.shape.end - frame.shape.start + 1;
+    if (lines < 1) lines = 1;
+    if (lines > 8) lines = 8;
+    info.dwSize = static_cast<DWORD>(lines * 100 / 8);
+    info.bVisible = frame.shape.visible && wr >= 0 ? TRUE : FALSE;
+}
+
+void FitScreen(ConsoleScreen& s) {
+    CONSOLE_SCREEN_BUFFER_INFO bi{};
+    if (GetConsoleScreenBufferInfo(s.buffer, &bi)) {
+        // The window may not be larger than the buffer: shrink it first.
+        SMALL_RECT small{0, 0, static_cast<SHORT>(std::min<int>(bi.srWindow.Right - bi.srWindow.Left, kCols - 1)),
+                         static_cast<SHORT>(std::min<int>(bi.srWindow.Bottom - bi.srWindow.Top, kRows - 1))};
+        SetConsoleWindowInfo(s.buffer, TRUE, &small);
+        SetConsoleScreenBufferSize(s.buffer, COORD{kCols, kRows});
+        SMALL_RECT whole{0, 0, kCols - 1, kRows - 1};
+        SetConsoleWindowInfo(s.buffer, TRUE, &whole);
+    }
+    bool changed = false;
+    s.shown.clear();
+    CheckWindow(s, changed);
+}
+
+void CheckWindow(ConsoleScreen& s, bool& changed) {
+    changed = false;
+    CONSOLE_SCREEN_BUFFER_INFO bi{};
+    if (!GetConsoleScreenBufferInfo(s.buffer, &bi)) return;
+    int rows = bi.srWindow.Bottom - bi.srWindow.Top + 1;
+    int cols = bi.srWindow.Right - bi.srWindow.Left + 1;
+    COORD origin{bi.srWindow.Left, bi.srWindow.Top};
+    // A buffer larger than its window would scroll: make it the window's size.
+    if (bi.dwSize.X != cols || bi.dwSize.Y != rows) {
+        if (SetConsoleScreenBufferSize(s.buffer, COORD{static_cast<SHORT>(cols), static_cast<SHORT>(rows)}) &&
+            GetConsoleScreenBufferInfo(s.buffer, &bi)) {
+            rows = bi.srWindow.Bottom - bi.srWindow.Top + 1;
+            cols = bi.srWindow.Right - bi.srWindow.Left + 1;
+            origin = COORD{bi.srWindow.Left, bi.srWindow.Top};
+        }
+    }
+    if (rows == s.layout.rows && cols == s.layout.cols && origin.X == s.origin.X && origin.Y == s.origin.Y &&
+        !s.shown.empty())
+        return;
+    changed = true;
+    PlanLayout(rows, cols, s.layout);
+    s.origin = origin;
+    s.shown.clear();
+    s.cursorAt = COORD{-1, -1};
+}
+
+void ShowFrame(ConsoleScreen& s, const Frame& frame) {
+    bool changed = false;
+    CheckWindow(s, changed);
+    s.last = frame;
+    s.haveLast = true;
+    std::vector<CHAR_INFO> next;
+    DrawWindow(s.cp, frame, s.layout, next);
+    int first = -1;
+    int last = -1;
+    ChangedRows(s.shown, next, s.layout.cols, first, last);
+    if (first >= 0) {
+        // One write for the band of rows that changed.
+        SMALL_RECT region{s.origin.X, static_cast<SHORT>(s.origin.Y + first),
+                          static_cast<SHORT>(s.origin.X + s.layout.cols - 1), static_cast<SHORT>(s.origin.Y + last)};
+        const COORD size{static_cast<SHORT>(s.layout.cols), static_cast<SHORT>(s.layout.rows)};
+        if (WriteConsoleOutputW(s.buffer, next.data(), size, COORD{0, static_cast<SHORT>(first)}, &region))
+            s.shown.swap(next);
+        else
+            s.shown.clear();
+    }
+    COORD at{};
+    CONSOLE_CURSOR_INFO info{};
+    PlaceCursor(frame, s.layout, at, info);
+    if (info.bVisible && (at.X != s.cursorAt.X || at.Y != s.cursorAt.Y)) {
+        SetConsoleCursorPosition(s.buffer,
+                                 COORD{static_cast<SHORT>(s.origin.X + at.X), static_cast<SHORT>(s.origin.Y + at.Y)});
+        s.cursorAt = at;
+    }
+    if (info.dwSize != s.cursor.dwSize || info.bVisible != s.cursor.bVisible) {
+        SetConsoleCursorInfo(s.buffer, &info);
+        s.cursor = info;
+    }
+}
+
+}  // namespace tavo
