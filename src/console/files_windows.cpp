@@ -1,0 +1,202 @@
+#include <windows.h>
+
+#include "console/files.h"
+
+namespace tavo {
+
+namespace {
+HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+// Paths travel as UTF-8, so a link's target in any script comes back whole.
+std::wstring Wide(const std::string& path) {
+    if (path.empty()) return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), out.data(), n);
+    return out;
+}
+
+std::string Narrow(const std::wstring& path) {
+    if (path.empty()) return std::string();
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// The system's errors as the PC's codes, which share their numbers.
+std::int16_t ErrorCode(DWORD err) {
+    switch (err) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_INVALID_NAME: return ErrFileNotFound;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_DIRECTORY: return ErrPathNotFound;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return ErrFileExists;
+        default: return ErrAccessDenied;
+    }
+}
+
+void FactsOf(DWORD attrs, std::uint64_t size, FileFacts& facts) {
+    facts.Exists = true;
+    facts.Directory = (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    facts.Link = (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    facts.Regular = !facts.Directory && !facts.Link && (attrs & FILE_ATTRIBUTE_DEVICE) == 0;
+    // The read-only attribute is the only write bit Windows keeps.
+    facts.WriteBit = (attrs & FILE_ATTRIBUTE_READONLY) == 0;
+    facts.Size = size;
+    facts.Mode = facts.WriteBit ? 0666 : 0444;
+}
+}  // namespace
+
+void NameFacts(const std::string& path, FileFacts& facts, std::int16_t& error) {
+    facts = FileFacts{};
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    // Attributes of the name itself: a link is reported, not followed.
+    if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
+        error = ErrorCode(GetLastError());
+        if (error == ErrFileExists) error = ErrAccessDenied;
+        return;
+    }
+    FactsOf(data.dwFileAttributes, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, facts);
+    error = 0;
+}
+
+void HandleFacts(FileHandle file, FileFacts& facts, bool& ok) {
+    facts = FileFacts{};
+    BY_HANDLE_FILE_INFORMATION info{};
+    ok = GetFileInformationByHandle(Handle(file), &info) != 0;
+    if (!ok) return;
+    FactsOf(info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT),
+            (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow, facts);
+    // Only a file on a disk is a plain file: never a console, a pipe or a port.
+    if (GetFileType(Handle(file)) != FILE_TYPE_DISK) facts.Regular = false;
+}
+
+void OpenRead(const std::string& path, FileHandle& file, std::int16_t& error) {
+    // Shared with every other reader and writer, so no second instance or
+    // editor is locked out while the settings are read.
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    file = h == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(h);
+    error = h == INVALID_HANDLE_VALUE ? ErrorCode(GetLastError()) : 0;
+}
+
+void CreateExclusive(const std::string& path, std::uint32_t mode, FileHandle& file, std::int16_t& error) {
+    // CREATE_NEW never opens what is there, a link included.
+    const DWORD attrs = (mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attrs, nullptr);
+    file = h == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(h);
+    error = h == INVALID_HANDLE_VALUE ? ErrorCode(GetLastError()) : 0;
+}
+
+void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok) {
+    DWORD n = 0;
+    const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    ok = ReadFile(Handle(file), data, want, &n, nullptr) != 0;
+    got = ok ? n : 0;
+}
+
+void WriteWhole(FileHandle file, const char* data, std::size_t size, bool& ok) {
+    std::size_t done = 0;
+    while (done < size) {
+        const DWORD chunk = size - done > (1u << 20) ? (1u << 20) : static_cast<DWORD>(size - done);
+        DWORD n = 0;
+        if (!WriteFile(Handle(file), data + done, chunk, &n, nullptr) || n == 0) {
+            ok = false;
+            return;
+        }
+        done += n;
+    }
+    ok = true;
+}
+
+void WriteWhole(FileHandle file, const std::string& bytes, bool& ok) {
+    WriteWhole(file, bytes.data(), bytes.size(), ok);
+}
+
+void FlushFile(FileHandle file, bool& ok) { ok = FlushFileBuffers(Handle(file)) != 0; }
+
+void CloseFile(FileHandle& file, bool& ok) {
+    ok = true;
+    if (file == kNoFile) return;
+    ok = CloseHandle(Handle(file)) != 0;
+    file = kNoFile;
+}
+
+void SetModeAndOwner(FileHandle file, const FileFacts& like, bool& ok) {
+    // Windows keeps no owner bits to copy: the new file takes the
+    // directory's permissions, as every file made there does.
+    FILE_BASIC_INFO info{};
+    ok = GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &info, sizeof info) != 0;
+    if (!ok) return;
+    DWORD attrs = info.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (!like.WriteBit) attrs |= FILE_ATTRIBUTE_READONLY;
+    if (attrs == info.FileAttributes) return;
+    info.FileAttributes = attrs == 0 ? FILE_ATTRIBUTE_NORMAL : attrs;
+    ok = SetFileInformationByHandle(Handle(file), FileBasicInfo, &info, sizeof info) != 0;
+}
+
+void RenameOver(const std::string& from, const std::string& to, bool& ok) {
+    // One step, and on the disk before it reports success.
+    ok = MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void RemoveName(const std::string& path, std::int16_t& error) {
+    if (DeleteFileW(Wide(path).c_str())) {
+        error = 0;
+        return;
+    }
+    error = ErrorCode(GetLastError());
+    if (error == ErrFileExists) error = ErrAccessDenied;
+}
+
+// MOVEFILE_WRITE_THROUGH has already put the directory's entry on the disk.
+void FlushDirectory(const std::string&) {}
+
+void FinalTarget(const std::string& path, std::string& target, bool& ok) {
+    target.clear();
+    HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ok = h != INVALID_HANDLE_VALUE;
+    if (!ok) return;
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), FILE_NAME_NORMALIZED);
+    if (n >= full.size()) {
+        full.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(h);
+    ok = n > 0 && n < full.size();
+    if (!ok) return;
+    full.resize(n);
+    // The long-path prefix is the system's own spelling, not the user's.
+    if (full.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        full = L"\\\\" + full.substr(8);
+    else if (full.rfind(L"\\\\?\\", 0) == 0)
+        full = full.substr(4);
+    target = Narrow(full);
+}
+
+void DirectoryOf(const std::string& path, std::string& dir) {
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) {
+        // "C:NAME" stands in the current directory of drive C.
+        dir = path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string(".");
+        return;
+    }
+    if (slash == 0 || (slash == 2 && path[1] == ':'))
+        dir = path.substr(0, slash + 1);  // the root keeps its separator
+    else
+        dir = path.substr(0, slash);
+}
+
+void ProcessTag(std::uint32_t& tag) { tag = static_cast<std::uint32_t>(GetCurrentProcessId()); }
+
+}  // namespace tavo
