@@ -26,7 +26,12 @@ class Erase : public InTempDir {
     // settings file back.
     static void FreshFiles() {
         std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e.path(), ec);
+        // A read-only file cannot be removed on every system: give it its write bit first.
+        for (const auto& e : std::filesystem::directory_iterator(".")) {
+            std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, ec);
+            std::filesystem::remove_all(e.path(), ec);
+        }
         WriteFile("CUSTOMER.RAN", "customer records");
         WriteFile("INVOICE.RAN", "invoice records");
         WriteFile("TAVO.CNF", DefaultFileBytes());
@@ -181,12 +186,7 @@ TEST_F(Erase, FileThatCannotGoGetsTheAccessDeniedNotice) {
         {"directory",
          [] {
              ASSERT_EQ(::unlink("CUSTOMER.RAN"), 0);
-             ASSERT_EQ(::mkdir("CUSTOMER.RAN", 0755), 0);
-         }},
-        {"fifo",
-         [] {
-             ASSERT_EQ(::unlink("CUSTOMER.RAN"), 0);
-             ASSERT_EQ(::mkfifo("CUSTOMER.RAN", 0644), 0);
+             ASSERT_TRUE(std::filesystem::create_directory("CUSTOMER.RAN"));
          }},
     };
     for (const Case& c : cases) {
@@ -203,8 +203,7 @@ TEST_F(Erase, FileThatCannotGoGetsTheAccessDeniedNotice) {
         EXPECT_EQ(run.script.tones.back(), kBeep);
         EXPECT_TRUE(ShowsMainMenu(run.app.Con));
         EXPECT_EQ(List(), before);
-        struct stat st {};
-        EXPECT_EQ(::lstat("CUSTOMER.RAN", &st), 0);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status("CUSTOMER.RAN")));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "settings/settings.h"
@@ -147,8 +148,8 @@ std::string ReadFile(const std::string& name) {
     return out.str();
 }
 bool FileThere(const std::string& name) {
-    struct stat st {};
-    return ::lstat(name.c_str(), &st) == 0;
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(name, ec));
 }
 void WriteFile(const std::string& name, const std::string& bytes) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
@@ -193,17 +194,25 @@ std::string SlotInFile(int n) {
 }
 
 void InTempDir::SetUp() {
-    char buf[4096];
-    oldDir_ = ::getcwd(buf, sizeof buf) ? buf : "/";
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tavo-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    std::error_code ec;
+    oldDir_ = std::filesystem::current_path(ec).string();
+    // A name of its own: create_directory fails on one that is taken.
+    std::random_device seed;
+    std::mt19937_64 pick(seed());
+    for (int tries = 0; dir_.empty() && tries < 100; ++tries) {
+        const auto path =
+            std::filesystem::temp_directory_path() / ("tavo-test-" + std::to_string(pick() % 1000000000u));
+        if (std::filesystem::create_directory(path, ec)) dir_ = path.string();
+    }
+    ASSERT_FALSE(dir_.empty()) << "no temporary directory";
+    std::filesystem::current_path(dir_, ec);
+    ASSERT_FALSE(ec) << ec.message();
 }
 
 void InTempDir::TearDown() {
-    if (::chdir(oldDir_.c_str()) != 0) std::perror("chdir");
     std::error_code ec;
+    std::filesystem::current_path(oldDir_, ec);
+    if (ec) std::fprintf(stderr, "cannot go back to %s: %s\n", oldDir_.c_str(), ec.message().c_str());
     // Tests may leave read-only files and directories behind.
     for (auto& e : std::filesystem::recursive_directory_iterator(dir_, ec))
         std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,

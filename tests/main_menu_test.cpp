@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "harness.h"
 #include "screen_pictures.h"
 #include "settings/settings.h"
@@ -140,7 +142,7 @@ TEST_F(MainMenuRun, FailedSaveOnExitIsShownBeforeTheHandOver) {
 }
 
 TEST_F(MainMenuRun, UnreadableFileIsToldOnceAndNeverReplaced) {
-    ASSERT_EQ(::mkdir("TAVO.CNF", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("TAVO.CNF"));
     RunMainMenu(run, KeyList{kEnter, kF1, kEsc, kEnter});
     EXPECT_EQ(run.end, RunEnd::OutOfKeys);
     ASSERT_EQ(run.script.frames.size(), 4u);
@@ -148,9 +150,7 @@ TEST_F(MainMenuRun, UnreadableFileIsToldOnceAndNeverReplaced) {
     ExpectMainMenu(AtMainMenu(run.script));  // not shown again on the next pass
     ExpectMainMenu(AtMainMenu(run.script, 1));
     EXPECT_EQ(TextAt(WaitedShowing(run.script, 8, kMsgNotSaved), 8, 14, 53), "\xBA" + kMsgNotSaved + "\xBA");
-    struct stat st {};
-    ASSERT_EQ(::stat("TAVO.CNF", &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_directory("TAVO.CNF"));
     EXPECT_EQ(run.app.Settings[22], "YOUR COMPANY'S NAME & ADDRESS GOES HERE");
 }
 

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "harness.h"
+#include "in_child.h"
 #include "platform/printer.h"
 
 namespace tavo::test {

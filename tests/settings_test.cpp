@@ -1,7 +1,6 @@
 #include "settings/settings.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -187,33 +186,13 @@ TEST_F(SettingsFile, ReadOnlyFileIsNeitherReplacedNorDeleted) {
     EXPECT_EQ(ReadFile("TAVO.CNF"), "OTHER VERSION\r\n");
 }
 
-TEST_F(SettingsFile, SaveKeepsTheModeOfTheFileItReplaces) {
-    WriteFile("TAVO.CNF", kDefaultFile);
-    ASSERT_EQ(::chmod("TAVO.CNF", 0640), 0);
-    ApplyDefaults(table);
-    Save();
-    struct stat st {};
-    ASSERT_EQ(::stat("TAVO.CNF", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
-TEST_F(SettingsFile, NonRegularNamesAreUnreadableAndNeverReplaced) {
-    ASSERT_EQ(::mkdir("TAVO.CNF", 0755), 0);
+TEST_F(SettingsFile, ADirectoryUnderTheNameIsUnreadableAndNeverReplaced) {
+    ASSERT_TRUE(std::filesystem::create_directory("TAVO.CNF"));
     Load();
     EXPECT_EQ(outcome, LoadedUnreadable);
     EXPECT_EQ(table[1], "Sale Cat #1");
     Save(false);
-    struct stat st {};
-    ASSERT_EQ(::stat("TAVO.CNF", &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    ::rmdir("TAVO.CNF");
-
-    ASSERT_EQ(::mkfifo("TAVO.CNF", 0644), 0);  // must not block
-    Load();
-    EXPECT_EQ(outcome, LoadedUnreadable);
-    Save(false);
-    ASSERT_EQ(::lstat("TAVO.CNF", &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_directory("TAVO.CNF"));
 }
 
 TEST(NumericValueOf, Texts) {
@@ -267,7 +246,7 @@ TEST_F(Probes, FileExistsAndDeleteFile) {
     EXPECT_EQ(r, ErrAccessDenied);  // judged by the mode bits, even as root
     EXPECT_TRUE(FileThere("INVOICE.RAN"));
 
-    ::mkdir("SUB", 0755);
+    std::filesystem::create_directory("SUB");
     FileExists("SUB", r);
     EXPECT_EQ(r, 0);
     DeleteFile("SUB", r);

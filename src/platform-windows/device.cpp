@@ -145,7 +145,7 @@ void OpenConsoleDevice(Device& dev, int& status) {
     dev.Present = [d](const Console& con) { Present(*d, con); };
     dev.Tone = [](int frequency, int ticks) { Tone(frequency, ticks); };
     dev.Bell = [d]() { Bell(*d); };
-    dev.PrintPage = [d](const std::string& page, int& outcome) { PrintPage(d->screen.cp, page, outcome); };
+    dev.PrintPage = [d](const std::string& page, PrintOutcome& outcome) { PrintPage(d->screen.cp, page, outcome); };
     dev.RunProgram = [](const std::string& file) { StartProgram(file); };
     status = 0;
 }

@@ -94,7 +94,16 @@ void TranslateKey(const CodePage& cp, const ConsoleKey& key, KeyPress& press, in
             return Deliver(press, outcome, 0, static_cast<std::uint8_t>(key.scan));
         return;
     }
-    if (key.ch == 0) return;
+    if (key.ch == 0) {
+        // Some consoles send these keys with their codes but no character.
+        const std::uint8_t byVk = key.vk == VK_ESCAPE   ? 27
+                                  : key.vk == VK_RETURN ? 13
+                                  : key.vk == VK_BACK   ? 8
+                                  : key.vk == VK_TAB    ? 9
+                                                        : 0;
+        if (byVk != 0) Character(cp, byVk, shift, press, outcome);
+        return;
+    }
     Character(cp, key.ch, shift, press, outcome);
 }
 

@@ -94,7 +94,7 @@ void SpoolPage(const CodePage& cp, const std::wstring& printer, const std::strin
     queued = waited == WAIT_OBJECT_0 && job->queued != 0;
 }
 
-void AppendToPrinterFile(const std::string& text, int& outcome) {
+void AppendToPrinterFile(const std::string& text, PrintOutcome& outcome) {
     outcome = PrintLost;
     const DWORD attrs = GetFileAttributesW(L"TAVO.PRN");
     const bool existed = attrs != INVALID_FILE_ATTRIBUTES;
@@ -128,7 +128,7 @@ void AppendToPrinterFile(const std::string& text, int& outcome) {
     if (saved) outcome = PrintSavedToFile;
 }
 
-void PrintPage(const CodePage& cp, const std::string& page, int& outcome) {
+void PrintPage(const CodePage& cp, const std::string& page, PrintOutcome& outcome) {
     DWORD size = 0;
     GetDefaultPrinterW(nullptr, &size);
     bool queued = false;

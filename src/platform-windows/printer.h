@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "platform-windows/codepage.h"
 
 namespace tavo {
@@ -19,8 +20,8 @@ void PageToUtf8(const CodePage& cp, const std::string& page, std::string& text);
 void SpoolPage(const CodePage& cp, const std::wstring& printer, const std::string& page, bool& queued);
 // Appends text to TAVO.PRN whole or not at all; a read-only file is not
 // appended to. outcome is PrintSavedToFile or PrintLost.
-void AppendToPrinterFile(const std::string& text, int& outcome);
+void AppendToPrinterFile(const std::string& text, PrintOutcome& outcome);
 // The page to the default printer, else to TAVO.PRN; outcome is a PrintOutcome.
-void PrintPage(const CodePage& cp, const std::string& page, int& outcome);
+void PrintPage(const CodePage& cp, const std::string& page, PrintOutcome& outcome);
 
 }  // namespace tavo

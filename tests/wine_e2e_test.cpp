@@ -1,0 +1,152 @@
+// The Windows build's real tavo-config.exe under Wine in a pseudo-terminal:
+// the cells of the console screen, keys from the terminal as console key
+// events, and the hand-over to TAVO.EXE with its exit code coming back.
+// Runs when TAVO_WINDOWS_BUILD names a Windows build directory (tools/test-windows).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "pty_driver.h"
+
+namespace tavo::test {
+namespace {
+
+constexpr int kWaitMs = 20000;  // Wine's start on a loaded machine
+
+class WineRun : public InTempDir {
+  protected:
+    void SetUp() override {
+        const char* build = std::getenv("TAVO_WINDOWS_BUILD");
+        if (build == nullptr || *build == '\0') GTEST_SKIP() << "TAVO_WINDOWS_BUILD is not set";
+        build_ = build;
+        const char* prefix = std::getenv("WINEPREFIX");
+        prefix_ = prefix != nullptr && *prefix != '\0' ? prefix : build_ + "/wineprefix";
+        InTempDir::SetUp();
+        std::filesystem::copy_file(build_ + "/src/tavo-config.exe", dir_ + "/tavo-config.exe");
+    }
+    void TearDown() override {
+        if (build_.empty()) return;
+        StopRun(run_);
+        InTempDir::TearDown();
+    }
+
+    void WithStub() { std::filesystem::copy_file(build_ + "/tests/tavo_stub_program.exe", dir_ + "/TAVO.EXE"); }
+
+    void Start() {
+        // Wine in place of the shell, so its exit status is the program's own
+        // and Ctrl-C reaches no shell that would end the run.
+        StartInPty(run_, "exec wine tavo-config.exe", dir_,
+                   {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + dir_,
+                    "WINEPREFIX=" + prefix_, "WINEDEBUG=-all"},
+                   25, 80);
+    }
+
+    void WaitForText(int row, const std::string& text) {
+        bool ok = false;
+        ReadUntil(
+            run_, kWaitMs, [&](PtyRun& r) { return ModelRow(r.screen, row).find(text) != std::string::npos; }, ok);
+        ASSERT_TRUE(ok) << "no \"" << text << "\" on row " << row + 1 << ":\n" << DumpModel(run_.screen);
+    }
+
+    // Wine's console takes the terminal out of line mode only a moment after
+    // the first screen, discarding what was typed before: keys wait for it.
+    void WaitForKeys() {
+        WaitForText(1, "C O N F I G U R E");
+        bool ok = false;
+        ReadUntil(
+            run_, kWaitMs,
+            [](PtyRun& r) {
+                struct termios t {};
+                return tcgetattr(r.master, &t) == 0 && (t.c_lflag & ICANON) == 0;
+            },
+            ok);
+        ASSERT_TRUE(ok) << "the terminal stayed in line mode";
+    }
+
+    void WaitForFile(const std::string& name) {
+        bool ok = false;
+        ReadUntil(
+            run_, kWaitMs, [&](PtyRun&) { return FileThere(name); }, ok);
+        ASSERT_TRUE(ok) << name << " did not appear";
+    }
+
+    void ExpectStatus(int status) {
+        WaitEnd(run_, kWaitMs);
+        ASSERT_TRUE(run_.ended);
+        ASSERT_TRUE(WIFEXITED(run_.status)) << "wait status " << run_.status;
+        EXPECT_EQ(WEXITSTATUS(run_.status), status);
+    }
+
+    int Attr(int row, int col) { return ModelAttribute(CellOf(run_.screen, row, col)); }
+
+    std::string build_;
+    std::string prefix_;
+    PtyRun run_;
+};
+
+TEST_F(WineRun, MainMenuCellsKeysAndF10HandsOverWithTheExitCode) {
+    WithStub();
+    Start();
+    WaitForText(24, "F10 = Exit Program");
+    WaitForText(1, "C O N F I G U R E    T A V O");
+    WaitForKeys();
+    EXPECT_EQ(ModelRow(run_.screen, 0).substr(23, 9), "╔══");
+    EXPECT_EQ(Attr(0, 23), 0x0F);        // the title box, white on black
+    EXPECT_EQ(Attr(3, 0) & 0x70, 0x10);  // the blue screen
+    EXPECT_NE(ModelRow(run_.screen, 8).find("CATEGORIES"), std::string::npos);
+    EXPECT_EQ(Attr(8, 10), 0x0E);  // menu lines yellow on black
+    EXPECT_EQ(ModelRow(run_.screen, 23), std::string(80, '_'));
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
+
+    // Esc at the menu saves and draws it again.
+    SendBytes(run_, "\x1b");
+    WaitForFile("TAVO.CNF");
+    WaitForText(1, "C O N F I G U R E");
+    // Ctrl-C is a key here, never the end of the program; F1 redraws.
+    const int bells = run_.screen.bells;
+    SendBytes(run_, "\x03");
+    bool rang = false;
+    ReadUntil(
+        run_, kWaitMs, [&](PtyRun& r) { return r.screen.bells > bells; }, rang);
+    EXPECT_TRUE(rang) << "Ctrl-C at the menu is a wrong key, answered by the bell";
+    SendBytes(run_, "\x1bOP");
+    WaitForText(1, "C O N F I G U R E");
+    WriteFile("STATUS.TXT", "7");
+    SendBytes(run_, "\x1b[21~");  // F10
+    ExpectStatus(7);
+    ASSERT_TRUE(FileThere("STARTED.TXT"));
+    EXPECT_NE(ReadFile("STARTED.TXT").find("TAVO.EXE"), std::string::npos);
+    EXPECT_EQ(ReadFile("TAVO.CNF").substr(0, 19), "TAVO ORIGINAL 5.8\r\n");
+}
+
+TEST_F(WineRun, QuitSavesAnEditAndStartsTavoExe) {
+    WithStub();
+    Start();
+    WaitForKeys();
+    SendBytes(run_, "C");  // the first category name: Home, Ctrl-Q Ctrl-Y, typed anew, F10
+    WaitForText(7, "Enter New Name For Sales Category #1");
+    SendBytes(run_, "\x1b[H\x11\x19Parts\x1b[21~");
+    WaitForText(1, "C O N F I G U R E");
+    SendBytes(run_, "Q");
+    ExpectStatus(42);
+    EXPECT_EQ(SlotInFile(1), "Parts");
+    EXPECT_TRUE(FileThere("STARTED.TXT"));
+}
+
+TEST_F(WineRun, WithoutTavoExeTheStatusIs127AndOneLineSaysWhy) {
+    Start();
+    WaitForKeys();
+    SendBytes(run_, "Q");
+    ExpectStatus(127);
+    EXPECT_NE(run_.output.find("tavo-config: cannot start TAVO.EXE: "), std::string::npos);
+    EXPECT_TRUE(FileThere("TAVO.CNF")) << "the settings are saved before the hand-over";
+}
+
+}  // namespace
+}  // namespace tavo::test
