@@ -1,10 +1,65 @@
 // tavo-config for the Windows console: edits TAVO.CNF in the current
-// directory, then starts TAVO.EXE.
+// directory, then starts TAVO.EXE; with options, reads, sets, checks or
+// reports the settings without a console screen.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "platform-windows/device.h"
+#include "shell/command_line.h"
 #include "shell/shell.h"
+
+namespace {
+// The arguments as the user typed them, in UTF-8 as the command line takes
+// them, whatever the system's ANSI code page.
+void Arguments(std::vector<std::string>& args) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return;
+    for (int i = 1; i < count; ++i) {
+        const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(n > 0 ? static_cast<std::size_t>(n - 1) : 0, '\0');
+        if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arg.data(), n, nullptr, nullptr);
+        args.push_back(arg);
+    }
+    LocalFree(wide);
+}
+
+// A console shows the text as its characters; a file or a pipe takes the
+// UTF-8 bytes as they are.
+void WriteAll(DWORD which, const std::string& bytes) {
+    HANDLE h = GetStdHandle(which);
+    DWORD mode = 0;
+    if (!bytes.empty() && GetConsoleMode(h, &mode)) {
+        const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+        std::wstring text(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+        DWORD written = 0;
+        WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD n = 0;
+        if (!WriteFile(h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr) || n == 0) return;
+        done += n;
+    }
+}
+}  // namespace
 
 int main() {
     tavo::App app;
+    // The arguments are settled before the console is taken over, so a
+    // mistake in them touches neither its modes nor a file.
+    std::vector<std::string> args;
+    Arguments(args);
+    tavo::CommandResult result;
+    tavo::RunCommandLine(app, args, result);
+    WriteAll(STD_OUTPUT_HANDLE, result.Out);
+    WriteAll(STD_ERROR_HANDLE, result.Err);
+    if (!result.FullScreen) return result.Status;
     int status = 0;
     tavo::OpenConsoleDevice(app.Con.Dev, status);
     if (status != 0) return status;

@@ -92,13 +92,11 @@ const KeyCase kKeys[] = {
 };
 
 TEST(WindowsKeys, EventsToKeyPairs) {
-    CodePage cp;
-    LoadCodePage(cp);
     for (const KeyCase& c : kKeys) {
         SCOPED_TRACE(c.name);
         KeyPress press{99, 99};
         int outcome = -1;
-        TranslateKey(cp, c.event, press, outcome);
+        TranslateKey(c.event, press, outcome);
         EXPECT_EQ(outcome, c.outcome);
         if (c.outcome == KeyDelivered) {
             EXPECT_EQ(press.ch, c.ch);
@@ -114,7 +112,7 @@ TEST(WindowsKeys, EveryByteASettingMayHoldIsTypedBackToItself) {
         if (b == 127) continue;
         std::uint8_t byte = 0;
         bool found = false;
-        TypedByte(cp, cp.glyph[static_cast<std::size_t>(b)], byte, found);
+        TypedByte(cp.glyph[static_cast<std::size_t>(b)], byte, found);
         EXPECT_TRUE(found) << "byte " << b;
         EXPECT_EQ(byte, b);
     }

@@ -24,7 +24,7 @@ class WindowsPrinter : public InTempDir {
 
 TEST_F(WindowsPrinter, ThePageAsUtf8KeepsLineEndsAndFormFeed) {
     std::string text;
-    PageToUtf8(cp, "\xC9\xCD\xBB A\x82\r\n\x0C", text);
+    PageToUtf8("\xC9\xCD\xBB A\x82\r\n\x0C", text);
     EXPECT_EQ(text, "\u2554\u2550\u2557 A\u00e9\r\n\x0C");
 }
 

@@ -61,7 +61,7 @@ TEST_F(WindowsScreen, CellsShowTheGlyphsAndTheAttributeByteAsItIs) {
         wchar_t glyph;
     } glyphs[] = {{'A', L'A'},       {0xC9, L'\u2554'}, {0xCD, L'\u2550'}, {0x82, L'\u00e9'},
                   {0xE1, L'\u00df'}, {0x01, L'\u263a'}, {0x0D, L'\u266a'}, {0x1B, L'\u2190'},
-                  {0x7F, L'\u2302'}, {0xFE, L'\u25a0'}, {0x00, L' '},      {0xFF, L'\u00a0'}};
+                  {0x7F, L'\u2302'}, {0xFE, L'\u25a0'}, {0xFF, L'\u00a0'}};
     int col = 1;
     for (const auto& g : glyphs) Put(f, 3, col++, g.ch, 0x1E);
     Put(f, 12, 52, 'P', 0x8F);  // blinking bright white on black

@@ -47,7 +47,7 @@ void TakeKey(ConsoleDevice& d, const KEY_EVENT_RECORD& k) {
     key.state = k.dwControlKeyState;
     KeyPress press;
     int outcome = KeyIgnored;
-    TranslateKey(d.screen.cp, key, press, outcome);
+    TranslateKey(key, press, outcome);
     if (outcome == KeyIgnored) return;
     // Keys typed while the screen cannot be seen must not answer anything;
     // Ctrl-C leaves, nothing saved.

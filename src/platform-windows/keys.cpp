@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform-windows/codepage.h"
+
 namespace tavo {
 
 namespace {
@@ -45,7 +47,7 @@ bool CursorKey(unsigned scan, bool ctrl, bool alt, std::uint8_t& code) {
     return true;
 }
 
-void Character(const CodePage& cp, wchar_t ch, bool shift, KeyPress& press, int& outcome) {
+void Character(wchar_t ch, bool shift, KeyPress& press, int& outcome) {
     if (ch == 9 && shift) return Deliver(press, outcome, 0, 15);  // Shift-Tab
     if (ch == 127) return Deliver(press, outcome, 8, 0);          // Ctrl-Backspace
     if (ch < 32) return Deliver(press, outcome, static_cast<std::uint8_t>(ch), 0);
@@ -58,7 +60,7 @@ void Character(const CodePage& cp, wchar_t ch, bool shift, KeyPress& press, int&
     if (ch >= 0xDC00 && ch <= 0xDFFF) return;
     std::uint8_t byte = 0;
     bool found = false;
-    TypedByte(cp, ch, byte, found);
+    TypedByte(ch, byte, found);
     if (found)
         Deliver(press, outcome, byte, 0);
     else
@@ -66,12 +68,12 @@ void Character(const CodePage& cp, wchar_t ch, bool shift, KeyPress& press, int&
 }
 }  // namespace
 
-void TranslateKey(const CodePage& cp, const ConsoleKey& key, KeyPress& press, int& outcome) {
+void TranslateKey(const ConsoleKey& key, KeyPress& press, int& outcome) {
     outcome = KeyIgnored;
     press = KeyPress{};
     // A character made on the keypad with Alt held comes with Alt's release.
     if (!key.down) {
-        if (key.vk == VK_MENU && key.ch != 0) Character(cp, key.ch, false, press, outcome);
+        if (key.vk == VK_MENU && key.ch != 0) Character(key.ch, false, press, outcome);
         return;
     }
     const bool alt = (key.state & kAlt) != 0;
@@ -101,10 +103,10 @@ void TranslateKey(const CodePage& cp, const ConsoleKey& key, KeyPress& press, in
                                   : key.vk == VK_BACK   ? 8
                                   : key.vk == VK_TAB    ? 9
                                                         : 0;
-        if (byVk != 0) Character(cp, byVk, shift, press, outcome);
+        if (byVk != 0) Character(byVk, shift, press, outcome);
         return;
     }
-    Character(cp, key.ch, shift, press, outcome);
+    Character(key.ch, shift, press, outcome);
 }
 
 }  // namespace tavo

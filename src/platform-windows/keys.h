@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "platform-windows/codepage.h"
 
 namespace tavo {
 
@@ -24,6 +23,6 @@ enum KeyOutcome : int {
     KeyRefused = 2,    // a character a setting cannot hold: the bell answers it
 };
 
-void TranslateKey(const CodePage& cp, const ConsoleKey& key, KeyPress& press, int& outcome);
+void TranslateKey(const ConsoleKey& key, KeyPress& press, int& outcome);
 
 }  // namespace tavo

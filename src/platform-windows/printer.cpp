@@ -6,8 +6,23 @@
 #include <memory>
 
 #include "console/console.h"
+#include "console/cp437.h"
 
 namespace tavo {
+
+void PageToUtf8(const std::string& page, std::string& text) {
+    text.clear();
+    std::size_t from = 0;
+    // CR, LF and form feed keep the page's shape; the rest are glyphs.
+    for (std::size_t at = 0; at <= page.size(); ++at) {
+        if (at < page.size() && page[at] != '\r' && page[at] != '\n' && page[at] != '\f') continue;
+        std::string run;
+        Cp437TextToUtf8(page.substr(from, at - from), run);
+        text += run;
+        if (at < page.size()) text += page[at];
+        from = at + 1;
+    }
+}
 
 namespace {
 // The text document in the code page the spooler's text printing reads.
@@ -57,24 +72,6 @@ DWORD WINAPI RunSpoolJob(LPVOID arg) {
     return 0;
 }
 }  // namespace
-
-void PageToUtf8(const CodePage& cp, const std::string& page, std::string& text) {
-    text.clear();
-    for (char c : page) {
-        const auto b = static_cast<unsigned char>(c);
-        const unsigned u = (b == '\r' || b == '\n' || b == '\f') ? b : static_cast<unsigned>(cp.glyph[b]);
-        if (u < 0x80) {
-            text += static_cast<char>(u);
-        } else if (u < 0x800) {
-            text += static_cast<char>(0xC0 | (u >> 6));
-            text += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (u >> 12));
-            text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
-}
 
 void SpoolPage(const CodePage& cp, const std::wstring& printer, const std::string& page, bool& queued) {
     queued = false;
@@ -144,7 +141,7 @@ void PrintPage(const CodePage& cp, const std::string& page, PrintOutcome& outcom
         return;
     }
     std::string text;
-    PageToUtf8(cp, page, text);
+    PageToUtf8(page, text);
     AppendToPrinterFile(text, outcome);
 }
 
