@@ -38,10 +38,10 @@ class WineRun : public InTempDir {
 
     void WithStub() { std::filesystem::copy_file(build_ + "/tests/tavo_stub_program.exe", dir_ + "/TAVO.EXE"); }
 
-    void Start() {
+    void Start(const std::string& tail = "") {
         // Wine in place of the shell, so its exit status is the program's own
         // and Ctrl-C reaches no shell that would end the run.
-        StartInPty(run_, "exec wine tavo-config.exe", dir_,
+        StartInPty(run_, "exec wine tavo-config.exe" + tail, dir_,
                    {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + dir_,
                     "WINEPREFIX=" + prefix_, "WINEDEBUG=-all"},
                    25, 80);
@@ -146,6 +146,22 @@ TEST_F(WineRun, WithoutTavoExeTheStatusIs127AndOneLineSaysWhy) {
     ExpectStatus(127);
     EXPECT_NE(run_.output.find("tavo-config: cannot start TAVO.EXE: "), std::string::npos);
     EXPECT_TRUE(FileThere("TAVO.CNF")) << "the settings are saved before the hand-over";
+}
+
+TEST_F(WineRun, OptionsNeedNoConsoleAndTheScreensNeedOne) {
+    Start(" --list");
+    ExpectStatus(0);
+    EXPECT_NE(run_.output.find("Sale Cat #1"), std::string::npos) << run_.output;
+    StopRun(run_);
+    run_ = PtyRun{};
+    Start(" < /dev/null");
+    ExpectStatus(2);
+    // Wine's console draws the error output as cells of its own.
+    std::string shown;
+    for (int row = 0; row < run_.screen.rows; ++row) shown += ModelRow(run_.screen, row);
+    EXPECT_NE(shown.find("tavo-config: standard input and output must be a console"), std::string::npos)
+        << DumpModel(run_.screen);
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
 }
 
 }  // namespace
