@@ -143,6 +143,7 @@ void OpenConsoleDevice(Device& dev, int& status) {
     dev.PollKey = [d](KeyPress& key, bool& got) { PollKey(*d, key, got); };
     dev.WaitInput = [d]() { WaitInput(*d); };
     dev.Present = [d](const Console& con) { Present(*d, con); };
+    // A console write is on the screen when it returns: Show has nothing to wait for.
     dev.Tone = [](int frequency, int ticks) { Tone(frequency, ticks); };
     dev.Bell = [d]() { Bell(*d); };
     dev.PrintPage = [d](const std::string& page, PrintOutcome& outcome) { PrintPage(d->screen.cp, page, outcome); };
