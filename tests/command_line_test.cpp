@@ -337,6 +337,18 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "FooterLine1 to \"a○b←[31m\": control characters cannot be typed",
                     kNoFile},
+        // A C1 control (here CSI) is shown as U+FFFD, never sent as itself.
+        CommandCase{"RefusedC1Control",
+                    {"--set",
+                     "FooterLine1=a\xc2\x9b"
+                     "31m"},
+                    kNoFile,
+                    1,
+                    "",
+                    false,
+                    "FooterLine1 to \"a\xef\xbf\xbd"
+                    "31m\": \"\xef\xbf\xbd\" is no character of code page 437",
+                    kNoFile},
         CommandCase{"RefusedControlGlyph",
                     {"--set", "FooterLine1=☺"},
                     kNoFile,

@@ -374,7 +374,9 @@ void Set(App& app, const Request& request, CommandResult& result) {
         if (!ok) {
             std::string character;
             AppendUtf8(character, missing);
-            refusals += refused + "\"" + character + "\" is no character of code page 437\n";
+            std::string shown;
+            ShownGiven(character, shown);
+            refusals += refused + "\"" + shown + "\" is no character of code page 437\n";
             continue;
         }
         if (set.slot == 0) {
