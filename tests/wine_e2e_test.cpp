@@ -38,13 +38,13 @@ class WineRun : public InTempDir {
 
     void WithStub() { std::filesystem::copy_file(build_ + "/tests/tavo_stub_program.exe", dir_ + "/TAVO.EXE"); }
 
-    void Start(const std::string& tail = "") {
+    void Start(const std::string& tail = "", int rows = 25, int cols = 80) {
         // Wine in place of the shell, so its exit status is the program's own
         // and Ctrl-C reaches no shell that would end the run.
         StartInPty(run_, "exec wine tavo-config.exe" + tail, dir_,
                    {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + dir_,
                     "WINEPREFIX=" + prefix_, "WINEDEBUG=-all"},
-                   25, 80);
+                   rows, cols);
     }
 
     void WaitForText(int row, const std::string& text) {
@@ -146,6 +146,35 @@ TEST_F(WineRun, WithoutTavoExeTheStatusIs127AndOneLineSaysWhy) {
     ExpectStatus(127);
     EXPECT_NE(run_.output.find("tavo-config: cannot start TAVO.EXE: "), std::string::npos);
     EXPECT_TRUE(FileThere("TAVO.CNF")) << "the settings are saved before the hand-over";
+}
+
+TEST_F(WineRun, ASmallWindowAsksToBeEnlargedAndCtrlCLeavesWithoutSaving) {
+    WithStub();
+    Start("", 20, 60);
+    bool asked = false;
+    ReadUntil(
+        run_, kWaitMs,
+        [](PtyRun& r) {
+            std::string shown;
+            for (int row = 0; row < r.screen.rows; ++row) shown += ModelRow(r.screen, row) + " ";
+            return shown.find("80 COLUMNS BY 24 ROWS") != std::string::npos;
+        },
+        asked);
+    ASSERT_TRUE(asked) << DumpModel(run_.screen);
+    bool raw = false;
+    ReadUntil(
+        run_, kWaitMs,
+        [](PtyRun& r) {
+            struct termios t {};
+            return tcgetattr(r.master, &t) == 0 && (t.c_lflag & ICANON) == 0;
+        },
+        raw);
+    // A key typed meanwhile answers nothing: Q would save and hand over.
+    SendBytes(run_, "Q");
+    SendBytes(run_, "\x03");
+    ExpectStatus(130);
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
+    EXPECT_FALSE(FileThere("STARTED.TXT"));
 }
 
 TEST_F(WineRun, OptionsNeedNoConsoleAndTheScreensNeedOne) {

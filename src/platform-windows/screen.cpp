@@ -116,7 +116,10 @@ void PlaceCursor(const Frame& frame, const ScreenLayout& l, COORD& at, CONSOLE_C
 
 void FitScreen(ConsoleScreen& s) {
     CONSOLE_SCREEN_BUFFER_INFO bi{};
-    if (GetConsoleScreenBufferInfo(s.buffer, &bi)) {
+    // Only where the screen and the font leave room for 80x25: a window
+    // grown past them would show part of the text area.
+    const COORD largest = GetLargestConsoleWindowSize(s.buffer);
+    if (largest.X >= kCols && largest.Y >= kRows && GetConsoleScreenBufferInfo(s.buffer, &bi)) {
         // The window may not be larger than the buffer: shrink it first.
         SMALL_RECT small{0, 0, static_cast<SHORT>(std::min<int>(bi.srWindow.Right - bi.srWindow.Left, kCols - 1)),
                          static_cast<SHORT>(std::min<int>(bi.srWindow.Bottom - bi.srWindow.Top, kRows - 1))};
