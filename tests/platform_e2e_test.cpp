@@ -326,7 +326,12 @@ TEST_F(TerminalRun, PastedTextIsNoAnswer) {
     bells = run_.screen.bells;
     SendBytes(run_, "\x1b[200~Y\x1b[201~");
     WaitForBells(bells + 1);
+    // Pasted text that holds a paste's end of its own, as a terminal that does
+    // not take it out sends it: the answer behind it is pasted too.
+    SendBytes(run_, "\x1b[200~x\x1b[201~y\x1b[201~");
+    WaitForBells(bells + 2);
     ReadSome(run_, 200);
+    EXPECT_EQ(run_.screen.bells, bells + 2);
     EXPECT_EQ(ReadFile("CUSTOMER.RAN"), "customers");
     EXPECT_NE(ModelRow(run_.screen, 17).find("ARE YOU SURE?"), std::string::npos) << DumpModel(run_.screen);
 

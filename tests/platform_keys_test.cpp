@@ -102,8 +102,19 @@ const std::vector<KeyCase> kCases = {
     {"unknown sequences are swallowed", {{"\x1b[?1;2c\x1b[<0;3;4Mx", 0}}, {{'x', 0}}},
     // Bracketed paste
     {"pasted text, then a typed key",
-     {{"\x1b[200~aB\x1b[201~c", 0}},
+     {{"\x1b[200~aB\x1b[201~", 0}, {"c", 40}},
      {PastedKey('a'), PastedKey('B'), kEndOfPaste, {'c', 0}}},
+    // A terminal that leaves the end in the pasted text: what follows it in
+    // the same read is pasted too, so it can answer nothing.
+    {"an end inside the pasted text",
+     {{"\x1b[200~x\x1b[201~y\x1b[201~Y\r", 0}, {"n", 40}},
+     {PastedKey('x'), PastedKey('y'), PastedKey('Y'), kNoPlace, kEndOfPaste, {'n', 0}}},
+    {"two pastes in one read",
+     {{"\x1b[200~a\x1b[201~\x1b[200~b\x1b[201~", 0}},
+     {PastedKey('a'), PastedKey('b'), kEndOfPaste}},
+    {"an end inside the pasted text, the rest cut by the link",
+     {{"\x1b[200~x\x1b[201~y\x1b[20", 0}, {"1~", 300}, {"n", 340}},
+     {PastedKey('x'), PastedKey('y'), kEndOfPaste, {'n', 0}}},
     {"an empty paste", {{"\x1b[200~\x1b[201~", 0}}, {kEndOfPaste}},
     {"keys and control codes in a paste are only text",
      {{"\x1b[200~\x1b[21~\r\x03\x1b\xe2\x82\xac\xc3\xa9\x1b[201~", 0}},

@@ -137,12 +137,27 @@ void DecodePaste(KeyDecoder& d, std::vector<DecodedKey>& out, bool& wait) {
         if (b == 0x1b) {
             if (StartsWith(d.pending, end)) {
                 d.pending.erase(0, end.size());
+                // More in the same read: the end stood inside the pasted text
+                // itself (a terminal that does not take it out), and what
+                // follows it must not reach a question as typed keys. The
+                // paste then ends with the read.
+                if (!d.pending.empty()) {
+                    d.endInText = true;
+                    continue;
+                }
                 d.inPaste = false;
+                d.endInText = false;
                 Emit(out, 0, 0, PasteEnd);
                 return;
             }
+            // A start inside a paste is a marker, never text: a second paste
+            // that came in the same read joins this one.
+            if (StartsWith(d.pending, kPasteStart)) {
+                d.pending.erase(0, std::strlen(kPasteStart));
+                continue;
+            }
             // The end may still be on its way, however slow the link.
-            if (StartsWith(end, d.pending)) {
+            if (StartsWith(end, d.pending) || StartsWith(kPasteStart, d.pending)) {
                 wait = true;
                 return;
             }
@@ -157,6 +172,11 @@ void DecodePaste(KeyDecoder& d, std::vector<DecodedKey>& out, bool& wait) {
         }
         DecodePrintable(d, false, Pasted, out, wait);
         if (wait) return;
+    }
+    if (d.endInText) {
+        d.inPaste = false;
+        d.endInText = false;
+        Emit(out, 0, 0, PasteEnd);
     }
 }
 

@@ -35,7 +35,8 @@ struct KeyDecoder {
     bool utf8 = true;  // typed characters come as UTF-8, else as Latin-1
     std::string pending;
     long long lastByteMs = 0;
-    bool inPaste = false;  // between the start and the end of a paste
+    bool inPaste = false;    // between the start and the end of a paste
+    bool endInText = false;  // a paste's end came with more behind it: the paste ends with the read
 };
 
 void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys, bool utf8);
