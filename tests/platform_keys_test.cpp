@@ -123,6 +123,15 @@ const std::vector<KeyCase> kCases = {
     {"a paste's end waits however long it takes",
      {{"\x1b[200~x\x1b[2", 0}, Later(100), {"01~", 200}},
      {PastedKey('x'), kEndOfPaste}},
+    // A start that came without its end (pasted text that held one, or a
+    // lost end): the paste is over once the link falls silent, and keys
+    // typed after it are keys again.
+    {"a paste without its end is over after a silence",
+     {{"\x1b[200~ab", 0}, {"c", 1500}, Later(1500 + kPasteSilenceMs - 1), {"y", 1500 + kPasteSilenceMs}},
+     {PastedKey('a'), PastedKey('b'), PastedKey('c'), kEndOfPaste, {'y', 0}}},
+    {"a silent paste's unfinished end has no place",
+     {{"\x1b[200~x\x1b[20", 0}, {"\x1bOP", kPasteSilenceMs}},
+     {PastedKey('x'), kNoPlace, kEndOfPaste, ExtKey(59)}},
     {"a paste's start split across reads", {{"\x1b[20", 0}, {"0~y\x1b[201~", 5}}, {PastedKey('y'), kEndOfPaste}},
     {"a character cut in a paste waits however long it takes",
      {{"\x1b[200~\xc3", 0}, Later(100), {"\xa9\xe2\x95", 200}, {"\x94\x1b[201~", 300}},
@@ -177,12 +186,15 @@ TEST(KeyDecoder, DeadlineOnlyWhileSomethingWaits) {
     EXPECT_EQ(deadline, -1);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1].key.ch, 27);
-    // A paste's end that has begun to come sets no timer, nor does a
-    // character begun in a paste.
+    // A paste's end that has begun to come sets no Esc timer, nor does a
+    // character begun in a paste: only the silence that ends an open paste.
     FeedKeys(d, "\x1b[200~z\x1b[20", 300, out);
     KeyDeadline(d, deadline);
-    EXPECT_EQ(deadline, -1);
+    EXPECT_EQ(deadline, 300 + kPasteSilenceMs);
     FeedKeys(d, "1~\x1b[200~\xc3", 400, out);
+    KeyDeadline(d, deadline);
+    EXPECT_EQ(deadline, 400 + kPasteSilenceMs);
+    FeedKeys(d, "\xa9\x1b[201~", 500, out);
     KeyDeadline(d, deadline);
     EXPECT_EQ(deadline, -1);
 }

@@ -244,6 +244,15 @@ void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys,
 }
 
 void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedKey>& out) {
+    // A paste that fell silent before its end is over; what it left
+    // unfinished (a marker or a character begun) was pasted and has no place.
+    if (d.inPaste && nowMs - d.lastByteMs >= kPasteSilenceMs) {
+        if (!d.pending.empty()) Refuse(out, Pasted);
+        d.pending.clear();
+        d.inPaste = false;
+        d.endInText = false;
+        Emit(out, 0, 0, PasteEnd);
+    }
     // What waited too long is settled before the new bytes join it.
     if (!d.pending.empty() && nowMs - d.lastByteMs >= kEscDelayMs) Decode(d, true, out);
     if (bytes.empty()) return;
@@ -253,9 +262,12 @@ void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vec
 }
 
 void KeyDeadline(const KeyDecoder& d, long long& deadlineMs) {
-    // What a paste has left waiting (its end, or a character begun) is
-    // waited for without a timer.
-    deadlineMs = d.pending.empty() || d.inPaste ? -1 : d.lastByteMs + kEscDelayMs;
+    // Inside a paste nothing is timed but the silence that ends it: its end
+    // or a character begun may come however slowly the link brings them.
+    if (d.inPaste)
+        deadlineMs = d.lastByteMs + kPasteSilenceMs;
+    else
+        deadlineMs = d.pending.empty() ? -1 : d.lastByteMs + kEscDelayMs;
 }
 
 }  // namespace tavo

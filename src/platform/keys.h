@@ -18,6 +18,11 @@ struct KeySequence {
     KeyPress key;
 };
 
+// A paste whose end has not come after this long without a byte is over: a
+// start marker that came alone (pasted text that held one, a terminal that
+// lost the end) must not turn every later key into text for good.
+constexpr long long kPasteSilenceMs = 2000;
+
 // Bracketed paste: the terminal sends pasted text between these.
 inline const char* const kPasteStart = "\x1b[200~";
 inline const char* const kPasteEnd = "\x1b[201~";
@@ -43,7 +48,8 @@ void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys,
 // Takes the bytes that came at nowMs (none: only the clock moved on) and
 // appends the keys they complete.
 void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedKey>& out);
-// When a pending Esc or partial character times out; -1 when nothing waits.
+// When a pending Esc or partial character times out, or an open paste is
+// over; -1 when nothing waits.
 void KeyDeadline(const KeyDecoder& d, long long& deadlineMs);
 
 }  // namespace tavo
