@@ -72,7 +72,7 @@ def tavo_passes(binary, settings, passes=5):
         workdir.remove(work)
 
 
-def first_frames(programs, rounds=9):
+def first_frames(programs, rounds=15):
     """First frames of several programs, taken in turn so that the machine's
     load falls on all alike: {name: ms (median), bytes, bound, peak kB}.
     programs: {name: (argv, settings or None, until or None)}."""
