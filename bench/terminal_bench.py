@@ -284,7 +284,7 @@ def main():
     def vs_floor(ms, floor_ms):
         return f"{fmt_ms(ms)} ({ms / floor_ms:.2f}x the floor)" if ms and floor_ms else fmt_ms(ms)
 
-    out(f"start.floor: {fmt_ms(floor_ms)} (a program that only prints a line, same pty)")
+    out(f"start.floor: {fmt_ms(floor_ms)} (/bin/echo printing a line in the same pty)")
 
     # Start-up and passes, without a settings file and with the shop's.
     base_kb = None
