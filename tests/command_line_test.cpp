@@ -181,6 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "no setting is called 'TaxRat'\nThe settings are:\n  SalesCategory1 ",
                     kNoFile},
+        // A character cut short by the end of the name shows as U+FFFD.
+        CommandCase{"UnknownNameEndingInHalfACharacter",
+                    {"--get", "TaxRat\xc3"},
+                    kNoFile,
+                    2,
+                    "",
+                    false,
+                    "no setting is called 'TaxRat\xef\xbf\xbd'\n",
+                    kNoFile},
         CommandCase{"UnknownNameInASet",
                     {"--set", "TaxRate=.06", "--set", "Nope=1"},
                     Defaults(),
@@ -461,6 +470,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"Empty", "", {"TAVO.CNF: the file is empty: the program deletes the file"}},
         CheckCase{"WrongVersion", "TAVO ORIGINAL 5.8 \r\n", {"line 1 is \"TAVO ORIGINAL 5.8 \", not"}},
+        // A first line is cut only where it is long, with or without a line end.
+        CheckCase{"WrongVersionWithoutALineEnd", "OLDVER", {"line 1 is \"OLDVER\", not"}},
+        CheckCase{"LongFirstLine", std::string(70, 'v'), {"line 1 is \"" + std::string(60, 'v') + "\"..., not"}},
         CheckCase{"MissingLines",
                   Defaults().substr(0, Defaults().find("\r\nTRUE\r\n")) + "\r\n",
                   {"13 lines instead of 34: TaxOnLabor to FooterLine6 are missing"}},

@@ -111,7 +111,12 @@ void ShownGiven(const std::string& utf8, std::string& shown) {
         char32_t code = 0;
         std::size_t used = 0;
         DecodeUtf8(utf8, at, code, used);
-        if (used == 0) used = utf8.size() - at;
+        // A character cut short by the end of the text is as malformed as
+        // a wrong one.
+        if (used == 0) {
+            code = 0xFFFD;
+            used = utf8.size() - at;
+        }
         if (code < 32 || code == 127) Cp437ToUnicode(static_cast<std::uint8_t>(code), code);
         if (code >= 0x80 && code < 0xA0) code = 0xFFFD;
         AppendUtf8(shown, code);
@@ -468,7 +473,8 @@ void Check(App& app, CommandResult& result) {
             } else {
                 // A long first line is shown by its start only.
                 std::string first;
-                const std::size_t end = bytes.find_first_of("\r\n");
+                std::size_t end = bytes.find_first_of("\r\n");
+                if (end == std::string::npos) end = bytes.size();
                 Quoted(bytes.substr(0, end < 60 ? end : 60), first);
                 if (end > 60) first += "...";
                 problems += file + ": line 1 is " + first + ", not \"" + app.VersionTag + "\"";
