@@ -207,6 +207,29 @@ TEST_F(TerminalRun, TerminatedByASignal) {
     }
 }
 
+// Signals the caller ignored (a hang-up, as nohup does) neither end the
+// program nor reach TAVO.EXE as anything but ignored; the ones the program
+// ignores only for itself reach TAVO.EXE with their default.
+TEST_F(TerminalRun, SignalsIgnoredByTheCallerStayIgnored) {
+    Script(dir_ + "/TAVO.EXE", "grep SigIgn /proc/$$/status > ignored.txt\n");
+    StartScript(25, 80, "trap '' HUP USR1; PROGRAM; echo \"rc=$?\"");
+    WaitForText(24, "F10 = Exit Program");
+    pid_t program = 0;
+    ProgramPid(program);
+    ASSERT_EQ(kill(program, SIGHUP), 0);
+    ASSERT_EQ(kill(program, SIGUSR1), 0);
+    SendBytes(run_, "\x1b[21~");
+    WaitForOutput("rc=");
+    EXPECT_NE(run_.output.find("rc=0"), std::string::npos) << run_.output.substr(run_.output.size() - 200);
+    ASSERT_TRUE(FileThere("ignored.txt"));
+    const std::string line = ReadFile("ignored.txt");
+    const unsigned long long ignored = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+    const auto bit = [](int sig) { return 1ULL << (sig - 1); };
+    EXPECT_NE(ignored & bit(SIGHUP), 0U) << line;
+    EXPECT_NE(ignored & bit(SIGUSR1), 0U) << line;
+    EXPECT_EQ(ignored & (bit(SIGTERM) | bit(SIGPIPE) | bit(SIGXFSZ)), 0U) << line;
+}
+
 // Stopped by job control, the program gives the shell its terminal back; in
 // the foreground again it takes raw mode back and draws the whole screen,
 // whatever the shell left on it. SIGSTOP cannot be caught: the terminal

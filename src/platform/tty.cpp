@@ -35,6 +35,9 @@ RestoreState gRestore;
 volatile sig_atomic_t gArmed = 0;
 // A stop put the terminal back; raw mode is to be taken again on SIGCONT.
 volatile sig_atomic_t gStopped = 0;
+// The signals whoever started the program had ignored (a hang-up, say):
+// they end neither this program nor the one it starts.
+sigset_t gIgnoredAtStart;
 
 // Every signal whose default action ends the process, but SIGPIPE and
 // SIGXFSZ, which are ignored so that a failed write is only a failed write.
@@ -148,6 +151,23 @@ void Catch(int sig, void (*handler)(int), int flags, bool blockHandled) {
 
 void InstallStop() { Catch(SIGTSTP, OnStop, SA_RESTART, true); }
 
+void NoteIfIgnored(int sig) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN)
+        sigaddset(&gIgnoredAtStart, sig);
+}
+
+// A fault is delivered even where it is ignored, so its restore is always
+// wanted; any other signal the caller ignored stays ignored.
+void CatchExit(int sig) {
+    const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+    if (!fault && sigismember(&gIgnoredAtStart, sig)) return;
+    Catch(sig, OnExitSignal, SA_RESETHAND, true);
+}
+
+// The start's own disposition for a child: ignored where it was, else the default.
+void StartDisposition(int sig) { signal(sig, sigismember(&gIgnoredAtStart, sig) ? SIG_IGN : SIG_DFL); }
+
 void OnResize(int) {
     const int saved = errno;
     Wake('w');
@@ -207,9 +227,15 @@ void RestoreTerminal() {
 
 void InstallSignalHandlers(int wakeFd) {
     gRestore.wakeFd = wakeFd;
-    for (int sig : kExitSignals) Catch(sig, OnExitSignal, SA_RESETHAND, true);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig, OnExitSignal, SA_RESETHAND, true);
-    InstallStop();
+    sigemptyset(&gIgnoredAtStart);
+    for (int sig : kExitSignals) NoteIfIgnored(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) NoteIfIgnored(sig);
+    NoteIfIgnored(SIGTSTP);
+    NoteIfIgnored(SIGPIPE);
+    NoteIfIgnored(SIGXFSZ);
+    for (int sig : kExitSignals) CatchExit(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) CatchExit(sig);
+    if (!sigismember(&gIgnoredAtStart, SIGTSTP)) InstallStop();
     Catch(SIGCONT, OnContinue, SA_RESTART, true);
     Catch(SIGWINCH, OnResize, SA_RESTART, false);
 
@@ -218,13 +244,13 @@ void InstallSignalHandlers(int wakeFd) {
 }
 
 void ResetSignalsForChild() {
-    signal(SIGXFSZ, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
+    StartDisposition(SIGXFSZ);
+    StartDisposition(SIGPIPE);
     signal(SIGWINCH, SIG_DFL);
-    signal(SIGTSTP, SIG_DFL);
+    StartDisposition(SIGTSTP);
     signal(SIGCONT, SIG_DFL);
-    for (int sig : kExitSignals) signal(sig, SIG_DFL);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signal(sig, SIG_DFL);
+    for (int sig : kExitSignals) StartDisposition(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) StartDisposition(sig);
 }
 
 void LeaveWithoutSaving() {

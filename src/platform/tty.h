@@ -23,9 +23,10 @@ void RestoreTerminal();
 // process takes it; SIGTSTP restores and stops, SIGCONT takes the terminal
 // back; resize and continue notes are written to wakeFd (the whole screen is
 // drawn again); SIGXFSZ ignored so a full disk fails a write instead of
-// killing the program.
+// killing the program. A signal the caller had ignored stays ignored.
 void InstallSignalHandlers(int wakeFd);
-// Puts back the dispositions a started program should begin with.
+// Puts back the dispositions a started program should begin with: those the
+// program itself was started with.
 void ResetSignalsForChild();
 // Ctrl-C where nothing can be seen: restore the terminal and end as SIGINT
 // ends the program (status 130), saving nothing.
