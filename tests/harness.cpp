@@ -213,10 +213,13 @@ void InTempDir::TearDown() {
     std::error_code ec;
     std::filesystem::current_path(oldDir_, ec);
     if (ec) std::fprintf(stderr, "cannot go back to %s: %s\n", oldDir_.c_str(), ec.message().c_str());
-    // Tests may leave read-only files and directories behind.
-    for (auto& e : std::filesystem::recursive_directory_iterator(dir_, ec))
+    // Tests may leave read-only files and directories behind. A link is
+    // removed as it is: opening up its target would change a file outside.
+    for (auto& e : std::filesystem::recursive_directory_iterator(dir_, ec)) {
+        if (e.is_symlink(ec)) continue;
         std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                      ec);
+    }
     std::filesystem::remove_all(dir_, ec);
 }
 
