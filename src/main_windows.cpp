@@ -28,24 +28,43 @@ void Arguments(std::vector<std::string>& args) {
 }
 
 // A console shows the text as its characters; a file or a pipe takes the
-// UTF-8 bytes as they are.
-void WriteAll(DWORD which, const std::string& bytes) {
+// UTF-8 bytes as they are. ok is false when not all of it went.
+void WriteAll(DWORD which, const std::string& bytes, bool& ok) {
+    ok = true;
+    if (bytes.empty()) return;
     HANDLE h = GetStdHandle(which);
     DWORD mode = 0;
-    if (!bytes.empty() && GetConsoleMode(h, &mode)) {
+    if (GetConsoleMode(h, &mode)) {
         const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
         std::wstring text(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
         if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
         DWORD written = 0;
-        WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        ok = WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
+             written == text.size();
         return;
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
         DWORD n = 0;
-        if (!WriteFile(h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr) || n == 0) return;
+        if (!WriteFile(h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr) || n == 0) {
+            ok = false;
+            return;
+        }
         done += n;
     }
+}
+
+// The system's reason for the last failure, on one line.
+void LastReason(std::string& text) {
+    const DWORD err = GetLastError();
+    char* msg = nullptr;
+    const DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, err, 0, reinterpret_cast<LPSTR>(&msg), 0, nullptr);
+    text = n > 0 && msg != nullptr ? std::string(msg, n) : "error " + std::to_string(err);
+    if (msg != nullptr) LocalFree(msg);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
 }
 }  // namespace
 
@@ -57,8 +76,17 @@ int main() {
     Arguments(args);
     tavo::CommandResult result;
     tavo::RunCommandLine(app, args, result);
-    WriteAll(STD_OUTPUT_HANDLE, result.Out);
-    WriteAll(STD_ERROR_HANDLE, result.Err);
+    bool written = false;
+    WriteAll(STD_OUTPUT_HANDLE, result.Out, written);
+    // A script that keeps --list or --report must not take a cut one for a
+    // whole one: a full disk or a closed output is a failure.
+    if (!written) {
+        std::string reason;
+        LastReason(reason);
+        result.Err += "tavo-config: cannot write standard output: " + reason + "\n";
+        if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
+    }
+    WriteAll(STD_ERROR_HANDLE, result.Err, written);
     if (!result.FullScreen) return result.Status;
     int status = 0;
     tavo::OpenConsoleDevice(app.Con.Dev, status);

@@ -193,5 +193,12 @@ TEST_F(WineRun, OptionsNeedNoConsoleAndTheScreensNeedOne) {
     EXPECT_FALSE(FileThere("TAVO.CNF"));
 }
 
+// A listing that cannot be written whole is a failure, as on every system.
+TEST_F(WineRun, OutputThatCannotBeWrittenFails) {
+    Start(" --list > /dev/full 2> err.txt");
+    ExpectStatus(1);
+    EXPECT_NE(ReadFile("err.txt").find("tavo-config: cannot write standard output"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavo::test
