@@ -160,7 +160,8 @@ void NoteIfIgnored(int sig) {
 // A fault is delivered even where it is ignored, so its restore is always
 // wanted; any other signal the caller ignored stays ignored.
 void CatchExit(int sig) {
-    const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+    const bool fault =
+        sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP || sig == SIGSYS;
     if (!fault && sigismember(&gIgnoredAtStart, sig)) return;
     Catch(sig, OnExitSignal, SA_RESETHAND, true);
 }
