@@ -1,4 +1,5 @@
 // The real program in a pseudo-terminal: what only a terminal can show.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -207,11 +208,16 @@ TEST_F(TerminalRun, TerminatedByASignal) {
     }
 }
 
-// Signals the caller ignored (a hang-up, as nohup does) neither end the
-// program nor reach TAVO.EXE as anything but ignored; the ones the program
-// ignores only for itself reach TAVO.EXE with their default.
-TEST_F(TerminalRun, SignalsIgnoredByTheCallerStayIgnored) {
-    Script(dir_ + "/TAVO.EXE", "grep SigIgn /proc/$$/status > ignored.txt\n");
+// TAVO.EXE begins as the program itself was started: signals the caller
+// ignored (a hang-up, as nohup does) still ignored, and neither end the
+// program meanwhile; those the program ignores only for itself back at their
+// default; nothing blocked; and a terminal that blocks, as programs expect.
+TEST_F(TerminalRun, TavoExeBeginsAsTheProgramWasStarted) {
+    // The last command reads its own state, which it has from TAVO.EXE: the
+    // shell itself blocks every signal for a moment whenever it starts one.
+    Script(dir_ + "/TAVO.EXE",
+           "grep flags /proc/$$/fdinfo/0 > flags.txt\n"
+           "exec grep -E 'SigBlk|SigIgn' /proc/self/status > signals.txt\n");
     StartScript(25, 80, "trap '' HUP USR1; PROGRAM; echo \"rc=$?\"");
     WaitForText(24, "F10 = Exit Program");
     pid_t program = 0;
@@ -221,13 +227,22 @@ TEST_F(TerminalRun, SignalsIgnoredByTheCallerStayIgnored) {
     SendBytes(run_, "\x1b[21~");
     WaitForOutput("rc=");
     EXPECT_NE(run_.output.find("rc=0"), std::string::npos) << run_.output.substr(run_.output.size() - 200);
-    ASSERT_TRUE(FileThere("ignored.txt"));
-    const std::string line = ReadFile("ignored.txt");
-    const unsigned long long ignored = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+    ASSERT_TRUE(FileThere("signals.txt"));
+    ASSERT_TRUE(FileThere("flags.txt"));
+    const std::string signals = ReadFile("signals.txt");
+    const auto mask = [&](const std::string& name) {
+        const std::size_t at = signals.find(name + ":");
+        return at == std::string::npos ? ~0ULL : std::stoull(signals.substr(at + name.size() + 1), nullptr, 16);
+    };
     const auto bit = [](int sig) { return 1ULL << (sig - 1); };
-    EXPECT_NE(ignored & bit(SIGHUP), 0U) << line;
-    EXPECT_NE(ignored & bit(SIGUSR1), 0U) << line;
-    EXPECT_EQ(ignored & (bit(SIGTERM) | bit(SIGPIPE) | bit(SIGXFSZ)), 0U) << line;
+    const unsigned long long ignored = mask("SigIgn");
+    EXPECT_NE(ignored & bit(SIGHUP), 0U) << signals;
+    EXPECT_NE(ignored & bit(SIGUSR1), 0U) << signals;
+    EXPECT_EQ(ignored & (bit(SIGTERM) | bit(SIGPIPE) | bit(SIGXFSZ) | bit(SIGTSTP)), 0U) << signals;
+    EXPECT_EQ(mask("SigBlk"), 0U) << signals;
+    const std::string flags = ReadFile("flags.txt");
+    const unsigned long long fileFlags = std::stoull(flags.substr(flags.find(':') + 1), nullptr, 8);
+    EXPECT_EQ(fileFlags & O_NONBLOCK, 0U) << flags;
 }
 
 // Stopped by job control, the program gives the shell its terminal back; in
