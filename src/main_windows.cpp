@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform-windows/device.h"
+#include "platform-windows/run.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
 
@@ -53,19 +54,6 @@ void WriteAll(DWORD which, const std::string& bytes, bool& ok) {
         done += n;
     }
 }
-
-// The system's reason for the last failure, on one line.
-void LastReason(std::string& text) {
-    const DWORD err = GetLastError();
-    char* msg = nullptr;
-    const DWORD n =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, err, 0, reinterpret_cast<LPSTR>(&msg), 0, nullptr);
-    text = n > 0 && msg != nullptr ? std::string(msg, n) : "error " + std::to_string(err);
-    if (msg != nullptr) LocalFree(msg);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-        text.pop_back();
-}
 }  // namespace
 
 int main() {
@@ -82,7 +70,7 @@ int main() {
     // whole one: a full disk or a closed output is a failure.
     if (!written) {
         std::string reason;
-        LastReason(reason);
+        tavo::SystemReason(GetLastError(), reason);
         result.Err += "tavo-config: cannot write standard output: " + reason + "\n";
         if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
     }

@@ -9,8 +9,8 @@
 
 namespace tavo {
 
-namespace {
-void Reason(DWORD err, std::string& text) {
+void SystemReason(unsigned long error, std::string& text) {
+    const DWORD err = error;
     char* msg = nullptr;
     const DWORD n =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -21,7 +21,6 @@ void Reason(DWORD err, std::string& text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
 }
-}  // namespace
 
 void StartProgram(const std::string& file) {
     RestoreConsole();
@@ -48,7 +47,7 @@ void StartProgram(const std::string& file) {
     }
     if (err != 0) {
         std::string reason;
-        Reason(err, reason);
+        SystemReason(err, reason);
         std::fprintf(stderr, "tavo-config: cannot start %s: %s\n", file.c_str(), reason.c_str());
         std::fflush(stderr);
         ExitProcess(kCannotStartStatus);
