@@ -76,19 +76,9 @@ class TerminalRun : public InTempDir {
         ASSERT_TRUE(ok) << "no \"" << text << "\" in the output";
     }
 
-    void WaitForText(int row, const std::string& text) {
-        bool ok = false;
-        ReadUntil(
-            run_, kWaitMs, [&](PtyRun& r) { return ModelRow(r.screen, row).find(text) != std::string::npos; }, ok);
-        ASSERT_TRUE(ok) << "no \"" << text << "\" on row " << row + 1 << ":\n" << DumpModel(run_.screen);
-    }
+    void WaitForText(int row, const std::string& text) { ExpectRowText(run_, kWaitMs, row, text); }
 
-    void WaitForFile(const std::string& name) {
-        bool ok = false;
-        ReadUntil(
-            run_, kWaitMs, [&](PtyRun&) { return FileThere(name); }, ok);
-        ASSERT_TRUE(ok) << name << " did not appear";
-    }
+    void WaitForFile(const std::string& name) { ExpectFileAppears(run_, kWaitMs, name); }
 
     void WaitForBells(int atLeast) {
         bool ok = false;

@@ -1,10 +1,12 @@
 #include "pty_driver.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -453,6 +455,25 @@ std::string PtyModes(const PtyRun& run) {
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
     pclose(p);
     return text;
+}
+
+void ExpectRowText(PtyRun& run, int timeoutMs, int row, const std::string& text) {
+    bool ok = false;
+    ReadUntil(
+        run, timeoutMs, [&](PtyRun& r) { return ModelRow(r.screen, row).find(text) != std::string::npos; }, ok);
+    ASSERT_TRUE(ok) << "no \"" << text << "\" on row " << row + 1 << ":\n" << DumpModel(run.screen);
+}
+
+void ExpectFileAppears(PtyRun& run, int timeoutMs, const std::string& name) {
+    bool ok = false;
+    ReadUntil(
+        run, timeoutMs,
+        [&](PtyRun&) {
+            struct stat st {};
+            return ::lstat(name.c_str(), &st) == 0;
+        },
+        ok);
+    ASSERT_TRUE(ok) << name << " did not appear";
 }
 
 }  // namespace tavo::test

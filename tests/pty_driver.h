@@ -72,6 +72,10 @@ void ResizePty(PtyRun& run, int rows, int cols);
 // Waits for the process to end, reading its output meanwhile.
 void WaitEnd(PtyRun& run, int timeoutMs);
 void StopRun(PtyRun& run);
+// Test expectations for the fixtures that drive a run: text on a screen row
+// (0-based), or a file in the working directory, within timeoutMs.
+void ExpectRowText(PtyRun& run, int timeoutMs, int row, const std::string& text);
+void ExpectFileAppears(PtyRun& run, int timeoutMs, const std::string& name);
 // The terminal's modes as `stty -a` prints them, read from outside.
 std::string PtyModes(const PtyRun& run);
 long long MonotonicMs();

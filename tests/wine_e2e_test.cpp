@@ -47,12 +47,7 @@ class WineRun : public InTempDir {
                    rows, cols);
     }
 
-    void WaitForText(int row, const std::string& text) {
-        bool ok = false;
-        ReadUntil(
-            run_, kWaitMs, [&](PtyRun& r) { return ModelRow(r.screen, row).find(text) != std::string::npos; }, ok);
-        ASSERT_TRUE(ok) << "no \"" << text << "\" on row " << row + 1 << ":\n" << DumpModel(run_.screen);
-    }
+    void WaitForText(int row, const std::string& text) { ExpectRowText(run_, kWaitMs, row, text); }
 
     // Wine's console takes the terminal out of line mode only a moment after
     // the first screen, discarding what was typed before: keys wait for it.
@@ -69,12 +64,7 @@ class WineRun : public InTempDir {
         ASSERT_TRUE(ok) << "the terminal stayed in line mode";
     }
 
-    void WaitForFile(const std::string& name) {
-        bool ok = false;
-        ReadUntil(
-            run_, kWaitMs, [&](PtyRun&) { return FileThere(name); }, ok);
-        ASSERT_TRUE(ok) << name << " did not appear";
-    }
+    void WaitForFile(const std::string& name) { ExpectFileAppears(run_, kWaitMs, name); }
 
     void ExpectStatus(int status) {
         WaitEnd(run_, kWaitMs);
