@@ -45,26 +45,42 @@ bool Place(int termRows, int termCols, int row, int col, int& tr, int& tc) {
     return true;
 }
 
+// How the terminal shows cell row, col (0-based) of f: same is false where
+// it differs from what f has there (glyph, attr); a cell outside the window
+// counts as the same.
+struct CellCheck {
+    bool same = true;
+    const test::ModelCell* got = nullptr;
+    char32_t glyph = 0;
+    int attr = 0;
+};
+
+CellCheck CheckCell(const TermModel& m, const Frame& f, int row, int col) {
+    CellCheck c;
+    int tr = 0;
+    int tc = 0;
+    if (!Place(m.rows, m.cols, row, col, tr, tc)) return c;
+    const std::uint16_t cell = f.cells[static_cast<std::size_t>(row * kCols + col)];
+    Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xff), c.glyph);
+    c.got = &CellOf(m, tr, tc);
+    c.attr = cell >> 8;
+    // A blank shows only its background.
+    const int mask = c.glyph == U' ' ? 0x70 : 0xFF;
+    c.same = c.got->ch == c.glyph && (ModelAttribute(*c.got) & mask) == (c.attr & mask);
+    return c;
+}
+
 void ExpectShows(const TermModel& m, const Frame& f, const std::string& what) {
     ASSERT_TRUE(m.unknown.empty()) << what << ": " << m.unknown.front();
     int wrong = 0;
     for (int row = 0; row < kRows && wrong < 5; ++row) {
         for (int col = 0; col < kCols && wrong < 5; ++col) {
-            int tr = 0;
-            int tc = 0;
-            if (!Place(m.rows, m.cols, row, col, tr, tc)) continue;
-            const std::uint16_t cell = f.cells[static_cast<std::size_t>(row * kCols + col)];
-            char32_t glyph = 0;
-            Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xff), glyph);
-            const test::ModelCell& got = CellOf(m, tr, tc);
-            const int attr = cell >> 8;
-            // A blank shows only its background.
-            const int mask = glyph == U' ' ? 0x70 : 0xFF;
-            if (got.ch != glyph || (ModelAttribute(got) & mask) != (attr & mask)) {
+            const CellCheck c = CheckCell(m, f, row, col);
+            if (!c.same) {
                 ++wrong;
                 ADD_FAILURE() << what << ": cell " << row + 1 << "," << col + 1 << " shows U+" << std::hex
-                              << static_cast<std::uint32_t>(got.ch) << " attr " << ModelAttribute(got) << ", wanted U+"
-                              << static_cast<std::uint32_t>(glyph) << " attr " << attr;
+                              << static_cast<std::uint32_t>(c.got->ch) << " attr " << ModelAttribute(*c.got)
+                              << ", wanted U+" << static_cast<std::uint32_t>(c.glyph) << " attr " << c.attr;
             }
         }
     }
@@ -90,15 +106,7 @@ int DifferingCells(const TermModel& m, const Frame& f) {
     int differing = 0;
     for (int row = 0; row < kRows; ++row) {
         for (int col = 0; col < kCols; ++col) {
-            int tr = 0;
-            int tc = 0;
-            if (!Place(m.rows, m.cols, row, col, tr, tc)) continue;
-            const std::uint16_t cell = f.cells[static_cast<std::size_t>(row * kCols + col)];
-            char32_t glyph = 0;
-            Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xff), glyph);
-            const test::ModelCell& got = CellOf(m, tr, tc);
-            const int mask = glyph == U' ' ? 0x70 : 0xFF;
-            if (got.ch != glyph || (ModelAttribute(got) & mask) != ((cell >> 8) & mask)) ++differing;
+            if (!CheckCell(m, f, row, col).same) ++differing;
         }
     }
     return differing;
