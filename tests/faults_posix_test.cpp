@@ -136,12 +136,7 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
 TEST_F(SaveFaults, FullDiskFailsTheSaveAndKeepsTheOldFile) {
     WriteFile(kSettingsFile, DefaultFileBytes());
     InChild(30, [] {
-        // The program ignores SIGXFSZ, so a write past the limit fails
-        // with EFBIG instead of ending the process.
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = 4096;
-        const rlimit rl{limit, limit};
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &rl), 0);
+        ASSERT_NO_FATAL_FAILURE(FullDiskAt(4096));
 
         SettingsTable large;
         LongTable(large, 200);
@@ -161,9 +156,7 @@ TEST_F(SaveFaults, FullDiskInAWholeRunShowsTheFailureAndKeepsTheEdits) {
     const std::string old = FileOf(large);
     WriteFile(kSettingsFile, old);
     InChild(60, [&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl{4096, 4096};
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &rl), 0);
+        ASSERT_NO_FATAL_FAILURE(FullDiskAt(4096));
         ProgramRun run;
         RunMainMenu(run, KeyList{kEsc, kEnter} + Keys("Q") + kEnter);
         EXPECT_EQ(run.end, RunEnd::HandedOver);

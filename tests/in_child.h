@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,14 @@ void InChild(int seconds, F&& body) {
     }
     ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's expectations failed (see above)";
+}
+
+// For a child: files cannot grow past bytes, as on a full disk. The program
+// ignores SIGXFSZ, so such a write fails with EFBIG instead of ending it.
+inline void FullDiskAt(rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{bytes, bytes};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &rl), 0);
 }
 
 }  // namespace tavo::test

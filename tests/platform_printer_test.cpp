@@ -1,5 +1,4 @@
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,11 +71,8 @@ TEST_F(PrinterQueue, AFileThatCannotTakeTheWholePageKeepsWhatItHad) {
     const std::string old = "OLD REPORT\r\n\f\r\n";
     WriteFile("TAVO.PRN", old);
     InChild(30, [&] {
-        // A full disk: the program ignores SIGXFSZ, so the append fails
-        // part-way with EFBIG instead of ending the process.
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl{4096, 4096};
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &rl), 0);
+        // A full disk: the append fails part-way.
+        ASSERT_NO_FATAL_FAILURE(FullDiskAt(4096));
         PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
         PrintPage(std::string(10000, 'x') + "\r\n\f\r\n", outcome);
         EXPECT_EQ(outcome, PrintLost);
