@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "console/probes.h"
+#include "files/probes.h"
 #include "harness.h"
 #include "settings/numeric.h"
 

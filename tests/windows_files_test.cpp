@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "console/files.h"
-#include "console/probes.h"
+#include "files/files.h"
+#include "files/probes.h"
 #include "harness.h"
 
 namespace tavo::test {

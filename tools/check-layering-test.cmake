@@ -37,12 +37,12 @@ function(check_case name file text expect)
   elseif(name STREQUAL "table-not-closed")
     set(table ${root}/layers.cmake)
     file(READ ${TABLE} t)
-    string(REPLACE "tavo_layer(maintenance console settings app)" "tavo_layer(maintenance app)" t "${t}")
+    string(REPLACE "tavo_layer(maintenance files console settings app)" "tavo_layer(maintenance app)" t "${t}")
     file(WRITE ${table} "${t}")
   elseif(name STREQUAL "readme-stale")
     set(readme ${root}/README.md)
     file(READ ${README} r)
-    string(REPLACE "| `platform/` | `console/` |" "| `platform/` | `console/`, `settings/` |" r "${r}")
+    string(REPLACE "| `platform/` | `files/`, `console/` |" "| `platform/` | `files/`, `console/`, `settings/` |" r "${r}")
     file(WRITE ${readme} "${r}")
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${root} -DTABLE=${table} -DREADME=${readme} -P ${CHECKER}
@@ -66,7 +66,7 @@ check_case(console-reaches-up console/field.h "#pragma once\n  #  include \"sett
            "console/field.h: includes \"settings/settings.h\", but console/ may not use settings/")
 check_case(app-reaches-shell app/app.h "#include \"shell/shell.h\"\n"
            "app/app.h: includes \"shell/shell.h\", but app/ may not use shell/")
-check_case(windows-device-reaches-settings platform-windows/device.cpp "#include \"console/files.h\"\n#include \"settings/settings.h\"\n"
+check_case(windows-device-reaches-settings platform-windows/device.cpp "#include \"files/files.h\"\n#include \"settings/settings.h\"\n"
            "platform-windows/device.cpp: includes \"settings/settings.h\", but platform-windows/ may not use settings/")
 check_case(main-unknown-layer main.cpp "#include \"widgets/list.h\"\n"
            "main.cpp: includes \"widgets/list.h\": widgets/ is not a layer of the table")
@@ -78,7 +78,7 @@ check_case(unknown-directory widgets/list.cpp "#include \"console/console.h\"\n"
            "widgets/list.cpp: widgets/ is not a layer of the table")
 check_case(table-upward "" "" "table: console uses shell, which is not listed above it")
 check_case(table-not-closed "" "" "table: maintenance uses app, which uses console: maintenance's row must name console too")
-check_case(readme-stale "" "" "README: .* does not state the row \\| `platform/` \\| `console/` \\|")
+check_case(readme-stale "" "" "README: .* does not state the row \\| `platform/` \\| `files/`, `console/` \\|")
 
 if(failures)
   message(FATAL_ERROR "layering check:${failures}")

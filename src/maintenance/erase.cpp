@@ -1,6 +1,6 @@
 #include "maintenance/erase.h"
 
-#include "console/probes.h"
+#include "files/probes.h"
 #include "console/toolkit.h"
 
 namespace tavo {

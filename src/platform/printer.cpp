@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/files.h"
+#include "files/files.h"
 #include "platform/tty.h"
 
 namespace tavo {

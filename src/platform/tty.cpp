@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace tavo {
 

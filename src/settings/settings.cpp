@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "console/files.h"
-#include "console/probes.h"
+#include "files/files.h"
+#include "files/probes.h"
 
 namespace tavo {
 

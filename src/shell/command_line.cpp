@@ -7,7 +7,7 @@
 
 #include "console/cp437.h"
 #include "console/field.h"
-#include "console/probes.h"
+#include "files/probes.h"
 #include "printing/printing.h"
 #include "screens/screens.h"
 #include "settings/names.h"

@@ -1,4 +1,4 @@
-#include "console/probes.h"
+#include "files/probes.h"
 #include "console/toolkit.h"
 #include "shell/shell.h"
 

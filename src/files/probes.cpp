@@ -1,4 +1,4 @@
-#include "console/probes.h"
+#include "files/probes.h"
 
 namespace tavo {
 

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace tavo {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace tavo {
 

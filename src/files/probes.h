@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/files.h"
+#include "files/files.h"
 
 namespace tavo {
 
