@@ -286,8 +286,9 @@ const Leftover kLeftovers[] = {
          return ReadFile("elsewhere/victim") == "the victim's own" &&
                 InodeOf("elsewhere/victim") == InodeOf("TAVO.CNF.new");
      }},
+    // A file of two names is written in place, so both names keep it.
     {"hard link to TAVO.CNF itself", [] { ASSERT_EQ(::link("TAVO.CNF", "TAVO.CNF.new"), 0); },
-     [] { return ReadFile("TAVO.CNF.new") == PaddedFile() && InodeOf("TAVO.CNF.new") != InodeOf("TAVO.CNF"); }},
+     [] { return ReadFile("TAVO.CNF.new") == SavedFile() && InodeOf("TAVO.CNF.new") == InodeOf("TAVO.CNF"); }},
     {"symbolic link",
      [] {
          ASSERT_EQ(::mkdir("elsewhere", 0755), 0);
@@ -392,17 +393,20 @@ TEST_F(FileEdges, ALinkIsFollowedForLoadAndSaveAndStaysALink) {
         ASSERT_EQ(::chmod("shared/settings", 0640), 0);
         ASSERT_EQ(::symlink("shared/settings", "hop"), 0);
         ASSERT_EQ(::symlink(c.link.c_str(), kSettingsFile.c_str()), 0);
-        // A second name keeps the old file, so it shows whether the save
-        // wrote into it or put a new file in its place.
-        ::unlink("shared/old");
-        ASSERT_EQ(::link("shared/settings", "shared/old"), 0);
+        // The old file, held open, has lost its name when the save put a
+        // new file in its place rather than writing into it.
+        const int old = ::open("shared/settings", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(old, 0);
 
         ProgramRun run;
         SaveTwice(run);
         EXPECT_EQ(run.end, RunEnd::HandedOver);
         EXPECT_FALSE(ScreensShowed(run.script, kMsgNotSaved));
         EXPECT_EQ(ReadFile("shared/settings"), SavedFile());
-        EXPECT_EQ(ReadFile("shared/old"), PaddedFile()) << "the file was rewritten in place";
+        struct stat held {};
+        ASSERT_EQ(::fstat(old, &held), 0);
+        ::close(old);
+        EXPECT_EQ(held.st_nlink, 0u) << "the file was rewritten in place";
         struct stat st {};
         ASSERT_EQ(::stat("shared/settings", &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u);

@@ -82,7 +82,7 @@ TEST_F(SettingsFile, LoadTrimsOnlyOuterBlanks) {
 }
 
 TEST_F(SettingsFile, WrongVersionLinesAreDeletedAndDefaultsApplied) {
-    const char* const firstLines[] = {"TAVO ORIGINAL 5.8 ", "tavo original 5.8", "TAVO ORIGINAL 5.7", ""};
+    const char* const firstLines[] = {"TAVO ORIGINAL 5.8 x", "\xEF\xBB\xBFTAVO ORIGINAL 5.7", "tavo original 5.8", "TAVO ORIGINAL 5.7", ""};
     for (const char* first : firstLines) {
         SCOPED_TRACE(first);
         std::string bytes = std::string(first) + "\r\nX\r\n";

@@ -87,6 +87,8 @@ void FinalTarget(const std::string& path, std::string& target, bool& ok);
 void DirectoryOf(const std::string& path, std::string& dir);
 // A number that tells this process from others running at the same time.
 void ProcessTag(std::uint32_t& tag);
+// The system's own words for why the last failing call of this seam failed.
+void LastFailureWords(std::string& words);
 // The user the program runs as, as files' owners are numbered.
 void ProcessUser(std::uint32_t& user);
 

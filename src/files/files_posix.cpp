@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "files/files.h"
 
@@ -176,6 +177,8 @@ void DirectoryOf(const std::string& path, std::string& dir) {
 }
 
 void ProcessTag(std::uint32_t& tag) { tag = static_cast<std::uint32_t>(::getpid()); }
+
+void LastFailureWords(std::string& words) { words = std::strerror(errno); }
 
 void ProcessUser(std::uint32_t& user) { user = static_cast<std::uint32_t>(::geteuid()); }
 

@@ -215,6 +215,19 @@ void DirectoryOf(const std::string& path, std::string& dir) {
 
 void ProcessTag(std::uint32_t& tag) { tag = static_cast<std::uint32_t>(GetCurrentProcessId()); }
 
+void LastFailureWords(std::string& words) {
+    const DWORD err = GetLastError();
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    words = n > 0 && text != nullptr ? Narrow(std::wstring(text, n)) : "error " + std::to_string(err);
+    if (text != nullptr) LocalFree(text);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.' ||
+                              words.back() == ' '))
+        words.pop_back();
+}
+
 // Windows keeps no owner numbers in FileFacts: every file counts as the user's.
 void ProcessUser(std::uint32_t& user) { user = 0; }
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "files/files.h"
 #include "files/probes.h"
@@ -58,12 +60,15 @@ void ReleaseSlot(std::string& slot, const std::string& text) {
     slot.swap(fresh);
 }
 
+const std::string kVersionMark = "\xEF\xBB\xBF";
+
 // The loader's state between pieces of the file: one pass over the bytes,
 // each slot's text appended where it lies.
 struct LineReader {
     SettingsTable& table;
     const std::string& versionTag;
-    std::string version;   // the first line, at most one byte longer than the tag
+    std::string version;   // the first line, at most a few bytes longer than the tag
+    std::size_t blanks = 0;  // blanks read after the version line's text so far
     int line = 0;          // 0 the version line, n slot n
     bool inLine = false;   // a byte of the line being read has been seen
     bool leading = true;   // the blanks before the text are still being dropped
@@ -74,7 +79,10 @@ struct LineReader {
 
 void EndLine(LineReader& r) {
     if (r.line == 0) {
-        r.matches = r.version == r.versionTag;
+        // Editors elsewhere put a byte-order mark before the line and blanks
+        // after it; neither makes the file another version's.
+        const std::size_t mark = HasVersionMark(r.version) ? kVersionMark.size() : 0;
+        r.matches = r.version.compare(mark, std::string::npos, r.versionTag) == 0;
         r.done = !r.matches;
     } else {
         std::string& slot = r.table[r.line];
@@ -94,11 +102,21 @@ void EndLine(LineReader& r) {
 
 void AppendToLine(LineReader& r, const char* data, std::size_t size) {
     if (r.line == 0) {
-        const std::size_t room = r.versionTag.size() + 1 - r.version.size();
-        r.version.append(data, size < room ? size : room);
-        // A first line longer than the tag is another version: no need to
-        // read the rest of it.
-        if (r.version.size() > r.versionTag.size()) r.done = true;
+        for (std::size_t i = 0; i < size; ++i) {
+            if (data[i] == ' ') {
+                ++r.blanks;
+                continue;
+            }
+            r.version.append(r.blanks < 2 ? r.blanks : 2, ' ');
+            r.blanks = 0;
+            r.version += data[i];
+            // A first line longer than the tag and its mark is another
+            // version: no need to read the rest of it.
+            if (r.version.size() > r.versionTag.size() + kVersionMark.size()) {
+                r.done = true;
+                return;
+            }
+        }
         return;
     }
     if (r.leading) {
@@ -166,12 +184,13 @@ void FinishLines(LineReader& r) {
 // cannot be read whole, is not a regular file or is larger than the largest
 // that is loaded. The table's old texts are freed first, so that at no
 // moment two copies of a big file are held.
-void ReadSettingsFile(SettingsTable& table, const std::string& versionTag, bool& ok, bool& matches) {
+void ReadSettingsFile(const std::string& path, SettingsTable& table, const std::string& versionTag, bool& ok,
+                      bool& matches) {
     ok = false;
     matches = false;
     FileHandle file = kNoFile;
     std::int16_t error = 0;
-    OpenRead(kSettingsFile, file, error);
+    OpenRead(path, file, error);
     if (file == kNoFile) return;
     FileFacts facts;
     bool closed = false;
@@ -239,6 +258,9 @@ void FileSize(const SettingsTable& table, const std::string& versionTag, std::si
     for (const auto& s : table.Slots) size += s.size() + 2;
 }
 
+// A save's temporary file is the target's name, this and eight hex digits.
+const std::string kTempMark = ".new-";
+
 // Creates a new temporary file of this save's own beside target; an existing
 // name is never opened, so no leftover or other instance can get in the way.
 void CreateTemporary(const std::string& target, std::uint32_t mode, std::string& temp, FileHandle& file) {
@@ -252,12 +274,15 @@ void CreateTemporary(const std::string& target, std::uint32_t mode, std::string&
                             static_cast<std::uint32_t>(now >> 32) ^ attempt * 0x9e3779b9u;
         std::string hex(8, '0');
         for (int k = 7; k >= 0; --k, tag >>= 4) hex[static_cast<std::size_t>(k)] = "0123456789abcdef"[tag & 15];
-        temp = target + ".new-" + hex;
+        temp = target + kTempMark + hex;
         CreateExclusive(temp, mode, file, error);
+        if (file != kNoFile) MarkInUse(file);
         if (file != kNoFile || error != ErrFileExists) return;
     }
 }
 }  // namespace
+
+bool HasVersionMark(const std::string& bytes) { return bytes.compare(0, kVersionMark.size(), kVersionMark) == 0; }
 
 const std::string& DefaultText(int n) { return kDefaults[static_cast<std::size_t>(n - 1)]; }
 
@@ -333,6 +358,29 @@ void ReadSettingsBytes(std::string& bytes, LoadOutcome& outcome) {
         bytes.clear();
 }
 
+void UnreadableReason(std::string& reason) {
+    FileHandle file = kNoFile;
+    std::int16_t error = 0;
+    OpenRead(kSettingsFile, file, error);
+    if (file == kNoFile) {
+        LastFailureWords(reason);
+        return;
+    }
+    FileFacts facts;
+    bool ok = false;
+    HandleFacts(file, facts, ok);
+    if (ok && facts.Directory)
+        reason = "it is a directory";
+    else if (ok && !facts.Regular)
+        reason = "it is not a plain file";
+    else if (ok && facts.Size > kLargestFile)
+        reason = "it is larger than the 64 MiB the program reads";
+    else
+        reason = "it could not be read whole";
+    bool closed = false;
+    CloseFile(file, closed);
+}
+
 void FormatSettings(const SettingsTable& table, const std::string& versionTag, std::string& bytes) {
     std::size_t size = 0;
     FileSize(table, versionTag, size);
@@ -361,7 +409,7 @@ void LoadFromFile(SettingsTable& table, const std::string& versionTag, std::int1
         }
         bool ok = false;
         bool matches = false;
-        ReadSettingsFile(table, versionTag, ok, matches);
+        ReadSettingsFile(kSettingsFile, table, versionTag, ok, matches);
         if (!ok) {
             ApplyDefaults(table);
             outcome = LoadedUnreadable;
@@ -382,56 +430,181 @@ void LoadFromFile(SettingsTable& table, const std::string& versionTag, std::int1
 void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, LoadOutcome& outcome) {
     LoadFromFile(table, versionTag, keyStatus, outcome);
     table.FileUnread = outcome == LoadedUnreadable;
+    NoteLoaded(table);
 }
 
-void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved) {
-    saved = false;
-    // A link is followed to the file it ends at, which is replaced in its
-    // own directory; the link stays as it is.
-    std::string target = kSettingsFile;
-    FileFacts old;
-    std::int16_t error = 0;
-    NameFacts(target, old, error);
-    if (old.Link) {
-        bool found = false;
-        FinalTarget(kSettingsFile, target, found);
-        if (!found) return;
-        NameFacts(target, old, error);
+namespace {
+// FNV-1a: a slot's text is told from another by its length and this.
+std::uint64_t Digest(const std::string& text) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ull;
     }
-    if (old.Exists) {
-        if (table.FileUnread) return;
-        // Only a plain file with a write bit that can be read is replaced:
-        // never a directory, a FIFO, a read-only, an unreadable or an
-        // oversized file.
-        if (!old.Regular || !old.WriteBit || old.Size > kLargestFile) return;
-        FileHandle probe = kNoFile;
-        OpenRead(target, probe, error);
-        if (probe == kNoFile) return;
-        bool closed = false;
-        CloseFile(probe, closed);
-    } else if (error != ErrFileNotFound) {
+    return hash;
+}
+
+// How long a save waits for another one in the same directory to finish.
+constexpr auto kLockWait = std::chrono::seconds(10);
+
+// The file a save writes: TAVO.CNF itself, or the file its link ends at when
+// the link may be followed; facts.Exists is false for a file still to come.
+void FindTarget(std::string& target, FileFacts& facts, bool& ok, std::string& reason) {
+    ok = false;
+    target = kSettingsFile;
+    std::int16_t error = 0;
+    FileFacts name;
+    NameFacts(kSettingsFile, name, error);
+    if (!name.Link) {
+        facts = name;
+        ok = error == 0 || error == ErrFileNotFound;
+        if (!ok) LastFailureWords(reason);
         return;
     }
+    // Judged on the file the link leads to once opened; a link that ends at
+    // nothing is never followed to make a file there.
+    FileHandle file = kNoFile;
+    OpenRead(kSettingsFile, file, error);
+    if (file == kNoFile) {
+        reason = error == ErrFileNotFound ? "it is a link to no file" : "it is a link to a file that cannot be read";
+        return;
+    }
+    bool may = false;
+    bool known = false;
+    FileFacts opened;
+    LinkMayBeFollowed(file, name, may);
+    HandleFacts(file, opened, known);
+    bool closed = false;
+    CloseFile(file, closed);
+    if (!may || !known) {
+        reason = "it is a link to a file of another user";
+        return;
+    }
+    bool found = false;
+    FinalTarget(kSettingsFile, target, found);
+    if (found) NameFacts(target, facts, error);
+    // The link changed between the open and the look at its end.
+    if (!found || facts.Link || !SameFile(facts, opened)) {
+        reason = "its link changed while it was followed";
+        return;
+    }
+    ok = true;
+}
 
+// The leftovers of saves that were killed: this user's temporary files
+// beside target that no running save holds.
+void RemoveLeftovers(const std::string& target) {
+    std::string dir;
+    DirectoryOf(target, dir);
+    const std::size_t slash = target.find_last_of("/\\");
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempMark;
+    std::vector<std::string> names;
+    NamesStartingWith(dir, prefix, names);
+    std::uint32_t user = 0;
+    ProcessUser(user);
+    for (const std::string& name : names) {
+        if (name.size() != prefix.size() + 8) continue;
+        if (name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
+        bool removed = false;
+        RemoveIfUnused(dir == "." ? name : dir + "/" + name, user, removed);
+    }
+}
+
+// One save's text of slot n: this run's where it changed it, else the file's.
+struct Merge {
+    const SettingsTable& mine;
+    const SettingsTable& file;
+    std::array<bool, kSlots> changed{};
+    const std::string& Text(int n) const { return changed[static_cast<std::size_t>(n - 1)] ? mine[n] : file[n]; }
+};
+
+void WriteLines(FileWriter& w, const Merge& merge, const std::string& versionTag) {
+    PutLine(w, versionTag);
+    for (int n = 1; n <= kSlots; ++n) PutLine(w, merge.Text(n));
+    FlushWriter(w);
+}
+
+// Writes the file where it stands, for the cases a replace cannot serve; a
+// failure part-way may leave it part-written.
+void WriteInPlace(const std::string& target, const FileFacts& old, const Merge& merge, const std::string& versionTag,
+                  std::uint64_t size, bool& ok, std::string& reason) {
+    FileWriter w;
+    std::int16_t error = 0;
+    OpenWrite(target, w.file, error);
+    if (w.file == kNoFile) {
+        ok = false;
+        LastFailureWords(reason);
+        return;
+    }
+    FileFacts now;
+    HandleFacts(w.file, now, ok);
+    if (!ok || !SameFile(now, old)) {
+        ok = false;
+        reason = "it changed while it was saved";
+    } else {
+        WriteLines(w, merge, versionTag);
+        ok = w.ok;
+        if (ok) CutFile(w.file, size, ok);
+        if (ok) FlushFile(w.file, ok);
+        if (!ok) LastFailureWords(reason);
+    }
+    bool closed = false;
+    CloseFile(w.file, closed);
+    ok = ok && closed;
+}
+
+// The whole-or-nothing replace; inPlace is set instead where the directory
+// refuses a new file or the new one could not keep the old one's owner.
+void WriteReplacing(const std::string& target, const FileFacts& old, const Merge& merge,
+                    const std::string& versionTag, bool& ok, bool& inPlace, std::string& reason) {
+    ok = false;
+    inPlace = false;
     // The new file is private until it has the old one's mode and owner; a
     // first file gets the usual mode for new files.
     std::string temp;
     FileWriter w;
     CreateTemporary(target, old.Exists ? 0600u : 0666u, temp, w.file);
-    if (w.file == kNoFile) return;
-    std::size_t size = 0;
-    FileSize(table, versionTag, size);
-    w.buffer.reserve(size < kPiece ? size : kPiece);
-    PutLine(w, versionTag);
-    for (const auto& s : table.Slots) PutLine(w, s);
-    FlushWriter(w);
-    bool ok = w.ok;
-    if (ok && old.Exists) SetModeAndOwner(w.file, old, ok);
+    if (w.file == kNoFile) {
+        LastFailureWords(reason);
+        inPlace = old.Exists;
+        return;
+    }
+    std::int16_t error = 0;
+    if (old.Exists) {
+        SetModeAndOwner(w.file, old, ok);
+        FileFacts made;
+        bool known = false;
+        HandleFacts(w.file, made, known);
+        if (ok && known && (made.Owner != old.Owner || made.Group != old.Group)) {
+            bool closed = false;
+            CloseFile(w.file, closed);
+            RemoveName(temp, error);
+            inPlace = true;
+            return;
+        }
+    } else {
+        ok = true;
+    }
+    if (ok) {
+        WriteLines(w, merge, versionTag);
+        ok = w.ok;
+    }
     if (ok) FlushFile(w.file, ok);
+    if (!ok) LastFailureWords(reason);
     bool closed = false;
     CloseFile(w.file, closed);
     ok = ok && closed;
-    if (ok) RenameOver(temp, target, ok);
+    // Only the file that was judged is replaced.
+    if (ok) {
+        FileFacts now;
+        NameFacts(target, now, error);
+        ok = old.Exists ? SameFile(now, old) : !now.Exists;
+        if (!ok) reason = "it changed while it was saved";
+    }
+    if (ok) {
+        RenameOver(temp, target, ok);
+        if (!ok) LastFailureWords(reason);
+    }
     if (!ok) {
         RemoveName(temp, error);
         return;
@@ -439,7 +612,127 @@ void SaveSettings(const SettingsTable& table, const std::string& versionTag, boo
     std::string dir;
     DirectoryOf(target, dir);
     FlushDirectory(dir);
-    saved = true;
+}
+
+// The save proper, under the directory's lock: the file as it is now, this
+// run's changes over it, written whole.
+void SaveLocked(const SettingsTable& table, const std::string& versionTag, const std::string& target,
+                const FileFacts& old, bool& saved, std::string& reason) {
+    saved = false;
+    const bool whole = !table.Loaded.Known;
+    SettingsTable file;
+    Merge merge{table, file};
+    for (int n = 1; n <= kSlots; ++n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        merge.changed[i] = whole || table[n].size() != table.Loaded.Length[i] || Digest(table[n]) != table.Loaded.Digest[i];
+    }
+    if (old.Exists) {
+        // Only a plain file with a write bit that can be read is written:
+        // never a directory, a FIFO, a read-only, an unreadable or an
+        // oversized file.
+        if (table.FileUnread) {
+            reason = "it could not be read when the settings were loaded";
+            return;
+        }
+        if (!old.Regular) {
+            reason = old.Directory ? "it is a directory" : "it is not a plain file";
+            return;
+        }
+        if (!old.WriteBit) {
+            reason = "it is read-only";
+            return;
+        }
+        if (old.Size > kLargestFile) {
+            reason = "it is larger than the 64 MiB the program reads";
+            return;
+        }
+        bool ok = false;
+        bool matches = false;
+        ReadSettingsFile(target, file, versionTag, ok, matches);
+        if (!ok) {
+            reason = "it cannot be read";
+            return;
+        }
+        if (!matches) ApplyDefaults(file);
+    } else {
+        ApplyDefaults(file);
+    }
+    std::uint64_t size = versionTag.size() + 2;
+    for (int n = 1; n <= kSlots; ++n) size += merge.Text(n).size() + 2;
+    if (size > kLargestFile) {
+        reason = "the settings would be larger than the 64 MiB the program reads";
+        return;
+    }
+    std::uint32_t user = 0;
+    ProcessUser(user);
+    // A replace would cut the other names of a file with several, and give
+    // another user's file to this one.
+    bool inPlace = old.Exists && (old.Links > 1 || (user != 0 && old.Owner != user));
+    bool ok = false;
+    if (!inPlace) WriteReplacing(target, old, merge, versionTag, ok, inPlace, reason);
+    if (inPlace) {
+        reason.clear();
+        WriteInPlace(target, old, merge, versionTag, size, ok, reason);
+    }
+    saved = ok;
+}
+}  // namespace
+
+void NoteLoaded(SettingsTable& table) {
+    table.Loaded.Known = true;
+    for (int n = 1; n <= kSlots; ++n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        table.Loaded.Length[i] = table[n].size();
+        table.Loaded.Digest[i] = Digest(table[n]);
+    }
+}
+
+void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved, std::string& reason) {
+    saved = false;
+    reason.clear();
+    std::string target;
+    FileFacts old;
+    bool ok = false;
+    FindTarget(target, old, ok, reason);
+    if (!ok) return;
+    std::string dir;
+    DirectoryOf(target, dir);
+    // Saves in one directory take turns, each for as long as its own read
+    // and write; a directory that cannot be locked is saved without.
+    FileHandle lock = kNoFile;
+    bool busy = false;
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    for (;;) {
+        TryLockSaves(dir, lock, busy);
+        if (lock != kNoFile || !busy) break;
+        if (std::chrono::steady_clock::now() >= until) {
+            reason = "another save of it did not finish";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // The file as it is now that no other save is under way.
+    std::string again;
+    FindTarget(again, old, ok, reason);
+    std::string dirAgain;
+    DirectoryOf(again, dirAgain);
+    if (ok && dirAgain != dir) {
+        ok = false;
+        reason = "its link changed while it was followed";
+    }
+    if (ok) {
+        std::uint64_t held = 0;
+        HoldEndingSignals(held);
+        if (lock != kNoFile) RemoveLeftovers(again);
+        SaveLocked(table, versionTag, again, old, saved, reason);
+        ReleaseEndingSignals(held);
+    }
+    ReleaseSaveLock(lock);
+}
+
+void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved) {
+    std::string reason;
+    SaveSettings(table, versionTag, saved, reason);
 }
 
 }  // namespace tavo

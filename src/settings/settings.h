@@ -33,8 +33,18 @@ enum Slot : int {
     FooterLine6 = 33,
 };
 
+// What each slot held when a table was last loaded: its length and a digest,
+// enough for a save to tell the slots this run changed without a second copy
+// of the texts.
+struct LoadedSlots {
+    bool Known = false;  // false: the table was never loaded, a save writes it whole
+    std::array<std::uint64_t, kSlots> Digest{};
+    std::array<std::size_t, kSlots> Length{};
+};
+
 struct SettingsTable {
     std::array<std::string, kSlots> Slots;
+    LoadedSlots Loaded;
     // A settings file was there that this table could not be loaded from
     // (the defaults stand in): a save must not replace that file with them.
     bool FileUnread = false;
@@ -56,18 +66,32 @@ enum LoadOutcome : int {
 // Fills the table from TAVO.CNF in the current directory, or with the defaults.
 // keyStatus is left as the last file probe set it.
 void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, LoadOutcome& outcome);
-// Writes the version line and the 33 slots, CR LF ended, replacing TAVO.CNF
-// (or the file a link of that name ends at) whole or not at all; saved is
-// false when the file was left as it was.
+// Records the table's texts as the ones loaded, so that a save writes only
+// what changes after this.
+void NoteLoaded(SettingsTable& table);
+
+// Writes the version line and the 33 slots, CR LF ended, to TAVO.CNF (or the
+// file a link of that name ends at), whole or not at all. Under the
+// directory's save lock it starts from the file as it is now and changes only
+// the slots that differ from what the table last loaded (all of them for a
+// table never loaded). saved is false when the file was left as it was;
+// reason then says why in the system's words, or is empty.
+void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved, std::string& reason);
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved);
 
 // TAVO.CNF's bytes, read whole and left as they are (nothing is deleted):
 // outcome LoadedFromFile when bytes hold them, LoadedDefaults when there is no
 // file, LoadedUnreadable when one is there but cannot be read.
 void ReadSettingsBytes(std::string& bytes, LoadOutcome& outcome);
+// Why TAVO.CNF cannot be read, in the system's words where it has them.
+void UnreadableReason(std::string& reason);
 // How many lines the loader finds in bytes: any line ends, and a last line
 // without one counts.
 void CountSettingsLines(const std::string& bytes, int& lines);
+
+// Whether the bytes begin with a UTF-8 byte-order mark, which the loader
+// passes over on the version line and a save does not write.
+bool HasVersionMark(const std::string& bytes);
 
 // Loading from bytes already in memory (the file's whole content).
 void ParseSettings(const std::string& bytes, SettingsTable& table, const std::string& versionTag, bool& versionMatches);

@@ -306,16 +306,21 @@ void ReadTable(App& app, CommandResult& result, bool& readable) {
     readable = outcome != LoadedUnreadable;
     ApplyDefaults(app.Settings);
     if (outcome == LoadedUnreadable) {
-        result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read\n";
+        std::string why;
+        UnreadableReason(why);
+        result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read: " + why + "\n";
         result.Status = CommandFailed;
         return;
     }
+    // What was read is what a save changes from.
+    NoteLoaded(app.Settings);
     if (outcome == LoadedDefaults) return;
     bool matches = false;
     SettingsTable loaded;
     ParseSettings(bytes, loaded, app.VersionTag, matches);
     if (matches) {
         app.Settings = loaded;
+        NoteLoaded(app.Settings);
         return;
     }
     result.Err += std::string(kProgram) + ": '" + kSettingsFile +
@@ -422,9 +427,11 @@ void Set(App& app, const Request& request, CommandResult& result) {
         }
     }
     bool saved = false;
-    SaveSettings(app.Settings, app.VersionTag, saved);
+    std::string why;
+    SaveSettings(app.Settings, app.VersionTag, saved, why);
     if (!saved) {
-        result.Err += std::string(kProgram) + ": settings not saved - '" + kSettingsFile + "' cannot be written\n";
+        result.Err += std::string(kProgram) + ": settings not saved - '" + kSettingsFile + "' cannot be written" +
+                      (why.empty() ? std::string() : ": " + why) + "\n";
         result.Status = CommandFailed;
     }
 }
@@ -462,7 +469,10 @@ void Check(App& app, CommandResult& result) {
     }
     std::string problems;
     if (outcome == LoadedUnreadable) {
-        problems += file + ": cannot be read: the program uses the default settings and leaves the file alone\n";
+        std::string why;
+        UnreadableReason(why);
+        problems += file + ": cannot be read (" + why +
+                    "): the program uses the default settings and leaves the file alone\n";
     } else {
         bool matches = false;
         SettingsTable loaded;
@@ -481,6 +491,9 @@ void Check(App& app, CommandResult& result) {
             }
             problems += ": the program deletes the file and uses the default settings\n";
         } else {
+            if (HasVersionMark(bytes))
+                problems += file + ": line 1 begins with a byte-order mark: the program passes over it, and the "
+                                   "next save leaves it out\n";
             int lines = 0;
             CountSettingsLines(bytes, lines);
             if (lines < kSlots + 1) {
