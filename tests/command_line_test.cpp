@@ -471,6 +471,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Empty", "", {"TAVO.CNF: the file is empty: the program deletes the file"}},
         CheckCase{"WrongVersion", "TAVO ORIGINAL 5.8 A\r\n", {"line 1 is \"TAVO ORIGINAL 5.8 A\", not"}},
         // A first line is cut only where it is long, with or without a line end.
+        CheckCase{"AByteOrderMark", "\xEF\xBB\xBF" + Defaults(),
+                  {"TAVO.CNF: line 1 begins with a byte-order mark: the program passes over it"}},
         CheckCase{"WrongVersionWithoutALineEnd", "OLDVER", {"line 1 is \"OLDVER\", not"}},
         CheckCase{"LongFirstLine", std::string(70, 'v'), {"line 1 is \"" + std::string(60, 'v') + "\"..., not"}},
         CheckCase{"MissingLines",

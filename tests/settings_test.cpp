@@ -81,6 +81,27 @@ TEST_F(SettingsFile, LoadTrimsOnlyOuterBlanks) {
     EXPECT_EQ(table[2], "\tTabbed");
 }
 
+TEST_F(SettingsFile, AVersionLineAsOtherEditorsSaveItIsThisVersion) {
+    // A byte-order mark before the tag, blanks after it, or both.
+    const char* const firstLines[] = {"\xEF\xBB\xBFTAVO ORIGINAL 5.8", "TAVO ORIGINAL 5.8   ",
+                                      "\xEF\xBB\xBFTAVO ORIGINAL 5.8 "};
+    for (const char* first : firstLines) {
+        SCOPED_TRACE(first);
+        std::string bytes = kDefaultFile;
+        bytes.replace(0, kVersionTag.size(), first);
+        bytes.replace(bytes.find("Sale Cat #1"), 11, "Kept");
+        WriteFile("TAVO.CNF", bytes);
+        Load();
+        EXPECT_EQ(outcome, LoadedFromFile);
+        EXPECT_EQ(table[1], "Kept");
+        // The next save writes the line as this version writes it.
+        Save();
+        std::string expected = kDefaultFile;
+        expected.replace(expected.find("Sale Cat #1"), 11, "Kept");
+        EXPECT_EQ(ReadFile("TAVO.CNF"), expected);
+    }
+}
+
 TEST_F(SettingsFile, WrongVersionLinesAreDeletedAndDefaultsApplied) {
     const char* const firstLines[] = {"TAVO ORIGINAL 5.8 x", "\xEF\xBB\xBFTAVO ORIGINAL 5.7", "tavo original 5.8", "TAVO ORIGINAL 5.7", ""};
     for (const char* first : firstLines) {

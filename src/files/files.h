@@ -93,9 +93,10 @@ void LastFailureWords(std::string& words);
 void ProcessUser(std::uint32_t& user);
 
 // Whether a name that is a link (link: the name's own facts) may be followed
-// to write or delete opened, the file it was found to end at: only when that
-// file belongs to the program's user or to the link's owner. Judged on the
-// open file, so a link swapped in after a look cannot redirect the write.
+// to write or delete opened, the file it was found to end at: only when the
+// link is the program's user's own, or that file belongs to the link's owner.
+// Judged on the open file, so a link swapped in after a look cannot redirect
+// the write.
 void LinkMayBeFollowed(FileHandle opened, const FileFacts& link, bool& may);
 
 // The saves of one directory take turns: tries once to take its lock,

@@ -1,0 +1,392 @@
+// The real program saving where others work too: scripts and screen sessions
+// at once, links and files laid by another user, files that cannot be
+// replaced, and saves that were killed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "pty_driver.h"
+#include "settings/names.h"
+#include "settings/settings.h"
+
+namespace tavo::test {
+namespace {
+
+constexpr int kWaitMs = 5000;
+const std::string kNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+// Runs a shell command in the current directory; out gets what it printed
+// on either stream, and the result is its exit status.
+int Shell(const std::string& command, std::string& out) {
+    out.clear();
+    FILE* p = ::popen(("(" + command + ") 2>&1").c_str(), "r");
+    if (p == nullptr) return -1;
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Program() { return std::string(TAVO_BINARY); }
+
+std::string FileWith(const std::map<int, std::string>& slots) {
+    SettingsTable table;
+    ApplyDefaults(table);
+    for (const auto& [n, text] : slots) table[n] = text;
+    std::string bytes;
+    FormatSettings(table, kVersionTag, bytes);
+    return bytes;
+}
+
+// The table TAVO.CNF in dir holds, read as the program reads it.
+void TableIn(const std::string& path, SettingsTable& table) {
+    bool matches = false;
+    ParseSettings(ReadFile(path), table, kVersionTag, matches);
+    EXPECT_TRUE(matches) << path << " is not a settings file";
+}
+
+std::vector<std::string> Temporaries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".new-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
+
+struct FileState {
+    uid_t owner = 0;
+    gid_t group = 0;
+    nlink_t links = 0;
+    ino_t inode = 0;
+};
+FileState StateOf(const std::string& path) {
+    struct stat st {};
+    FileState s;
+    if (::lstat(path.c_str(), &st) == 0) s = {st.st_uid, st.st_gid, st.st_nlink, st.st_ino};
+    return s;
+}
+
+using SharedSaves = InTempDir;
+
+TEST_F(SharedSaves, RacingSetsOfDifferentSettingsAllArriveInTheFile) {
+    // Slots a screen never touches, so each run changes its own alone.
+    const int slots[] = {SalesCategory1,     SalesCategory1 + 1, SalesCategory1 + 2, SalesCategory1 + 3,
+                         SalesCategory1 + 4, SalesCategory1 + 5, HeaderLine1,        HeaderLine1 + 1,
+                         FooterLine1,        FooterLine1 + 1};
+    long checked = 0;
+    long lost = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round % 2 == 1) WriteFile(kSettingsFile, DefaultFileBytes());  // from a file, and from none
+        else ::unlink(kSettingsFile.c_str());
+        std::string command;
+        for (int n : slots)
+            command += Program() + " --set " + SettingName(n) + "=R" + std::to_string(round) + "S" + std::to_string(n) +
+                       " & ";
+        command += "wait";
+        std::string out;
+        ASSERT_EQ(Shell(command, out), 0) << out;
+        EXPECT_EQ(out, "");
+        SettingsTable table;
+        TableIn(kSettingsFile, table);
+        for (int n : slots) {
+            ++checked;
+            if (table[n] != "R" + std::to_string(round) + "S" + std::to_string(n)) ++lost;
+        }
+        EXPECT_TRUE(Temporaries(".").empty());
+    }
+    EXPECT_EQ(lost, 0) << "of " << checked;
+}
+
+class SharedScreens : public InTempDir {
+  protected:
+    void TearDown() override {
+        for (PtyRun& r : runs_) StopRun(r);
+        InTempDir::TearDown();
+    }
+    PtyRun& Start() {
+        runs_.emplace_back();
+        StartInPty(runs_.back(), "exec " + Program(), dir_, {"TERM=xterm-256color", "LANG=C.UTF-8"}, 25, 80);
+        ExpectRowText(runs_.back(), kWaitMs, 1, "C O N F I G U R E");
+        return runs_.back();
+    }
+    // Leaves with Q; without a TAVO.EXE here the program ends with 127.
+    void Quit(PtyRun& run) {
+        ExpectRowText(run, kWaitMs, 1, "C O N F I G U R E");
+        SendBytes(run, "Q");
+        WaitEnd(run, kWaitMs);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(WEXITSTATUS(run.status), 127);
+    }
+    std::deque<PtyRun> runs_;  // a deque keeps each run where it is as more start
+};
+
+const std::string kF10 = "\x1b[21~";
+const std::string kClearField = "\x1b[H\x1b[1;5F";  // Home, then Ctrl-End: the field's text gone
+
+TEST_F(SharedScreens, ASetWhileAScreenIsOpenStaysAfterTheScreensSave) {
+    WriteFile(kSettingsFile, DefaultFileBytes());
+    PtyRun& run = Start();
+    SendBytes(run, "n");
+    ExpectRowText(run, kWaitMs, 2, "SET STARTING NUMBERS & COPIES");
+    std::string out;
+    ASSERT_EQ(Shell(Program() + " --set SalesCategory1=FromScript", out), 0) << out;
+    SendBytes(run, kClearField + "4242" + kF10);
+    Quit(run);
+    SettingsTable table;
+    TableIn(kSettingsFile, table);
+    EXPECT_EQ(table[SalesCategory1], "FromScript");
+    EXPECT_EQ(table[StartingCustomerId], "4242");
+}
+
+TEST_F(SharedScreens, TwoSessionsEditingDifferentScreensKeepBothEdits) {
+    PtyRun& names = Start();
+    PtyRun& numbers = Start();
+    SendBytes(names, "c");
+    ExpectRowText(names, kWaitMs, 2, "RENAME ALL SALES CATEGORIES");
+    SendBytes(numbers, "n");
+    ExpectRowText(numbers, kWaitMs, 2, "SET STARTING NUMBERS & COPIES");
+    SendBytes(names, kClearField + "Alpha" + kF10);
+    ExpectRowText(names, kWaitMs, 1, "C O N F I G U R E");
+    SendBytes(numbers, kClearField + "777" + kF10);
+    Quit(numbers);
+    Quit(names);
+    SettingsTable table;
+    TableIn(kSettingsFile, table);
+    EXPECT_EQ(table[SalesCategory1], "Alpha");
+    EXPECT_EQ(table[StartingCustomerId], "777");
+}
+
+// Root in a shop directory that an unprivileged user owns and writes.
+class OtherUsersLinks : public InTempDir {
+  protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to lay another user's files";
+        ASSERT_EQ(::mkdir("shop", 0755), 0);
+        ASSERT_EQ(::chown("shop", 65534, 65534), 0);
+        ASSERT_EQ(::mkdir("root-only", 0755), 0);
+    }
+};
+
+TEST_F(OtherUsersLinks, AreFollowedOnlyToTheUsersOwnOrTheLinkOwnersFile) {
+    struct Case {
+        const char* name;
+        const char* target;  // what the link points at, from shop/
+        uid_t targetOwner;
+        bool nobodysLink;  // the link laid by the shop's user, else by root
+        bool followed;
+    };
+    const Case cases[] = {
+        {"the shop user's link to root's file", "../root-only/victim", 0, true, false},
+        {"the shop user's link to the user's own file", "mine", 65534, true, true},
+        {"root's own link to root's file", "../root-only/victim", 0, false, true},
+        {"root's link to the shop user's file", "mine", 65534, false, true},
+        {"the shop user's link to a third user's file", "../root-only/victim", 12345, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string victim = std::string(c.target) == "mine" ? "shop/mine" : "root-only/victim";
+        ::unlink("shop/TAVO.CNF");
+        WriteFile(victim, DefaultFileBytes());
+        ASSERT_EQ(::chown(victim.c_str(), c.targetOwner, c.targetOwner), 0);
+        ASSERT_EQ(::chmod(victim.c_str(), 0644), 0);
+        std::string out;
+        const std::string link = std::string("ln -s ") + c.target + " shop/TAVO.CNF";
+        ASSERT_EQ(Shell((c.nobodysLink ? kNobody : std::string()) + link, out), 0) << out;
+        const int status = Shell(Program() + " -C shop --set TaxRate=.07", out);
+        SettingsTable table;
+        TableIn(victim, table);
+        if (c.followed) {
+            EXPECT_EQ(status, 0) << out;
+            EXPECT_EQ(table[TaxRate], ".07");
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(out, "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: it is a link to a file "
+                           "of another user\n");
+            EXPECT_TRUE(ReadFile(victim) == DefaultFileBytes());
+        }
+        EXPECT_EQ(StateOf(victim).owner, c.targetOwner);
+        char text[256] = {};
+        EXPECT_GT(::readlink("shop/TAVO.CNF", text, sizeof text - 1), 0) << "the link is gone";
+        EXPECT_TRUE(Temporaries("shop").empty());
+        EXPECT_TRUE(Temporaries("root-only").empty());
+    }
+}
+
+TEST_F(OtherUsersLinks, ALinkToNothingNeverMakesAFileAtItsEnd) {
+    std::string out;
+    ASSERT_EQ(Shell(kNobody + "ln -s ../root-only/profile shop/TAVO.CNF", out), 0) << out;
+    EXPECT_EQ(Shell(Program() + " -C shop --set TaxRate=.07", out), 1) << out;
+    EXPECT_FALSE(FileThere("root-only/profile"));
+}
+
+// Files a replace would break: written in place, owner and links kept.
+TEST_F(SharedSaves, WhereAReplaceWouldBreakTheFileItIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to lay the files of two users";
+    struct Case {
+        const char* name;
+        mode_t dirMode;
+        uid_t fileOwner;
+        bool secondName;
+        bool asNobody;
+    };
+    const Case cases[] = {
+        {"a directory that refuses new files", 0555, 65534, false, true},
+        {"a file of another user, shared for writing", 0777, 0, false, true},
+        {"a file with a second name", 0755, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("shop");
+        ASSERT_EQ(::mkdir("shop", 0755), 0);
+        WriteFile("shop/TAVO.CNF", FileWith({{HeaderLine1, std::string(5000, 'h')}}));
+        ASSERT_EQ(::chown("shop/TAVO.CNF", c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(::chmod("shop/TAVO.CNF", 0666), 0);
+        if (c.secondName) {
+            ASSERT_EQ(::link("shop/TAVO.CNF", "shop/second"), 0);
+        }
+        ASSERT_EQ(::chmod("shop", c.dirMode), 0);
+        const FileState before = StateOf("shop/TAVO.CNF");
+        std::string out;
+        EXPECT_EQ(Shell((c.asNobody ? kNobody : std::string()) + Program() + " -C shop --set SalesCategory1=Eleven-char",
+                        out),
+                  0)
+            << out;
+        // The file is cut to its new, shorter length.
+        EXPECT_TRUE(ReadFile("shop/TAVO.CNF") ==
+                    FileWith({{HeaderLine1, std::string(5000, 'h')}, {SalesCategory1, "Eleven-char"}}));
+        const FileState after = StateOf("shop/TAVO.CNF");
+        EXPECT_EQ(after.inode, before.inode);
+        EXPECT_EQ(after.owner, before.owner);
+        EXPECT_EQ(after.group, before.group);
+        EXPECT_EQ(after.links, before.links);
+        if (c.secondName) {
+            EXPECT_TRUE(ReadFile("shop/second") == ReadFile("shop/TAVO.CNF"));
+        }
+        ::chmod("shop", 0755);
+        EXPECT_TRUE(Temporaries("shop").empty());
+    }
+}
+
+TEST_F(SharedSaves, TheCommandLineSaysWhyAFileCannotBeReadOrWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
+    struct Case {
+        const char* name;
+        void (*make)();
+        const char* command;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a directory of that name", [] { ASSERT_EQ(::mkdir("shop/TAVO.CNF", 0755), 0); }, "--get TaxRate",
+         "tavo-config: 'TAVO.CNF' cannot be read: it is a directory\n"},
+        {"a directory that refuses new files", [] { ASSERT_EQ(::chmod("shop", 0555), 0); },
+         "--set TaxRate=.07", "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: Permission denied\n"},
+        {"a read-only file",
+         [] {
+             WriteFile("shop/TAVO.CNF", DefaultFileBytes());
+             ASSERT_EQ(::chmod("shop/TAVO.CNF", 0444), 0);
+         },
+         "--set TaxRate=.07", "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: it is read-only\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::chmod("shop", 0755);
+        std::filesystem::remove_all("shop");
+        ASSERT_EQ(::mkdir("shop", 0755), 0);
+        ASSERT_EQ(::chown("shop", 65534, 65534), 0);
+        c.make();
+        std::string out;
+        EXPECT_EQ(Shell(kNobody + Program() + " -C shop " + c.command, out), 1);
+        EXPECT_EQ(out, c.says);
+        ::chmod("shop", 0755);
+    }
+}
+
+TEST_F(SharedSaves, ASaveThatWouldPassTheLargestReadableFileIsRefused) {
+    // A file of exactly the largest size that is read, one byte of it a
+    // setting that a longer value would make larger.
+    const std::uint64_t largest = std::uint64_t{64} << 20;
+    std::string bytes = FileWith({{HeaderLine1, "x"}});
+    const std::string fill(static_cast<std::size_t>(largest - bytes.size()), 'f');
+    bytes.insert(bytes.find("\r\nx\r\n") + 2, fill);
+    ASSERT_EQ(bytes.size(), largest);
+    WriteFile(kSettingsFile, bytes);
+    std::string out;
+    EXPECT_EQ(Shell(Program() + " --set 'HeaderLine2=To Insert Your Own Data In Here'", out), 1);
+    EXPECT_EQ(out, "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: the settings would be larger "
+                   "than the 64 MiB the program reads\n");
+    EXPECT_TRUE(ReadFile(kSettingsFile) == bytes) << "the file changed";
+    EXPECT_EQ(Shell(Program() + " --set HeaderLine2=Short", out), 0) << out;
+    EXPECT_TRUE(Temporaries(".").empty());
+}
+
+TEST_F(SharedSaves, ALaterSaveRemovesLeftoversNoRunningSaveHolds) {
+    WriteFile(kSettingsFile, DefaultFileBytes());
+    WriteFile("TAVO.CNF.new-0badf00d", "a killed save's copy");
+    WriteFile("TAVO.CNF.new-1234abcd", "a running save's copy");
+    WriteFile("TAVO.CNF.new-backup", "not a save's name");
+    WriteFile("TAVO.CNF.new-00000001", "another user's");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown("TAVO.CNF.new-00000001", 65534, 65534), 0);
+    }
+    const int held = ::open("TAVO.CNF.new-1234abcd", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::string out;
+    EXPECT_EQ(Shell(Program() + " --set TaxRate=.07", out), 0) << out;
+    ::close(held);
+    EXPECT_FALSE(FileThere("TAVO.CNF.new-0badf00d"));
+    EXPECT_EQ(ReadFile("TAVO.CNF.new-1234abcd"), "a running save's copy");
+    EXPECT_EQ(ReadFile("TAVO.CNF.new-backup"), "not a save's name");
+    if (::geteuid() == 0) {
+        EXPECT_EQ(ReadFile("TAVO.CNF.new-00000001"), "another user's");
+    }
+}
+
+TEST_F(SharedSaves, ASignalDuringACommandLineSaveLeavesNoTemporaryFile) {
+    // A big file keeps each save busy long enough for the signals to land
+    // in it at some of the delays.
+    WriteFile(kSettingsFile, FileWith({{HeaderLine1, std::string(std::size_t{16} << 20, 'b')}}));
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    int landed = 0;
+    for (int delayMs = 2; delayMs <= 74; delayMs += 8) {
+        for (int sig : signals) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                ::execl(TAVO_BINARY, TAVO_BINARY, "--set", "SalesCategory1=Signalled", static_cast<char*>(nullptr));
+                ::_exit(98);
+            }
+            ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+            ::kill(pid, sig);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            if (WIFSIGNALED(status)) ++landed;
+            EXPECT_TRUE(Temporaries(".").empty()) << "signal " << sig << " after " << delayMs << " ms";
+            SettingsTable table;
+            TableIn(kSettingsFile, table);
+        }
+    }
+    std::printf("[ figures  ] signals that ended a save: %d\n", landed);
+}
+
+}  // namespace
+}  // namespace tavo::test
