@@ -161,7 +161,15 @@ void SetModeAndOwner(FileHandle file, const FileFacts& like, bool& ok) {
 
 void RenameOver(const std::string& from, const std::string& to, bool& ok) {
     // One step, and on the disk before it reports success.
-    ok = MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    // A reader elsewhere that has the old file open (another copy of the
+    // program loading it) holds off the replace for a moment: wait it out.
+    for (int tries = 0;; ++tries) {
+        ok = MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        const DWORD err = ok ? 0 : GetLastError();
+        if (ok || tries >= 100 || (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION)) break;
+        Sleep(10);
+        SetLastError(err);
+    }
 }
 
 void RemoveName(const std::string& path, std::int16_t& error) {
