@@ -242,13 +242,16 @@ TEST_F(SharedSaves, WhereAReplaceWouldBreakTheFileItIsWrittenInPlace) {
         const char* name;
         mode_t dirMode;
         uid_t fileOwner;
+        mode_t fileMode;
         bool secondName;
         bool asNobody;
+        bool inPlace;  // else replaced as ever: the user may not write into it
     };
     const Case cases[] = {
-        {"a directory that refuses new files", 0555, 65534, false, true},
-        {"a file of another user, shared for writing", 0777, 0, false, true},
-        {"a file with a second name", 0755, 0, true, false},
+        {"a directory that refuses new files", 0555, 65534, 0666, false, true, true},
+        {"a file of another user, shared for writing", 0777, 0, 0666, false, true, true},
+        {"a file with a second name", 0755, 0, 0666, true, false, true},
+        {"a file of another user that this one may not write", 0777, 0, 0644, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +259,7 @@ TEST_F(SharedSaves, WhereAReplaceWouldBreakTheFileItIsWrittenInPlace) {
         ASSERT_EQ(::mkdir("shop", 0755), 0);
         WriteFile("shop/TAVO.CNF", FileWith({{HeaderLine1, std::string(5000, 'h')}}));
         ASSERT_EQ(::chown("shop/TAVO.CNF", c.fileOwner, c.fileOwner), 0);
-        ASSERT_EQ(::chmod("shop/TAVO.CNF", 0666), 0);
+        ASSERT_EQ(::chmod("shop/TAVO.CNF", c.fileMode), 0);
         if (c.secondName) {
             ASSERT_EQ(::link("shop/TAVO.CNF", "shop/second"), 0);
         }
@@ -271,10 +274,12 @@ TEST_F(SharedSaves, WhereAReplaceWouldBreakTheFileItIsWrittenInPlace) {
         EXPECT_TRUE(ReadFile("shop/TAVO.CNF") ==
                     FileWith({{HeaderLine1, std::string(5000, 'h')}, {SalesCategory1, "Eleven-char"}}));
         const FileState after = StateOf("shop/TAVO.CNF");
-        EXPECT_EQ(after.inode, before.inode);
-        EXPECT_EQ(after.owner, before.owner);
-        EXPECT_EQ(after.group, before.group);
+        EXPECT_EQ(after.inode == before.inode, c.inPlace);
+        EXPECT_EQ(after.owner, c.inPlace ? before.owner : 65534u);
         EXPECT_EQ(after.links, before.links);
+        if (c.inPlace) {
+            EXPECT_EQ(after.group, before.group);
+        }
         if (c.secondName) {
             EXPECT_TRUE(ReadFile("shop/second") == ReadFile("shop/TAVO.CNF"));
         }

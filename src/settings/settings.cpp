@@ -526,12 +526,14 @@ void WriteLines(FileWriter& w, const Merge& merge, const std::string& versionTag
 
 // Writes the file where it stands, for the cases a replace cannot serve; a
 // failure part-way may leave it part-written.
+// opened is false when the file could not even be opened for it.
 void WriteInPlace(const std::string& target, const FileFacts& old, const Merge& merge, const std::string& versionTag,
-                  std::uint64_t size, bool& ok, std::string& reason) {
+                  std::uint64_t size, bool& ok, bool& opened, std::string& reason) {
     FileWriter w;
     std::int16_t error = 0;
     OpenWrite(target, w.file, error);
-    if (w.file == kNoFile) {
+    opened = w.file != kNoFile;
+    if (!opened) {
         ok = false;
         LastFailureWords(reason);
         return;
@@ -556,7 +558,7 @@ void WriteInPlace(const std::string& target, const FileFacts& old, const Merge& 
 // The whole-or-nothing replace; inPlace is set instead where the directory
 // refuses a new file or the new one could not keep the old one's owner.
 void WriteReplacing(const std::string& target, const FileFacts& old, const Merge& merge,
-                    const std::string& versionTag, bool& ok, bool& inPlace, std::string& reason) {
+                    const std::string& versionTag, bool keepOwner, bool& ok, bool& inPlace, std::string& reason) {
     ok = false;
     inPlace = false;
     // The new file is private until it has the old one's mode and owner; a
@@ -575,7 +577,7 @@ void WriteReplacing(const std::string& target, const FileFacts& old, const Merge
         FileFacts made;
         bool known = false;
         HandleFacts(w.file, made, known);
-        if (ok && known && (made.Owner != old.Owner || made.Group != old.Group)) {
+        if (keepOwner && ok && known && (made.Owner != old.Owner || made.Group != old.Group)) {
             bool closed = false;
             CloseFile(w.file, closed);
             RemoveName(temp, error);
@@ -668,11 +670,20 @@ void SaveLocked(const SettingsTable& table, const std::string& versionTag, const
     // A replace would cut the other names of a file with several, and give
     // another user's file to this one.
     bool inPlace = old.Exists && (old.Links > 1 || (user != 0 && old.Owner != user));
+    const bool chosen = inPlace;
     bool ok = false;
-    if (!inPlace) WriteReplacing(target, old, merge, versionTag, ok, inPlace, reason);
+    if (!inPlace) WriteReplacing(target, old, merge, versionTag, true, ok, inPlace, reason);
     if (inPlace) {
         reason.clear();
-        WriteInPlace(target, old, merge, versionTag, size, ok, reason);
+        bool opened = false;
+        WriteInPlace(target, old, merge, versionTag, size, ok, opened, reason);
+        // A file this user may not write, in a directory that takes new
+        // files, is still replaced as it always was, though it becomes the
+        // user's or loses a second name.
+        if (!opened && chosen) {
+            bool again = false;
+            WriteReplacing(target, old, merge, versionTag, false, ok, again, reason);
+        }
     }
     saved = ok;
 }
