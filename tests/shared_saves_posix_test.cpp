@@ -228,6 +228,23 @@ TEST_F(OtherUsersLinks, AreFollowedOnlyToTheUsersOwnOrTheLinkOwnersFile) {
     }
 }
 
+TEST_F(OtherUsersLinks, ALinkSwappedInWhileTheMenuWaitsIsNotFollowed) {
+    WriteFile("shop/TAVO.CNF", DefaultFileBytes());
+    ASSERT_EQ(::chown("shop/TAVO.CNF", 65534, 65534), 0);
+    WriteFile("root-only/victim", "root's own\n");
+    PtyRun run;
+    StartInPty(run, "exec " + Program(), dir_ + "/shop", {"TERM=xterm-256color", "LANG=C.UTF-8"}, 25, 80);
+    ExpectRowText(run, kWaitMs, 1, "C O N F I G U R E");
+    std::string out;
+    ASSERT_EQ(Shell(kNobody + "sh -c 'ln -s ../root-only/victim shop/next && mv -fT shop/next shop/TAVO.CNF'", out), 0)
+        << out;
+    SendBytes(run, "\x1b");  // Esc saves
+    ExpectRowText(run, kWaitMs, 7, "SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN");
+    StopRun(run);
+    EXPECT_EQ(ReadFile("root-only/victim"), "root's own\n");
+    EXPECT_TRUE(Temporaries("root-only").empty());
+}
+
 TEST_F(OtherUsersLinks, ALinkToNothingNeverMakesAFileAtItsEnd) {
     std::string out;
     ASSERT_EQ(Shell(kNobody + "ln -s ../root-only/profile shop/TAVO.CNF", out), 0) << out;
