@@ -357,6 +357,21 @@ TEST_F(SharedSaves, ASaveThatWouldPassTheLargestReadableFileIsRefused) {
     EXPECT_TRUE(Temporaries(".").empty());
 }
 
+TEST_F(SharedSaves, ASaveWaitsForAnotherOnlySoLongAndSaysSo) {
+    WriteFile(kSettingsFile, DefaultFileBytes());
+    // A save that never ends, as far as the program can tell.
+    const int other = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    std::string out;
+    EXPECT_EQ(Shell(Program() + " --set TaxRate=.07", out), 1);
+    EXPECT_EQ(out, "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: another save of it did not "
+                   "finish\n");
+    EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
+    ::close(other);
+    EXPECT_EQ(Shell(Program() + " --set TaxRate=.07", out), 0) << out;
+}
+
 TEST_F(SharedSaves, ALaterSaveRemovesLeftoversNoRunningSaveHolds) {
     WriteFile(kSettingsFile, DefaultFileBytes());
     WriteFile("TAVO.CNF.new-0badf00d", "a killed save's copy");
