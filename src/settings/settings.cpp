@@ -434,13 +434,23 @@ void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int1
 }
 
 namespace {
-// FNV-1a: a slot's text is told from another by its length and this.
+// A slot's text is told from another by its length and this digest, taken
+// eight bytes at a time so that a big slot costs little beside its reading.
 std::uint64_t Digest(const std::string& text) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ull;
+    std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ text.size();
+    auto mix = [&hash](std::uint64_t word) {
+        hash = (hash ^ word) * 0xff51afd7ed558ccdull;
+        hash ^= hash >> 32;
+    };
+    const std::size_t whole = text.size() / 8 * 8;
+    for (std::size_t i = 0; i < whole; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        mix(word);
     }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, text.data() + whole, text.size() - whole);
+    mix(tail);
     return hash;
 }
 
