@@ -66,6 +66,17 @@ void NameFacts(const std::string& path, FileFacts& facts, std::int16_t& error) {
     }
     FactsOf(data.dwFileAttributes, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, facts);
     error = 0;
+    // Which file it is and how many names it has, from the name itself.
+    HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info)) {
+        facts.Links = info.nNumberOfLinks;
+        facts.Device = info.dwVolumeSerialNumber;
+        facts.Inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+    CloseHandle(h);
 }
 
 void HandleFacts(FileHandle file, FileFacts& facts, bool& ok) {
