@@ -378,6 +378,8 @@ TEST_F(SharedSaves, ALaterSaveRemovesLeftoversNoRunningSaveHolds) {
     WriteFile("TAVO.CNF.new-1234abcd", "a running save's copy");
     WriteFile("TAVO.CNF.new-backup", "not a save's name");
     WriteFile("TAVO.CNF.new-00000001", "another user's");
+    WriteFile("kept", "a file of two names");
+    ASSERT_EQ(::link("kept", "TAVO.CNF.new-00000002"), 0);
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown("TAVO.CNF.new-00000001", 65534, 65534), 0);
     }
@@ -390,6 +392,7 @@ TEST_F(SharedSaves, ALaterSaveRemovesLeftoversNoRunningSaveHolds) {
     EXPECT_FALSE(FileThere("TAVO.CNF.new-0badf00d"));
     EXPECT_EQ(ReadFile("TAVO.CNF.new-1234abcd"), "a running save's copy");
     EXPECT_EQ(ReadFile("TAVO.CNF.new-backup"), "not a save's name");
+    EXPECT_EQ(ReadFile("TAVO.CNF.new-00000002"), "a file of two names");
     if (::geteuid() == 0) {
         EXPECT_EQ(ReadFile("TAVO.CNF.new-00000001"), "another user's");
     }

@@ -109,8 +109,8 @@ void ReleaseSaveLock(FileHandle& lock);
 void MarkInUse(FileHandle file);
 // The names in dir that begin with prefix.
 void NamesStartingWith(const std::string& dir, const std::string& prefix, std::vector<std::string>& names);
-// Removes path if it is a plain file of user's that no process marks as in
-// use; removed is false when it was left.
+// Removes path if it is a plain file of user's, of that one name, that no
+// process marks as in use; removed is false when it was left.
 void RemoveIfUnused(const std::string& path, std::uint32_t user, bool& removed);
 
 // Signals that would end the process wait while a save has a file half made,

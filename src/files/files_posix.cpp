@@ -225,9 +225,10 @@ void RemoveIfUnused(const std::string& path, std::uint32_t user, bool& removed) 
     if (fd < 0) return;
     struct stat held {};
     struct stat named {};
-    // Removed only while this process holds the mark itself, and only if
-    // the name still stands for the file that was marked.
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == user &&
+    // Removed only while this process holds the mark itself, only if the
+    // name still stands for the file that was marked, and never a file that
+    // has other names (a copy a save makes has one).
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == user && held.st_nlink == 1 &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)
         removed = ::unlink(path.c_str()) == 0;
