@@ -107,7 +107,10 @@ void AppendToLine(LineReader& r, const char* data, std::size_t size) {
                 ++r.blanks;
                 continue;
             }
-            r.version.append(r.blanks < 2 ? r.blanks : 2, ' ');
+            // However many blanks stand inside the line, a count past the
+            // tag's length is as good as the whole run.
+            const std::size_t most = r.versionTag.size() + 1;
+            r.version.append(r.blanks < most ? r.blanks : most, ' ');
             r.blanks = 0;
             r.version += data[i];
             // A first line longer than the tag and its mark is another
@@ -658,14 +661,25 @@ void SaveLocked(const SettingsTable& table, const std::string& versionTag, const
             reason = "it is larger than the 64 MiB the program reads";
             return;
         }
+        // A table written whole needs nothing of the file but that it can
+        // be read, as any file replaced must.
         bool ok = false;
         bool matches = false;
-        ReadSettingsFile(target, file, versionTag, ok, matches);
+        if (whole) {
+            FileHandle probe = kNoFile;
+            std::int16_t error = 0;
+            OpenRead(target, probe, error);
+            ok = probe != kNoFile;
+            bool closed = false;
+            CloseFile(probe, closed);
+        } else {
+            ReadSettingsFile(target, file, versionTag, ok, matches);
+            if (ok && !matches) ApplyDefaults(file);
+        }
         if (!ok) {
             reason = "it cannot be read";
             return;
         }
-        if (!matches) ApplyDefaults(file);
     } else {
         ApplyDefaults(file);
     }
