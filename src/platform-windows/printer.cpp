@@ -10,20 +10,6 @@
 
 namespace tavo {
 
-void PageToUtf8(const std::string& page, std::string& text) {
-    text.clear();
-    std::size_t from = 0;
-    // CR, LF and form feed keep the page's shape; the rest are glyphs.
-    for (std::size_t at = 0; at <= page.size(); ++at) {
-        if (at < page.size() && page[at] != '\r' && page[at] != '\n' && page[at] != '\f') continue;
-        std::string run;
-        Cp437TextToUtf8(page.substr(from, at - from), run);
-        text += run;
-        if (at < page.size()) text += page[at];
-        from = at + 1;
-    }
-}
-
 namespace {
 // The text document in the code page the spooler's text printing reads.
 void PageToAnsi(const CodePage& cp, const std::string& page, std::string& text) {

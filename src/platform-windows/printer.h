@@ -12,9 +12,6 @@ namespace tavo {
 // How long the spooler may take before the page goes to the file instead.
 constexpr unsigned kPrintTimeLimitMs = 10000;
 
-// CP437 page bytes as UTF-8 text; CR, LF and form feed stay as they are,
-// every other byte becomes its glyph.
-void PageToUtf8(const std::string& page, std::string& text);
 // Sends the page to the printer of that name as a text document; queued is
 // false when the spooler refused it or did not finish within the time limit.
 void SpoolPage(const CodePage& cp, const std::wstring& printer, const std::string& page, bool& queued);

@@ -117,21 +117,6 @@ void AppendToFile(const std::string& text, PrintOutcome& outcome) {
 }
 }  // namespace
 
-void PageToUtf8(const std::string& page, std::string& text) {
-    text.clear();
-    text.reserve(page.size() + page.size() / 4);
-    for (char c : page) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\r' || b == '\n' || b == '\f') {
-            text += c;
-            continue;
-        }
-        char32_t code = 0;
-        Cp437ToUnicode(b, code);
-        AppendUtf8(text, code);
-    }
-}
-
 void PrintPage(const std::string& page, PrintOutcome& outcome) {
     std::string text;
     PageToUtf8(page, text);
