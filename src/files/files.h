@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tavo {
 
@@ -31,7 +32,16 @@ struct FileFacts {
     std::uint32_t Mode = 0;  // permission bits as the system keeps them
     std::uint32_t Owner = 0;
     std::uint32_t Group = 0;
+    std::uint32_t Links = 1;  // names the file has (hard links)
+    // Which file this is: two facts with the same pair are one file.
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
 };
+
+// Two facts of one and the same file.
+inline bool SameFile(const FileFacts& a, const FileFacts& b) {
+    return a.Exists && b.Exists && a.Device == b.Device && a.Inode == b.Inode;
+}
 
 // Facts of the name itself, a link not followed. error is 0 when the name
 // was found, else 2, 3 or 5 (facts.Exists stays false).
@@ -45,12 +55,17 @@ void OpenRead(const std::string& path, FileHandle& file, std::int16_t& error);
 // Creates path as a new file for writing with the given permission bits;
 // never opens anything already there (a link included): ErrFileExists.
 void CreateExclusive(const std::string& path, std::uint32_t mode, FileHandle& file, std::int16_t& error);
+// Opens a file that is already there for writing in place, never following
+// a link at the name itself and never creating anything.
+void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error);
 // Reads at most size bytes into data; got is 0 at the end of the file.
 void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok);
 // Writes all of the bytes, going on after short writes and interruptions;
 // ok is false when the file refused the rest.
 void WriteWhole(FileHandle file, const char* data, std::size_t size, bool& ok);
 void WriteWhole(FileHandle file, const std::string& bytes, bool& ok);
+// Cuts (or extends) an open file to size bytes.
+void CutFile(FileHandle file, std::uint64_t size, bool& ok);
 // Forces what was written onto the disk.
 void FlushFile(FileHandle file, bool& ok);
 // Closes and forgets the file; ok is false when the close reported an error.
@@ -72,5 +87,32 @@ void FinalTarget(const std::string& path, std::string& target, bool& ok);
 void DirectoryOf(const std::string& path, std::string& dir);
 // A number that tells this process from others running at the same time.
 void ProcessTag(std::uint32_t& tag);
+// The user the program runs as, as files' owners are numbered.
+void ProcessUser(std::uint32_t& user);
+
+// Whether a name that is a link (link: the name's own facts) may be followed
+// to write or delete opened, the file it was found to end at: only when that
+// file belongs to the program's user or to the link's owner. Judged on the
+// open file, so a link swapped in after a look cannot redirect the write.
+void LinkMayBeFollowed(FileHandle opened, const FileFacts& link, bool& may);
+
+// The saves of one directory take turns: tries once to take its lock,
+// which lasts until ReleaseSaveLock or the process's end and leaves nothing
+// in the directory. lock is kNoFile when it was not taken, with busy true
+// when another process holds it (false: this directory cannot be locked).
+void TryLockSaves(const std::string& dir, FileHandle& lock, bool& busy);
+void ReleaseSaveLock(FileHandle& lock);
+// Marks a file this process created as in use for as long as it is open.
+void MarkInUse(FileHandle file);
+// The names in dir that begin with prefix.
+void NamesStartingWith(const std::string& dir, const std::string& prefix, std::vector<std::string>& names);
+// Removes path if it is a plain file of user's that no process marks as in
+// use; removed is false when it was left.
+void RemoveIfUnused(const std::string& path, std::uint32_t user, bool& removed);
+
+// Signals that would end the process wait while a save has a file half made,
+// and come after it; held keeps what to restore.
+void HoldEndingSignals(std::uint64_t& held);
+void ReleaseEndingSignals(std::uint64_t held);
 
 }  // namespace tavo

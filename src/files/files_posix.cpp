@@ -1,4 +1,7 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +42,15 @@ void FactsOf(const struct stat& st, FileFacts& facts) {
     facts.Mode = st.st_mode & 07777;
     facts.Owner = st.st_uid;
     facts.Group = st.st_gid;
+    facts.Links = static_cast<std::uint32_t>(st.st_nlink);
+    facts.Device = static_cast<std::uint64_t>(st.st_dev);
+    facts.Inode = static_cast<std::uint64_t>(st.st_ino);
 }
+
+// The signals whose default ends the process and that can be held back;
+// the faults are not among them, a held fault of the process's own kills it.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
+                                  SIGPIPE, SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
 }  // namespace
 
 void NameFacts(const std::string& path, FileFacts& facts, std::int16_t& error) {
@@ -73,6 +84,12 @@ void CreateExclusive(const std::string& path, std::uint32_t mode, FileHandle& fi
     error = fd < 0 ? ErrorCode(errno, path) : 0;
 }
 
+void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    file = fd < 0 ? kNoFile : fd;
+    error = fd < 0 ? ErrorCode(errno, path) : 0;
+}
+
 void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok) {
     got = 0;
     for (;;) {
@@ -100,6 +117,13 @@ void WriteWhole(FileHandle file, const char* data, std::size_t size, bool& ok) {
 
 void WriteWhole(FileHandle file, const std::string& bytes, bool& ok) {
     WriteWhole(file, bytes.data(), bytes.size(), ok);
+}
+
+void CutFile(FileHandle file, std::uint64_t size, bool& ok) {
+    int r = 0;
+    do r = ::ftruncate(Fd(file), static_cast<off_t>(size));
+    while (r != 0 && errno == EINTR);
+    ok = r == 0;
 }
 
 void FlushFile(FileHandle file, bool& ok) { ok = ::fsync(Fd(file)) == 0; }
@@ -152,5 +176,82 @@ void DirectoryOf(const std::string& path, std::string& dir) {
 }
 
 void ProcessTag(std::uint32_t& tag) { tag = static_cast<std::uint32_t>(::getpid()); }
+
+void ProcessUser(std::uint32_t& user) { user = static_cast<std::uint32_t>(::geteuid()); }
+
+void TryLockSaves(const std::string& dir, FileHandle& lock, bool& busy) {
+    lock = kNoFile;
+    busy = false;
+    // The directory itself carries the lock: it is there whether or not the
+    // file is, and the lock goes with the process, however it ends.
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    int r = 0;
+    do r = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    if (r == 0) {
+        lock = fd;
+        return;
+    }
+    busy = errno == EWOULDBLOCK;
+    ::close(fd);
+}
+
+void ReleaseSaveLock(FileHandle& lock) {
+    if (lock == kNoFile) return;
+    ::close(Fd(lock));
+    lock = kNoFile;
+}
+
+void MarkInUse(FileHandle file) { ::flock(Fd(file), LOCK_EX | LOCK_NB); }
+
+void NamesStartingWith(const std::string& dir, const std::string& prefix, std::vector<std::string>& names) {
+    names.clear();
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (const struct dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+    }
+    ::closedir(d);
+}
+
+void RemoveIfUnused(const std::string& path, std::uint32_t user, bool& removed) {
+    removed = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat held {};
+    struct stat named {};
+    // Removed only while this process holds the mark itself, and only if
+    // the name still stands for the file that was marked.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == user &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+}
+
+void HoldEndingSignals(std::uint64_t& held) {
+    sigset_t set;
+    sigset_t old;
+    sigemptyset(&set);
+    for (int sig : kEndingSignals) sigaddset(&set, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old);
+    // Which of them were held already, to be held on after the save.
+    held = 0;
+    for (int sig = 1; sig <= 64; ++sig)
+        if (sigismember(&old, sig) == 1) held |= std::uint64_t{1} << (sig - 1);
+}
+
+void ReleaseEndingSignals(std::uint64_t held) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndingSignals) sigaddset(&set, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+    for (int sig = 1; sig <= 64; ++sig)
+        if ((held >> (sig - 1)) & 1) sigdelset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
 
 }  // namespace tavo

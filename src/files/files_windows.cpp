@@ -77,6 +77,9 @@ void HandleFacts(FileHandle file, FileFacts& facts, bool& ok) {
             (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow, facts);
     // Only a file on a disk is a plain file: never a console, a pipe or a port.
     if (GetFileType(Handle(file)) != FILE_TYPE_DISK) facts.Regular = false;
+    facts.Links = info.nNumberOfLinks;
+    facts.Device = info.dwVolumeSerialNumber;
+    facts.Inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
 }
 
 void OpenRead(const std::string& path, FileHandle& file, std::int16_t& error) {
@@ -92,6 +95,13 @@ void CreateExclusive(const std::string& path, std::uint32_t mode, FileHandle& fi
     // CREATE_NEW never opens what is there, a link included.
     const DWORD attrs = (mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
     HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attrs, nullptr);
+    file = h == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(h);
+    error = h == INVALID_HANDLE_VALUE ? ErrorCode(GetLastError()) : 0;
+}
+
+void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error) {
+    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     file = h == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(h);
     error = h == INVALID_HANDLE_VALUE ? ErrorCode(GetLastError()) : 0;
 }
@@ -119,6 +129,12 @@ void WriteWhole(FileHandle file, const char* data, std::size_t size, bool& ok) {
 
 void WriteWhole(FileHandle file, const std::string& bytes, bool& ok) {
     WriteWhole(file, bytes.data(), bytes.size(), ok);
+}
+
+void CutFile(FileHandle file, std::uint64_t size, bool& ok) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(size);
+    ok = SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(Handle(file)) != 0;
 }
 
 void FlushFile(FileHandle file, bool& ok) { ok = FlushFileBuffers(Handle(file)) != 0; }
@@ -198,5 +214,76 @@ void DirectoryOf(const std::string& path, std::string& dir) {
 }
 
 void ProcessTag(std::uint32_t& tag) { tag = static_cast<std::uint32_t>(GetCurrentProcessId()); }
+
+// Windows keeps no owner numbers in FileFacts: every file counts as the user's.
+void ProcessUser(std::uint32_t& user) { user = 0; }
+
+void TryLockSaves(const std::string& dir, FileHandle& lock, bool& busy) {
+    lock = kNoFile;
+    busy = false;
+    // A named mutex of the directory's full path: nothing in the directory,
+    // and one that a process left by dying is handed to the next waiter.
+    std::wstring wide = Wide(dir);
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.resize(n + 1);
+        n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (n == 0 || n >= full.size()) return;
+    full.resize(n);
+    while (!full.empty() && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    std::uint64_t hash = 14695981039346656037ull;
+    for (wchar_t c : full) {
+        hash ^= static_cast<std::uint64_t>(towupper(c == L'/' ? L'\\' : c));
+        hash *= 1099511628211ull;
+    }
+    wchar_t name[64];
+    wsprintfW(name, L"Global\\TavoConfigSave-%08lx%08lx", static_cast<unsigned long>(hash >> 32),
+              static_cast<unsigned long>(hash & 0xffffffffu));
+    HANDLE h = CreateMutexW(nullptr, FALSE, name);
+    if (h == nullptr) return;
+    const DWORD got = WaitForSingleObject(h, 0);
+    if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
+        lock = reinterpret_cast<FileHandle>(h);
+        return;
+    }
+    busy = got == WAIT_TIMEOUT;
+    CloseHandle(h);
+}
+
+void ReleaseSaveLock(FileHandle& lock) {
+    if (lock == kNoFile) return;
+    ReleaseMutex(Handle(lock));
+    CloseHandle(Handle(lock));
+    lock = kNoFile;
+}
+
+// CreateExclusive shares nothing: while its handle is open the file cannot
+// be deleted by anyone.
+void MarkInUse(FileHandle) {}
+
+void NamesStartingWith(const std::string& dir, const std::string& prefix, std::vector<std::string>& names) {
+    names.clear();
+    WIN32_FIND_DATAW found{};
+    HANDLE h = FindFirstFileW(Wide(dir + "\\" + prefix + "*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = Narrow(found.cFileName);
+        if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+}
+
+void RemoveIfUnused(const std::string& path, std::uint32_t, bool& removed) {
+    const DWORD attrs = GetFileAttributesW(Wide(path).c_str());
+    removed = attrs != INVALID_FILE_ATTRIBUTES &&
+              (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) == 0 &&
+              DeleteFileW(Wide(path).c_str()) != 0;
+}
+
+// A console's break comes on a thread of its own; nothing to hold here.
+void HoldEndingSignals(std::uint64_t& held) { held = 0; }
+void ReleaseEndingSignals(std::uint64_t) {}
 
 }  // namespace tavo
