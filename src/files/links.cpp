@@ -3,9 +3,9 @@
 namespace tavo {
 
 void LinkMayBeFollowed(FileHandle opened, const FileFacts& link, bool& may) {
-    // The program's user's own link goes where that user sent it; another
-    // user's link may point at anything of anyone's, the program's user's
-    // files included, so it is followed only to a file of that user's own.
+    // A link of the user's own leads where the user chose; another user's
+    // link only to that user's own files, so it can never make this program
+    // write what its owner could not (root's files through a user's link).
     FileFacts facts;
     bool ok = false;
     HandleFacts(opened, facts, ok);
