@@ -238,7 +238,7 @@ TEST_F(PrinterQueue, ALinkLaidDuringTheOpenIsNeverFollowed) {
     std::printf("link race: %d tries, %d followed, %d refused, %d to a file of root's own\n", kTries, followed,
                 refused, toFile);
     EXPECT_EQ(followed, 0);
-    EXPECT_GT(refused + toFile, 0);
+    EXPECT_GT(refused, 0) << "the other user's link was never met: the race did not run";
     ::stat("rootfile", &st);
     EXPECT_EQ(st.st_uid, 0u);
 }
