@@ -7,25 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "files/files.h"
 #include "platform/terminal.h"
 #include "shell/command_line.h"
 #include "shell/shell.h"
-
-namespace {
-void WriteAll(int fd, const std::string& bytes, bool& ok) {
-    ok = true;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     tavo::App app;
@@ -35,14 +20,14 @@ int main(int argc, char** argv) {
     tavo::CommandResult result;
     tavo::RunCommandLine(app, args, result);
     bool written = false;
-    WriteAll(STDOUT_FILENO, result.Out, written);
+    tavo::WriteWhole(STDOUT_FILENO, result.Out, written);
     // A script that keeps --list or --report must not take a cut one for a
     // whole one: a full disk or a closed output is a failure.
     if (!written) {
         result.Err += "tavo-config: cannot write standard output: " + std::string(std::strerror(errno)) + "\n";
         if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
     }
-    WriteAll(STDERR_FILENO, result.Err, written);
+    tavo::WriteWhole(STDERR_FILENO, result.Err, written);
     if (!result.FullScreen) return result.Status;
     int status = 0;
     tavo::OpenTerminalDevice(app.Con.Dev, status);

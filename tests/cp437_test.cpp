@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/colours.h"
-#include "platform/printer.h"
 
 namespace tavo {
 namespace {

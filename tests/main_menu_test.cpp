@@ -129,16 +129,65 @@ TEST_F(MainMenuRun, FailedSaveIsReportedAndEditsStayInMemory) {
     EXPECT_EQ(run.app.Settings[1], "Edited");
 }
 
-TEST_F(MainMenuRun, FailedSaveOnExitIsShownBeforeTheHandOver) {
+// The last save fails: the message over the saving box names the way back,
+// within the screen's width, and waits with its cursor on its last character.
+TEST_F(MainMenuRun, FailedSaveOnExitOffersTheWayBack) {
     WriteFile("TAVO.CNF", DefaultFileBytes());
     ASSERT_EQ(::chmod("TAVO.CNF", 0444), 0);
     RunMainMenu(run, Keys("Q") + kEnter);
     EXPECT_EQ(run.end, RunEnd::HandedOver);
     ASSERT_EQ(run.script.frames.size(), 2u);
-    // The failure is told over the saving box.
-    const Frame& f = WaitedShowing(run.script, 8, kMsgNotSaved);
-    EXPECT_EQ(TextAt(f, 8, 15, 51), kMsgNotSaved);
-    EXPECT_EQ(TextAt(f, 12, 52, 14), "PLEASE STANDBY");
+    const Frame& f = WaitedShowing(run.script, 8, kMsgNotSavedOnExit);
+    ExpectScreen(f, kNotSavedOnExit);
+    EXPECT_EQ(f.row, 8);
+    EXPECT_EQ(f.col, 76);
+    EXPECT_TRUE(f.shape.visible);
+    // The system's words stand whole at its start.
+    EXPECT_EQ(kMsgNotSavedOnExit.rfind(kMsgNotSaved.substr(0, kMsgNotSaved.size() - 1), 0), 0u);
+}
+
+// Esc at that message goes back to the menu with the edits in memory; every
+// key the message takes otherwise goes on to TAVO.EXE, as before.
+TEST_F(MainMenuRun, FailedSaveOnExitGoesBackOnEscAndOnOtherwise) {
+    const struct {
+        const char* what;
+        KeyPress key;
+        bool handedOver;
+    } cases[] = {
+        {"Esc", kEsc, false},       {"Enter", kEnter, true}, {"y", KeyPress{'y', 0}, true},
+        {"N", KeyPress{'N', 0}, true}, {"F1", kF1, true},       {"F10", kF10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink("TAVO.CNF");
+        WriteSettingsWith({{TaxOnLabor, "FALSE"}});
+        ASSERT_EQ(::chmod("TAVO.CNF", 0444), 0);
+        const std::string old = ReadFile("TAVO.CNF");
+        // B on the labour screen taxes labour; the save after it fails and says so.
+        ProgramRun r;
+        RunMainMenu(r, Keys("LB") + kEnter + Keys("Q") + c.key);
+        EXPECT_EQ(r.end, c.handedOver ? RunEnd::HandedOver : RunEnd::OutOfKeys);
+        EXPECT_EQ(r.script.started.size(), c.handedOver ? 1u : 0u);
+        EXPECT_EQ(ReadFile("TAVO.CNF"), old);
+        if (c.handedOver) continue;
+        // Back at the menu, the message not shown again, the edit kept.
+        ExpectMainMenu(r.script.lastPresented);
+        EXPECT_EQ(r.app.Settings[TaxOnLabor], "TRUE");
+    }
+}
+
+// Gone back, the user makes the file writable and leaves again: the edit
+// made before the failed save is what TAVO.CNF gets.
+TEST_F(MainMenuRun, EditsKeptByTheWayBackAreSavedOnTheNextExit) {
+    WriteSettingsWith({{TaxOnLabor, "FALSE"}});
+    ASSERT_EQ(::chmod("TAVO.CNF", 0444), 0);
+    // F1's beep at the menu stands in for the user's chmod in another window.
+    RunWith(run, Keys("LB") + kEnter + Keys("Q") + kEsc + kF1 + Keys("Q"), [](App& app) {
+        app.Con.Dev.Tone = [](int, int) { ::chmod("TAVO.CNF", 0644); };
+        MainMenu(app);
+    });
+    EXPECT_EQ(run.end, RunEnd::HandedOver);
+    EXPECT_EQ(SlotInFile(TaxOnLabor), "TRUE");
 }
 
 TEST_F(MainMenuRun, UnreadableFileIsToldOnceAndNeverReplaced) {

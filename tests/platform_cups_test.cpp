@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "harness.h"
-#include "platform/printer.h"
 #include "pty_driver.h"
 
 namespace tavo::test {

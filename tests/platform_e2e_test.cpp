@@ -506,6 +506,25 @@ TEST_F(TerminalRun, PrinterFallsBackToTavoPrn) {
     }
 }
 
+// Root prints with no queue in a shop directory whose owner laid TAVO.PRN as
+// a link to a file of root's: the report goes nowhere and says so.
+TEST_F(TerminalRun, PrinterFileIsNoLinkIntoRootsFiles) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the directory and the link away";
+    Script(dir_ + "/bin/lp", "exit 1\n");
+    WriteFile("rootrc", "root's own\n");
+    ASSERT_EQ(symlink("rootrc", "TAVO.PRN"), 0);
+    ASSERT_EQ(lchown("TAVO.PRN", 65534, 65534), 0);
+    ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+    Start(25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    SendBytes(run_, "D");
+    WaitForText(9, "PRINTER IS READY");
+    SendBytes(run_, "\r");
+    WaitForText(7, "REPORT NOT PRINTED - 'TAVO.PRN' CANNOT BE WRITTEN");
+    EXPECT_EQ(ReadFile("rootrc"), "root's own\n");
+    ASSERT_EQ(chown(dir_.c_str(), 0, 0), 0);
+}
+
 // Without a terminal, or with one nobody knows: one line on stderr, status 2,
 // nothing drawn.
 TEST(TerminalRefused, NotATerminalOrUnknownType) {

@@ -1,12 +1,16 @@
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "console/console.h"
+#include "devices/printer_file.h"
 #include "harness.h"
 #include "in_child.h"
 #include "platform/printer.h"
@@ -127,24 +131,116 @@ TEST_F(PrinterQueue, OutcomesOfTheQueueAndTheFile) {
     EXPECT_FALSE(FileThere("elsewhere/made.prn"));
 }
 
-// A link that another user laid in a directory not theirs is not followed,
-// so nobody can have the report appended to a file of the one who prints.
-TEST_F(PrinterQueue, ALinkOfAnotherUserIsNotFollowed) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the link away";
+// Two users share a directory that both may write and that is not sticky,
+// as a shop's often is; each may lay TAVO.PRN as a link. A link is followed
+// only when it is the printing user's own, or when the file it ends at
+// belongs to the link's owner: nobody can have the report appended to a file
+// of the one who prints, whoever owns the directory.
+TEST_F(PrinterQueue, ALinkIsFollowedOnlyToAFileOfItsOwnerOrByItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    constexpr uid_t kRoot = 0;
+    constexpr uid_t kNobody = 65534;
     Lp("cat >/dev/null\nexit 1\n");
-    WriteFile("victim", "kept\n");
-    ASSERT_EQ(::symlink("victim", "TAVO.PRN"), 0);
-    ASSERT_EQ(::lchown("TAVO.PRN", 65534, 65534), 0);
-    PrintOutcome outcome = PrintQueued;
-    PrintPage("X\r\n", outcome);
+    ASSERT_EQ(::chmod(".", 0777), 0);
+    struct Case {
+        const char* what;
+        uid_t printer;   // who prints
+        uid_t linker;    // who laid the link
+        uid_t owner;     // whose file it ends at
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link to the printer's own file", kRoot, kNobody, kRoot, false},
+        {"another user's link to that user's own file", kRoot, kNobody, kNobody, true},
+        {"the printer's own link to another user's file", kRoot, kRoot, kNobody, true},
+        {"root's link, printed by a user, to that user's file", kNobody, kRoot, kNobody, false},
+        {"a user's own link to root's shared file", kNobody, kNobody, kRoot, true},
+        {"root's link to root's shared file, printed by a user", kNobody, kRoot, kRoot, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const uid_t dirOwner : {kRoot, kNobody}) {
+            ASSERT_EQ(::chown(".", dirOwner, dirOwner), 0);
+            ::unlink("TAVO.PRN");
+            WriteFile("target", "kept\r\n");
+            ASSERT_EQ(::chmod("target", 0666), 0);  // any user may write it: only the link rule decides
+            ASSERT_EQ(::chown("target", c.owner, c.owner), 0);
+            ASSERT_EQ(::symlink("target", "TAVO.PRN"), 0);
+            ASSERT_EQ(::lchown("TAVO.PRN", c.linker, c.linker), 0);
+            InChild(30, [&] {
+                if (c.printer != kRoot) {
+                    ASSERT_EQ(::setgroups(0, nullptr), 0);
+                    ASSERT_EQ(::setgid(c.printer), 0);
+                    ASSERT_EQ(::setuid(c.printer), 0);
+                }
+                PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
+                PrintPage("NEW\r\n", outcome);
+                EXPECT_EQ(outcome, c.followed ? PrintSavedToFile : PrintLost) << "directory of " << dirOwner;
+                EXPECT_EQ(ReadFile("target"), c.followed ? "kept\r\nNEW\r\n" : "kept\r\n") << "directory of " << dirOwner;
+            });
+        }
+    }
+    // A link of another user's to nothing makes nothing, not even for its owner.
+    ::unlink("TAVO.PRN");
+    ASSERT_EQ(::symlink("made.prn", "TAVO.PRN"), 0);
+    ASSERT_EQ(::lchown("TAVO.PRN", kNobody, kNobody), 0);
+    PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
+    PrintPage("NEW\r\n", outcome);
     EXPECT_EQ(outcome, PrintLost);
-    EXPECT_EQ(ReadFile("victim"), "kept\n");
-    // The directory's owner may lay one: it is followed.
-    ASSERT_EQ(::chown(".", 65534, 65534), 0);
-    PrintPage("Y\r\n", outcome);
-    EXPECT_EQ(outcome, PrintSavedToFile);
-    EXPECT_EQ(ReadFile("victim"), "kept\nY\r\n");
-    ASSERT_EQ(::chown(".", 0, 0), 0);
+    EXPECT_FALSE(FileThere("made.prn"));
+    ASSERT_EQ(::chown(".", kRoot, kRoot), 0);
+}
+
+// The link is judged on the file that was opened, not by a look before the
+// open: a user who keeps laying and removing the link while root prints
+// never gets the report into root's file. The figures go to the test's output.
+TEST_F(PrinterQueue, ALinkLaidDuringTheOpenIsNeverFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    if (std::system("command -v setpriv >/dev/null && command -v perl >/dev/null") != 0)
+        GTEST_SKIP() << "needs setpriv and perl";
+    ASSERT_EQ(::chmod(".", 0777), 0);
+    const std::string kept = "ROOT'S OWN\n";
+    WriteFile("rootfile", kept);
+    ASSERT_EQ(::chmod("rootfile", 0644), 0);
+    // The other user flips TAVO.PRN between a link to root's file and nothing
+    // as fast as the system lets it, until told to stop.
+    const pid_t racer = ::fork();
+    ASSERT_GE(racer, 0);
+    if (racer == 0) {
+        ::execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "perl", "-e",
+                 "while (!-e 'stop') { for (1..1000) { symlink('rootfile', 'TAVO.PRN'); unlink('TAVO.PRN'); } }",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Wait until the racer is laying links, so the tries meet it.
+    struct stat st {};
+    for (int i = 0; i < 2000; ++i) {
+        if (::lstat("TAVO.PRN", &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid == 65534) break;
+        ::usleep(1000);
+    }
+    constexpr int kTries = 1000;
+    int followed = 0;
+    int refused = 0;
+    int toFile = 0;
+    for (int i = 0; i < kTries; ++i) {
+        PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
+        AppendToPrinterFile("REPORT\r\n", outcome);
+        if (outcome == PrintLost) ++refused;
+        if (outcome == PrintSavedToFile) ++toFile;
+        if (ReadFile("rootfile") != kept) {
+            ++followed;
+            WriteFile("rootfile", kept);
+        }
+    }
+    WriteFile("stop", "");
+    int status = 0;
+    ::waitpid(racer, &status, 0);
+    std::printf("link race: %d tries, %d followed, %d refused, %d to a file of root's own\n", kTries, followed,
+                refused, toFile);
+    EXPECT_EQ(followed, 0);
+    EXPECT_GT(refused, 0) << "the other user's link was never met: the race did not run";
+    ::stat("rootfile", &st);
+    EXPECT_EQ(st.st_uid, 0u);
 }
 
 }  // namespace

@@ -35,14 +35,10 @@ TerminalCaps XtermCaps(bool bce, int colours = 256, bool offCodes = true) {
 // Where console cell (row, col), 0-based, lies on the terminal; false if it
 // is not shown.
 bool Place(int termRows, int termCols, int row, int col, int& tr, int& tc) {
-    if (termRows == 24) {
-        if (row == 23) return false;
-        tr = row == 24 ? 23 : row;
-    } else {
-        tr = (termRows - 25) / 2 + row;
-    }
-    tc = (termCols - 80) / 2 + col;
-    return true;
+    const AreaLayout l = PlanArea(termRows, termCols);
+    tr = AreaWindowRow(l, row + 1);
+    tc = l.left + col;
+    return tr >= 0;
 }
 
 // How the terminal shows cell row, col (0-based) of f: same is false where

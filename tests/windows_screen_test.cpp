@@ -20,38 +20,15 @@ class WindowsScreen : public ::testing::Test {
     static void Put(Frame& f, int row, int col, std::uint8_t ch, std::uint8_t attr) {
         f.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)] = static_cast<std::uint16_t>(attr << 8 | ch);
     }
-    static const CHAR_INFO& At(const std::vector<CHAR_INFO>& cells, const ScreenLayout& l, int row, int col) {
+    static const CHAR_INFO& At(const std::vector<CHAR_INFO>& cells, const AreaLayout& l, int row, int col) {
         return cells[static_cast<std::size_t>(row * l.cols + col)];
     }
-    static std::string RowOf(const std::vector<CHAR_INFO>& cells, const ScreenLayout& l, int row) {
+    static std::string RowOf(const std::vector<CHAR_INFO>& cells, const AreaLayout& l, int row) {
         std::string s;
         for (int c = 0; c < l.cols; ++c) s += static_cast<char>(At(cells, l, row, c).Char.UnicodeChar & 0x7F);
         return s;
     }
 };
-
-TEST_F(WindowsScreen, LayoutForEveryWindowSize) {
-    struct Case {
-        int rows, cols;
-        bool tooSmall, dropRow24;
-        int top, left;
-    };
-    const Case cases[] = {
-        {25, 80, false, false, 0, 0}, {30, 100, false, false, 2, 10}, {26, 81, false, false, 0, 0},
-        {24, 80, false, true, 0, 0},  {24, 120, false, true, 0, 20},  {25, 79, true, false, 0, 0},
-        {23, 80, true, false, 0, 0},  {5, 20, true, false, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
-        ScreenLayout l;
-        PlanLayout(c.rows, c.cols, l);
-        EXPECT_EQ(l.tooSmall, c.tooSmall);
-        if (c.tooSmall) continue;
-        EXPECT_EQ(l.dropRow24, c.dropRow24);
-        EXPECT_EQ(l.top, c.top);
-        EXPECT_EQ(l.left, c.left);
-    }
-}
 
 TEST_F(WindowsScreen, CellsShowTheGlyphsAndTheAttributeByteAsItIs) {
     Frame f;
@@ -65,8 +42,7 @@ TEST_F(WindowsScreen, CellsShowTheGlyphsAndTheAttributeByteAsItIs) {
     int col = 1;
     for (const auto& g : glyphs) Put(f, 3, col++, g.ch, 0x1E);
     Put(f, 12, 52, 'P', 0x8F);  // blinking bright white on black
-    ScreenLayout l;
-    PlanLayout(25, 80, l);
+    const AreaLayout l = PlanArea(25, 80);
     std::vector<CHAR_INFO> cells;
     DrawWindow(cp, f, l, cells);
     ASSERT_EQ(cells.size(), 2000u);
@@ -87,8 +63,7 @@ TEST_F(WindowsScreen, ALargerWindowShowsTheAreaCentredInTheBorderColour) {
     Put(f, 1, 1, 'a', 0x1F);
     Put(f, 25, 80, 'z', 0x1F);
     f.border = 9;
-    ScreenLayout l;
-    PlanLayout(30, 100, l);
+    const AreaLayout l = PlanArea(30, 100);
     std::vector<CHAR_INFO> cells;
     DrawWindow(cp, f, l, cells);
     EXPECT_EQ(At(cells, l, 2, 10).Char.UnicodeChar, L'a');
@@ -104,8 +79,7 @@ TEST_F(WindowsScreen, At24RowsRow24IsLeftOut) {
     Frame f;
     Blank(f, 0x07);
     for (int row = 1; row <= kRows; ++row) Put(f, row, 1, static_cast<std::uint8_t>('A' + row - 1), 0x07);
-    ScreenLayout l;
-    PlanLayout(24, 80, l);
+    const AreaLayout l = PlanArea(24, 80);
     std::vector<CHAR_INFO> cells;
     DrawWindow(cp, f, l, cells);
     ASSERT_EQ(cells.size(), 24u * 80u);
@@ -119,8 +93,7 @@ TEST_F(WindowsScreen, ASmallerWindowAsksToBeEnlargedInWholeWords) {
     Blank(f, 0x1F);
     for (const auto& [rows, cols] : {std::pair{24, 79}, {10, 40}, {5, 20}}) {
         SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
-        ScreenLayout l;
-        PlanLayout(rows, cols, l);
+        const AreaLayout l = PlanArea(rows, cols);
         std::vector<CHAR_INFO> cells;
         DrawWindow(cp, f, l, cells);
         std::string all;
@@ -138,8 +111,7 @@ TEST_F(WindowsScreen, ASmallerWindowAsksToBeEnlargedInWholeWords) {
 }
 
 TEST_F(WindowsScreen, OnlyTheBandOfChangedRowsIsWritten) {
-    ScreenLayout l;
-    PlanLayout(25, 80, l);
+    const AreaLayout l = PlanArea(25, 80);
     Frame f;
     Blank(f, 0x07);
     std::vector<CHAR_INFO> before;
@@ -175,8 +147,7 @@ TEST_F(WindowsScreen, TheCursorStandsInTheAreaWithTheShapesSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col) + " in " + std::to_string(c.rows));
-        ScreenLayout l;
-        PlanLayout(c.rows, c.cols, l);
+        const AreaLayout l = PlanArea(c.rows, c.cols);
         Frame f;
         f.row = c.row;
         f.col = c.col;

@@ -16,7 +16,10 @@ function(write_base root)
   file(WRITE ${root}/app/app.h "#pragma once\n#include \"console/console.h\"\n#include \"settings/settings.h\"\n")
   file(WRITE ${root}/screens/labor_tax.cpp "#include \"app/app.h\"\n#include \"console/toolkit.h\"\n// #include \"platform/tty.h\" in a comment is no include\n")
   file(WRITE ${root}/shell/exit.cpp "#include \"screens/screens.h\"\n#include \"printing/printing.h\"\n#include <cstdio>\n")
+  file(WRITE ${root}/devices/window.cpp "#include \"devices/window.h\"\n#include \"console/console.h\"\n#include \"files/files.h\"\n")
   file(WRITE ${root}/platform/tty.cpp "#include \"platform/tty.h\"\n#include \"console/console.h\"\n#include <sys/ioctl.h>\n")
+  file(WRITE ${root}/platform/writer.cpp "#include \"devices/window.h\"\n")
+  file(WRITE ${root}/platform-windows/screen.cpp "#include \"devices/window.h\"\n#include \"files/files.h\"\n")
   file(WRITE ${root}/main.cpp "#include \"platform/terminal.h\"\n#include \"shell/shell.h\"\n")
 endfunction()
 
@@ -39,10 +42,15 @@ function(check_case name file text expect)
     file(READ ${TABLE} t)
     string(REPLACE "tavo_layer(maintenance files console settings app)" "tavo_layer(maintenance app)" t "${t}")
     file(WRITE ${table} "${t}")
+  elseif(name STREQUAL "table-devices-meet")
+    set(table ${root}/layers.cmake)
+    file(READ ${TABLE} t)
+    string(REPLACE "tavo_layer(platform-windows files console devices)" "tavo_layer(platform-windows files console devices platform)" t "${t}")
+    file(WRITE ${table} "${t}")
   elseif(name STREQUAL "readme-stale")
     set(readme ${root}/README.md)
     file(READ ${README} r)
-    string(REPLACE "| `platform/` | `files/`, `console/` |" "| `platform/` | `files/`, `console/`, `settings/` |" r "${r}")
+    string(REPLACE "| `platform/` | `files/`, `console/`, `devices/` |" "| `platform/` | `files/`, `console/` |" r "${r}")
     file(WRITE ${readme} "${r}")
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${root} -DTABLE=${table} -DREADME=${readme} -P ${CHECKER}
@@ -68,6 +76,10 @@ check_case(app-reaches-shell app/app.h "#include \"shell/shell.h\"\n"
            "app/app.h: includes \"shell/shell.h\", but app/ may not use shell/")
 check_case(windows-device-reaches-settings platform-windows/device.cpp "#include \"files/files.h\"\n#include \"settings/settings.h\"\n"
            "platform-windows/device.cpp: includes \"settings/settings.h\", but platform-windows/ may not use settings/")
+check_case(devices-see-each-other platform-windows/printer.cpp "#include \"platform/printer.h\"\n"
+           "platform-windows/printer.cpp: includes \"platform/printer.h\", but platform-windows/ may not use platform/")
+check_case(shared-layer-reaches-a-device devices/window.h "#pragma once\n#include \"platform/writer.h\"\n"
+           "devices/window.h: includes \"platform/writer.h\", but devices/ may not use platform/")
 check_case(main-unknown-layer main.cpp "#include \"widgets/list.h\"\n"
            "main.cpp: includes \"widgets/list.h\": widgets/ is not a layer of the table")
 check_case(relative-path settings/text.cpp "#include \"../shell/shell.h\"\n"
@@ -78,7 +90,8 @@ check_case(unknown-directory widgets/list.cpp "#include \"console/console.h\"\n"
            "widgets/list.cpp: widgets/ is not a layer of the table")
 check_case(table-upward "" "" "table: console uses shell, which is not listed above it")
 check_case(table-not-closed "" "" "table: maintenance uses app, which uses console: maintenance's row must name console too")
-check_case(readme-stale "" "" "README: .* does not state the row \\| `platform/` \\| `files/`, `console/` \\|")
+check_case(table-devices-meet "" "" "table: platform/ and platform-windows/ are the two devices, and neither may use the other")
+check_case(readme-stale "" "" "README: .* does not state the row \\| `platform/` \\| `files/`, `console/`, `devices/` \\|")
 
 if(failures)
   message(FATAL_ERROR "layering check:${failures}")

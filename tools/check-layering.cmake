@@ -1,7 +1,8 @@
 # Reads every #include of the source tree against the table of layers and
 # fails, naming each offending file and include, where one reaches a layer its
 # row does not name. Also keeps the table itself sound (a layer uses only
-# layers listed before it, and its row holds everything reachable from it) and
+# layers listed before it, its row holds everything reachable from it, and
+# the two devices do not use each other) and
 # src/README.md stating the same rows.
 #
 #   cmake -DSRC=src [-DTABLE=src/layers.cmake] [-DREADME=src/README.md] -P tools/check-layering.cmake
@@ -39,6 +40,12 @@ foreach(layer IN LISTS TAVO_LAYERS)
   endforeach()
   list(APPEND seen ${layer})
 endforeach()
+
+# A build holds one device, so neither device may use the other: what both
+# need lives in the layer below them.
+if("platform" IN_LIST TAVO_USES_platform-windows OR "platform-windows" IN_LIST TAVO_USES_platform)
+  problem("table: platform/ and platform-windows/ are the two devices, and neither may use the other")
+endif()
 
 # The README states each row as "| `dir/` | `used/`, ... |".
 if(EXISTS ${README})

@@ -127,6 +127,21 @@ void Cp437TextToUtf8(const std::string& text, std::string& utf8) {
     }
 }
 
+void PageToUtf8(const std::string& page, std::string& text) {
+    text.clear();
+    text.reserve(page.size() + page.size() / 4);
+    for (const char c : page) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b == '\r' || b == '\n' || b == '\f') {
+            text += c;
+            continue;
+        }
+        char32_t code = 0;
+        Cp437ToUnicode(b, code);
+        AppendUtf8(text, code);
+    }
+}
+
 void Utf8TextToCp437(const std::string& utf8, std::string& text, bool& ok, bool& malformed, char32_t& missing) {
     text.clear();
     ok = false;

@@ -19,6 +19,9 @@ void DecodeUtf8(const std::string& bytes, std::size_t at, char32_t& code, std::s
 // A CP437 text as UTF-8, every byte as its glyph: a control byte from a
 // hand-edited file never comes out raw.
 void Cp437TextToUtf8(const std::string& text, std::string& utf8);
+// A printed page as UTF-8 text: CR, LF and form feed keep the page's shape,
+// every other byte becomes its glyph.
+void PageToUtf8(const std::string& page, std::string& text);
 // A UTF-8 text as CP437. ok is false at the first character that is not
 // valid UTF-8 (malformed) or has no CP437 byte (in missing); text then holds
 // what came before it.

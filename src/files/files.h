@@ -58,6 +58,13 @@ void CreateExclusive(const std::string& path, std::uint32_t mode, FileHandle& fi
 // Opens a file that is already there for writing in place, never following
 // a link at the name itself and never creating anything.
 void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error);
+// Opens path to append to, without blocking and without taking a terminal:
+// made anew when the name is free (created true), else the file already
+// there. The open itself never follows a link at the name: a link is read
+// once and the file it leads to is opened, never created, with link holding
+// the facts of that very link (link.Link is false when the name was none),
+// so a rule can judge the open file against the link that led to it.
+void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFacts& link, std::int16_t& error);
 // Reads at most size bytes into data; got is 0 at the end of the file.
 void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok);
 // Writes all of the bytes, going on after short writes and interruptions;

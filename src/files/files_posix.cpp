@@ -91,6 +91,61 @@ void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error) {
     error = fd < 0 ? ErrorCode(errno, path) : 0;
 }
 
+void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFacts& link, std::int16_t& error) {
+    file = kNoFile;
+    created = false;
+    link = FileFacts{};
+    constexpr int kAppend = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // The name may change under us between the steps; a few rounds settle it.
+    int err = ENOENT;
+    for (int round = 0; round < 8; ++round) {
+        int fd = ::open(path.c_str(), kAppend | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+        if (fd >= 0) {
+            created = true;
+            file = fd;
+            error = 0;
+            return;
+        }
+        err = errno;
+        if (err != EEXIST) break;
+        fd = ::open(path.c_str(), kAppend | O_NOFOLLOW);
+        if (fd >= 0) {
+            file = fd;
+            error = 0;
+            return;
+        }
+        err = errno;
+        if (err == ENOENT) continue;
+        if (err != ELOOP) break;
+        // The link itself is held open, so its owner and its target are read
+        // from one and the same link, whatever is laid in its place meanwhile.
+        const int held = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (held < 0) {
+            err = errno;
+            if (err == ENOENT) continue;
+            break;
+        }
+        struct stat st {};
+        char target[PATH_MAX];
+        ssize_t n = -1;
+        if (::fstat(held, &st) == 0 && S_ISLNK(st.st_mode)) n = ::readlinkat(held, "", target, sizeof target - 1);
+        err = errno;
+        ::close(held);
+        if (n < 0 && !S_ISLNK(st.st_mode)) continue;  // no longer a link: start again
+        if (n < 0) break;
+        target[n] = '\0';
+        std::string dir;
+        DirectoryOf(path, dir);
+        const std::string to = target[0] == '/' ? std::string(target) : dir + "/" + target;
+        fd = ::open(to.c_str(), kAppend);
+        FactsOf(st, link);
+        file = fd < 0 ? kNoFile : fd;
+        error = fd < 0 ? ErrorCode(errno, to) : 0;
+        return;
+    }
+    error = ErrorCode(err, path);
+}
+
 void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok) {
     got = 0;
     for (;;) {

@@ -117,6 +117,43 @@ void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error) {
     error = h == INVALID_HANDLE_VALUE ? ErrorCode(GetLastError()) : 0;
 }
 
+void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFacts& link, std::int16_t& error) {
+    file = kNoFile;
+    created = false;
+    link = FileFacts{};
+    const std::wstring name = Wide(path);
+    // Writes go at the end, and a failed one can be cut back.
+    constexpr DWORD kAccess = FILE_APPEND_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES;
+    DWORD err = ERROR_FILE_NOT_FOUND;
+    for (int round = 0; round < 8; ++round) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        const bool there = GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data) != 0;
+        if (there && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            link.Exists = true;
+            link.Link = true;
+        }
+        // Opening follows a link to the file it ends at, and only a free name is made.
+        HANDLE h = CreateFileW(name.c_str(), kAccess, FILE_SHARE_READ, nullptr, there ? OPEN_EXISTING : CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            err = GetLastError();
+            if ((!there && err == ERROR_FILE_EXISTS) || (there && !link.Link && err == ERROR_FILE_NOT_FOUND)) {
+                link = FileFacts{};
+                continue;
+            }
+            break;
+        }
+        LARGE_INTEGER end{};
+        SetFilePointerEx(h, LARGE_INTEGER{}, &end, FILE_END);
+        created = !there;
+        file = reinterpret_cast<FileHandle>(h);
+        error = 0;
+        return;
+    }
+    error = ErrorCode(err);
+    if (error == ErrFileExists) error = ErrAccessDenied;
+}
+
 void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok) {
     DWORD n = 0;
     const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);

@@ -7,22 +7,9 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "devices/printer_file.h"
 
 namespace tavo {
-
-void PageToUtf8(const std::string& page, std::string& text) {
-    text.clear();
-    std::size_t from = 0;
-    // CR, LF and form feed keep the page's shape; the rest are glyphs.
-    for (std::size_t at = 0; at <= page.size(); ++at) {
-        if (at < page.size() && page[at] != '\r' && page[at] != '\n' && page[at] != '\f') continue;
-        std::string run;
-        Cp437TextToUtf8(page.substr(from, at - from), run);
-        text += run;
-        if (at < page.size()) text += page[at];
-        from = at + 1;
-    }
-}
 
 namespace {
 // The text document in the code page the spooler's text printing reads.
@@ -89,40 +76,6 @@ void SpoolPage(const CodePage& cp, const std::wstring& printer, const std::strin
     const DWORD waited = WaitForSingleObject(thread, kPrintTimeLimitMs);
     CloseHandle(thread);
     queued = waited == WAIT_OBJECT_0 && job->queued != 0;
-}
-
-void AppendToPrinterFile(const std::string& text, PrintOutcome& outcome) {
-    outcome = PrintLost;
-    const DWORD attrs = GetFileAttributesW(L"TAVO.PRN");
-    const bool existed = attrs != INVALID_FILE_ATTRIBUTES;
-    // Only a plain file without the read-only attribute takes the page.
-    if (existed && (attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) return;
-    HANDLE h = CreateFileW(L"TAVO.PRN", FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_DATA, FILE_SHARE_READ,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
-    LARGE_INTEGER size{};
-    bool saved = GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size);
-    const bool plain = saved;
-    if (saved) {
-        LARGE_INTEGER end{};
-        saved = SetFilePointerEx(h, LARGE_INTEGER{}, &end, FILE_END) != 0;
-        DWORD done = 0;
-        std::size_t at = 0;
-        while (saved && at < text.size()) {
-            const DWORD chunk = static_cast<DWORD>(text.size() - at > (1u << 20) ? (1u << 20) : text.size() - at);
-            saved = WriteFile(h, text.data() + at, chunk, &done, nullptr) && done == chunk;
-            at += done;
-        }
-        if (saved) saved = FlushFileBuffers(h) != 0;
-    }
-    // A part of the page would read as a whole report: cut the file back.
-    if (!saved && plain) {
-        SetFilePointerEx(h, size, nullptr, FILE_BEGIN);
-        SetEndOfFile(h);
-    }
-    CloseHandle(h);
-    if (!saved && !existed) DeleteFileW(L"TAVO.PRN");
-    if (saved) outcome = PrintSavedToFile;
 }
 
 void PrintPage(const CodePage& cp, const std::string& page, PrintOutcome& outcome) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "devices/printer_file.h"
 #include "platform-windows/codepage.h"
 
 namespace tavo {
@@ -12,15 +13,9 @@ namespace tavo {
 // How long the spooler may take before the page goes to the file instead.
 constexpr unsigned kPrintTimeLimitMs = 10000;
 
-// CP437 page bytes as UTF-8 text; CR, LF and form feed stay as they are,
-// every other byte becomes its glyph.
-void PageToUtf8(const std::string& page, std::string& text);
 // Sends the page to the printer of that name as a text document; queued is
 // false when the spooler refused it or did not finish within the time limit.
 void SpoolPage(const CodePage& cp, const std::wstring& printer, const std::string& page, bool& queued);
-// Appends text to TAVO.PRN whole or not at all; a read-only file is not
-// appended to. outcome is PrintSavedToFile or PrintLost.
-void AppendToPrinterFile(const std::string& text, PrintOutcome& outcome);
 // The page to the default printer, else to TAVO.PRN; outcome is a PrintOutcome.
 void PrintPage(const CodePage& cp, const std::string& page, PrintOutcome& outcome);
 

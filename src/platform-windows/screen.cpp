@@ -5,8 +5,6 @@
 namespace tavo {
 
 namespace {
-// Shown, wrapped to the window, when the window cannot hold the text area.
-const char* const kEnlargeWords = "ENLARGE THE WINDOW TO 80 COLUMNS BY 24 ROWS - CTRL-C LEAVES WITHOUT SAVING";
 constexpr WORD kRequestAttribute = 0x07;
 
 void Put(std::vector<CHAR_INFO>& cells, int cols, int row, int col, wchar_t ch, WORD attr) {
@@ -15,54 +13,19 @@ void Put(std::vector<CHAR_INFO>& cells, int cols, int row, int col, wchar_t ch, 
     c.Attributes = attr;
 }
 
-void DrawRequest(const ScreenLayout& l, std::vector<CHAR_INFO>& cells) {
-    std::vector<std::string> lines;
-    std::string words = kEnlargeWords;
-    const std::size_t width = l.cols > 2 ? static_cast<std::size_t>(l.cols - 2) : 1;
-    std::string line;
-    std::size_t at = 0;
-    while (at < words.size()) {
-        std::size_t end = words.find(' ', at);
-        if (end == std::string::npos) end = words.size();
-        std::string word = words.substr(at, end - at);
-        at = end + 1;
-        while (word.size() > width) {  // a word wider than the window is cut
-            if (!line.empty()) lines.push_back(line), line.clear();
-            lines.push_back(word.substr(0, width));
-            word.erase(0, width);
-        }
-        if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(line), line.clear();
-        line += (line.empty() ? "" : " ") + word;
-    }
-    if (!line.empty()) lines.push_back(line);
-    const int top = l.rows > static_cast<int>(lines.size()) ? (l.rows - static_cast<int>(lines.size())) / 2 : 0;
-    for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < l.rows; ++i) {
-        const int left = (l.cols - static_cast<int>(lines[i].size())) / 2;
-        for (std::size_t k = 0; k < lines[i].size(); ++k)
-            Put(cells, l.cols, top + static_cast<int>(i), left + static_cast<int>(k), static_cast<wchar_t>(lines[i][k]),
+void DrawRequest(const AreaLayout& l, std::vector<CHAR_INFO>& cells) {
+    // A blank column is kept on each side.
+    std::vector<RequestLine> lines;
+    LayOutEnlargeRequest(l.rows, l.cols, l.cols > 2 ? l.cols - 2 : 1, lines);
+    for (const RequestLine& line : lines) {
+        for (std::size_t k = 0; k < line.text.size(); ++k)
+            Put(cells, l.cols, line.row, line.col + static_cast<int>(k), static_cast<wchar_t>(line.text[k]),
                 kRequestAttribute);
     }
 }
-
-// The window row that shows text row r (1-based), -1 where none does.
-int WindowRow(const ScreenLayout& l, int r) {
-    if (l.dropRow24) return r < 24 ? r - 1 : r == 24 ? -1 : 23;
-    return l.top + r - 1;
-}
 }  // namespace
 
-void PlanLayout(int rows, int cols, ScreenLayout& l) {
-    l = ScreenLayout{};
-    l.rows = rows;
-    l.cols = cols;
-    l.tooSmall = cols < kCols || rows < kRows - 1;
-    if (l.tooSmall) return;
-    l.dropRow24 = rows == kRows - 1;
-    l.top = rows > kRows ? (rows - kRows) / 2 : 0;
-    l.left = (cols - kCols) / 2;
-}
-
-void DrawWindow(const CodePage& cp, const Frame& frame, const ScreenLayout& l, std::vector<CHAR_INFO>& cells) {
+void DrawWindow(const CodePage& cp, const Frame& frame, const AreaLayout& l, std::vector<CHAR_INFO>& cells) {
     CHAR_INFO blank{};
     blank.Char.UnicodeChar = L' ';
     // The border is a background colour; the console has all sixteen.
@@ -73,7 +36,7 @@ void DrawWindow(const CodePage& cp, const Frame& frame, const ScreenLayout& l, s
         return;
     }
     for (int r = 1; r <= kRows; ++r) {
-        const int wr = WindowRow(l, r);
+        const int wr = AreaWindowRow(l, r);
         if (wr < 0) continue;
         for (int c = 0; c < kCols; ++c) {
             const std::uint16_t cell = frame.cells[static_cast<std::size_t>((r - 1) * kCols + c)];
@@ -102,8 +65,8 @@ void ChangedRows(const std::vector<CHAR_INFO>& shown, const std::vector<CHAR_INF
     }
 }
 
-void PlaceCursor(const Frame& frame, const ScreenLayout& l, COORD& at, CONSOLE_CURSOR_INFO& info) {
-    const int wr = l.tooSmall ? -1 : WindowRow(l, frame.row);
+void PlaceCursor(const Frame& frame, const AreaLayout& l, COORD& at, CONSOLE_CURSOR_INFO& info) {
+    const int wr = l.tooSmall ? -1 : AreaWindowRow(l, frame.row);
     at.X = static_cast<SHORT>(wr < 0 ? 0 : l.left + frame.col - 1);
     at.Y = static_cast<SHORT>(wr < 0 ? 0 : wr);
     // The PC cell has scan lines 0..7; the console takes the share it fills.
@@ -153,7 +116,7 @@ void CheckWindow(ConsoleScreen& s, bool& changed) {
         !s.shown.empty())
         return;
     changed = true;
-    PlanLayout(rows, cols, s.layout);
+    s.layout = PlanArea(rows, cols);
     s.origin = origin;
     s.shown.clear();
     s.cursorAt = COORD{-1, -1};

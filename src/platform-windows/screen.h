@@ -7,38 +7,26 @@
 #include <vector>
 
 #include "console/frame.h"
+#include "devices/window.h"
 #include "platform-windows/codepage.h"
 
 namespace tavo {
 
-// Where the 25x80 text area stands in a window of rows x cols.
-struct ScreenLayout {
-    int rows = kRows;
-    int cols = kCols;
-    bool tooSmall = false;
-    // At 24 rows row 24 is left out: it only ever holds the legend's rule.
-    bool dropRow24 = false;
-    int top = 0;  // window row and column of the text area's first cell
-    int left = 0;
-};
-
-void PlanLayout(int rows, int cols, ScreenLayout& layout);
-
 // The whole window's cells for frame: the text area with the border colour
 // around it, or the request to enlarge the window.
-void DrawWindow(const CodePage& cp, const Frame& frame, const ScreenLayout& layout, std::vector<CHAR_INFO>& cells);
+void DrawWindow(const CodePage& cp, const Frame& frame, const AreaLayout& layout, std::vector<CHAR_INFO>& cells);
 
 // First and last window row where the two differ; first is -1 when none.
 void ChangedRows(const std::vector<CHAR_INFO>& shown, const std::vector<CHAR_INFO>& next, int cols, int& first,
                  int& last);
 
 // The console cursor for frame: window position, size in percent, visibility.
-void PlaceCursor(const Frame& frame, const ScreenLayout& layout, COORD& at, CONSOLE_CURSOR_INFO& info);
+void PlaceCursor(const Frame& frame, const AreaLayout& layout, COORD& at, CONSOLE_CURSOR_INFO& info);
 
 struct ConsoleScreen {
     HANDLE buffer = INVALID_HANDLE_VALUE;
     CodePage cp;
-    ScreenLayout layout;
+    AreaLayout layout;
     COORD origin{0, 0};            // buffer position of the window's top-left cell
     std::vector<CHAR_INFO> shown;  // what the window shows; empty when unknown
     COORD cursorAt{-1, -1};

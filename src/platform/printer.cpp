@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "files/files.h"
+#include "devices/printer_file.h"
 #include "platform/tty.h"
 
 namespace tavo {
@@ -83,54 +82,7 @@ void SendToQueue(const std::string& text, bool& queued) {
     }
     queued = written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-// Appends the page to TAVO.PRN whole or not at all.
-void AppendToFile(const std::string& text, PrintOutcome& outcome) {
-    outcome = PrintLost;
-    struct stat before {};
-    const bool existed = lstat("TAVO.PRN", &before) == 0;
-    const bool link = existed && S_ISLNK(before.st_mode);
-    if (link) {
-        // As the system itself judges links in shared directories: one laid
-        // by another user (not the directory's owner) could point the report
-        // into any file the program may write, so it is not followed.
-        struct stat here {};
-        if (before.st_uid != geteuid() && (stat(".", &here) != 0 || here.st_uid != before.st_uid)) return;
-    }
-    // A link is written through only to a file that is already there: one
-    // that points nowhere must not make the report create a file elsewhere.
-    const int create = link ? 0 : O_CREAT;
-    // Non-blocking open, so a FIFO under the name cannot stall the program;
-    // only a plain file with a write bit takes the page, even for root.
-    const int fd = open("TAVO.PRN", O_WRONLY | O_APPEND | create | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
-    if (fd < 0) return;
-    struct stat st {};
-    bool saved = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0;
-    if (saved) WriteWhole(fd, text, saved);
-    // A part of the page would read as a whole report: cut the file back.
-    if (!saved && S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0) {
-        while (ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
-        }
-    }
-    if (close(fd) != 0) saved = false;
-    if (!saved && !existed) unlink("TAVO.PRN");
-    if (saved) outcome = PrintSavedToFile;
-}
 }  // namespace
-
-void PageToUtf8(const std::string& page, std::string& text) {
-    text.clear();
-    text.reserve(page.size() + page.size() / 4);
-    for (char c : page) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\r' || b == '\n' || b == '\f') {
-            text += c;
-            continue;
-        }
-        char32_t code = 0;
-        Cp437ToUnicode(b, code);
-        AppendUtf8(text, code);
-    }
-}
 
 void PrintPage(const std::string& page, PrintOutcome& outcome) {
     std::string text;
@@ -141,7 +93,7 @@ void PrintPage(const std::string& page, PrintOutcome& outcome) {
         outcome = PrintQueued;
         return;
     }
-    AppendToFile(text, outcome);
+    AppendToPrinterFile(text, outcome);
 }
 
 }  // namespace tavo

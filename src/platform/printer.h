@@ -8,9 +8,6 @@
 
 namespace tavo {
 
-// CP437 page bytes as UTF-8 text; CR, LF and form feed stay as they are,
-// every other byte becomes its glyph.
-void PageToUtf8(const std::string& page, std::string& text);
 void PrintPage(const std::string& page, PrintOutcome& outcome);
 
 // How long lp may take before the page goes to the file instead.

@@ -8,26 +8,10 @@
 namespace tavo {
 
 namespace {
-// Where the text area lies on the terminal. At 24 rows, console row 24 (the
-// legend's rule) is left out and row 25 takes the terminal's last row.
-struct Layout {
-    bool small = false;
-    bool shortRows = false;
-    int top = 0;
-    int left = 0;
-};
+using Layout = AreaLayout;
 
-void GetLayout(const Writer& w, Layout& l) {
-    l.small = w.termCols < kCols || w.termRows < kRows - 1;
-    l.shortRows = !l.small && w.termRows == kRows - 1;
-    l.top = (l.small || l.shortRows) ? 0 : (w.termRows - kRows) / 2;
-    l.left = l.small ? 0 : (w.termCols - kCols) / 2;
-}
-
-int TermRow(const Layout& l, int row) {
-    if (l.shortRows) return row == 23 ? -1 : (row == 24 ? 23 : row);
-    return l.top + row;
-}
+// The writer counts rows from 0; -1 where the row is not shown.
+int TermRow(const Layout& l, int row) { return AreaWindowRow(l, row + 1); }
 
 void AppendCsi(std::string& out, int n, char final) {
     out += "\x1b[";
@@ -158,7 +142,7 @@ void PaintMargins(Writer& w, const Layout& l, int border, std::string& out) {
     Rendition r;
     BackgroundRendition(border, w.caps.colours, r);
     SetRendition(w, r, out);
-    const int areaRows = l.shortRows ? kRows - 1 : kRows;
+    const int areaRows = l.dropRow24 ? kRows - 1 : kRows;
     for (int tr = 0; tr < w.termRows; ++tr) {
         if (tr >= l.top && tr < l.top + areaRows) {
             Spaces(w, tr, 0, l.left, false, out);
@@ -201,25 +185,6 @@ void FullRepaint(Writer& w, const Layout& l, const Frame& f, std::string& out) {
     w.valid = true;
 }
 
-// Whole words to lines of at most width characters; a word longer than a
-// line is cut.
-void WrapWords(const std::string& text, std::size_t width, std::vector<std::string>& lines) {
-    lines.clear();
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && text[at] == ' ') ++at;
-        if (at == text.size()) break;
-        std::size_t end = at;
-        while (end < text.size() && text[end] != ' ') ++end;
-        std::string word = text.substr(at, end - at).substr(0, width);
-        if (!lines.empty() && lines.back().size() + 1 + word.size() <= width)
-            lines.back() += " " + word;
-        else
-            lines.push_back(word);
-        at = end;
-    }
-}
-
 void ShowEnlargeRequest(Writer& w, std::string& out) {
     if (w.term.lineDrawing) out += w.caps.lineDrawingOff;
     w.term.lineDrawing = false;
@@ -227,15 +192,11 @@ void ShowEnlargeRequest(Writer& w, std::string& out) {
     w.term.sgrKnown = false;
     // The last column stays empty, so no terminal wraps or scrolls.
     const int width = w.termCols > 1 ? w.termCols - 1 : 1;
-    std::vector<std::string> lines;
-    WrapWords(kEnlargeRequest, static_cast<std::size_t>(width), lines);
-    const int count = static_cast<int>(lines.size());
-    const int shown = count < w.termRows ? count : (w.termRows > 0 ? w.termRows : 0);
-    const int top = (w.termRows - shown) / 2;
-    for (int i = 0; i < shown; ++i) {
-        const std::string& line = lines[static_cast<std::size_t>(i)];
-        AppendCup(out, top + i, (w.termCols - static_cast<int>(line.size())) / 2);
-        out += line;
+    std::vector<RequestLine> lines;
+    LayOutEnlargeRequest(w.termRows, w.termCols, width, lines);
+    for (const RequestLine& line : lines) {
+        AppendCup(out, line.row, line.col);
+        out += line.text;
     }
     w.term.row = w.term.col = -1;
     if (w.term.cursorVisible != 0) out += w.caps.cursorHide;
@@ -402,9 +363,8 @@ void RenderFramePart(Writer& w, const Frame& frame, long long budget, std::strin
     done = true;
     w.last = frame;
     w.haveLast = true;
-    Layout l;
-    GetLayout(w, l);
-    if (l.small) {
+    const Layout l = PlanArea(w.termRows, w.termCols);
+    if (l.tooSmall) {
         if (!w.valid) ShowEnlargeRequest(w, out);
         return;
     }

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/frame.h"
+#include "devices/window.h"
 #include "platform/colours.h"
 
 namespace tavo {
@@ -30,10 +31,6 @@ struct TerminalCaps {
 
 // Fills caps.lineDrawing from the terminfo acsc pairs.
 void MapLineDrawing(const char* acsc, TerminalCaps& caps);
-
-// Shown when the window is smaller than the text area needs, wrapped over
-// as many rows as the window's width asks.
-inline const char* const kEnlargeRequest = "ENLARGE THE WINDOW TO 80 COLUMNS BY 24 ROWS - CTRL-C LEAVES WITHOUT SAVING";
 
 // What the writer knows of the terminal's own state, beyond its cells.
 struct TermState {

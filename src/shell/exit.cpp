@@ -18,7 +18,8 @@ void ResetSettings(App& app) {
     ShowMessage(app.Con, 8, 7, " ALL SETTINGS HAVE BEEN RESET TO THE ORIGINAL DEFAULT SETTING ");
 }
 
-void ExitToMainProgram(App& app) {
+void ExitToMainProgram(App& app, ExitOutcome& outcome) {
+    outcome = HandedOver;
     Console& con = app.Con;
     con.SetColor(15, 4);
     DrawBox(con, 10, 13, 14, 70);
@@ -35,7 +36,12 @@ void ExitToMainProgram(App& app) {
     SaveAndRemember(app);
     if (app.SaveFailed) {
         app.SaveFailed = false;
-        ShowCentredMessage(con, kMsgNotSaved);
+        // The edits exist only in memory now: Esc keeps them for another try.
+        ShowCentredMessage(con, kMsgNotSavedOnExit);
+        if (con.KeyStatus == StatusEsc) {
+            outcome = BackToMainMenu;
+            return;
+        }
     }
     app.Settings = SettingsTable{};
     con.RunProgram("TAVO.EXE");

@@ -75,7 +75,9 @@ void MainMenu(App& app) {
             continue;
         }
         if (key == KeyF10 || key == "Q") {
-            ExitToMainProgram(app);
+            ExitOutcome outcome = HandedOver;
+            ExitToMainProgram(app, outcome);
+            if (outcome == BackToMainMenu) continue;
             return;  // only reached where the device could not start the program
         }
         if (key == "R") {

@@ -9,6 +9,8 @@
 namespace tavo {
 
 inline const std::string kMsgNotSaved = " SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN ";
+// The same on the way out, with the way back that keeps the edits.
+inline const std::string kMsgNotSavedOnExit = " SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN - ESC RETURNS TO MENU ";
 inline const std::string kMsgNotReset = " SETTINGS NOT RESET - 'TAVO.CNF' CANNOT BE DELETED ";
 inline const std::string kMsgUnreadable = " 'TAVO.CNF' CANNOT BE READ - DEFAULT SETTINGS IN USE ";
 inline const std::string kMsgPrinterFile = " PRINTER NOT READY - REPORT SAVED IN 'TAVO.PRN' ";
@@ -21,7 +23,13 @@ void PrintSettingsReport(App& app);
 // form feed that ends the page.
 void SettingsReportLines(const SettingsTable& table, std::vector<std::string>& lines);
 void ResetSettings(App& app);
-void ExitToMainProgram(App& app);
+// How the exit path ended where it did not hand over: the user went back
+// from a failed save to the menu, the edits kept.
+enum ExitOutcome : int {
+    HandedOver,
+    BackToMainMenu,
+};
+void ExitToMainProgram(App& app, ExitOutcome& outcome);
 // Saves the table and remembers a failure for the next pass.
 void SaveAndRemember(App& app);
 
