@@ -354,6 +354,8 @@ TEST_F(TerminalRun, PastedTextIsNoAnswer) {
     bells = run_.screen.bells;
     SendBytes(run_, "\x1b[200~Y\x1b[201~");
     WaitForBells(bells + 1);
+    // A paste that starts within the quiet time behind another joins it.
+    ReadSome(run_, 400);
     // Pasted text that holds a paste's end of its own, as a terminal that does
     // not take it out sends it: the answer behind it is pasted too.
     SendBytes(run_, "\x1b[200~x\x1b[201~y\x1b[201~");
