@@ -147,6 +147,7 @@ void Csi(TermModel& m, const std::string& seq) {
         for (int v : p) {
             if (v == 25) m.cursorVisible = final == 'h';
             if (v == 2004) m.bracketedPaste = final == 'h';
+            if (v == 1) m.cursorKeysApp = final == 'h';
             if (v == 1049) {
                 m.altScreen = final == 'h';
                 if (final == 'h')
@@ -274,6 +275,8 @@ void FeedModel(TermModel& m, const std::string& bytes) {
                 m.lineDrawing = true;
             else if (seq == "\x1b(B")
                 m.lineDrawing = false;
+            else if (seq == "\x1b=" || seq == "\x1b>")
+                m.keypadTransmit = seq == "\x1b=";
             else
                 m.unknown.push_back("ESC " + seq.substr(1));
             i += len;

@@ -30,6 +30,8 @@ struct TermModel {
     bool altScreen = false;
     bool bracketedPaste = false;
     bool lineDrawing = false;
+    bool keypadTransmit = false;  // ESC = (application keypad) until ESC >
+    bool cursorKeysApp = false;   // CSI ?1h
     int bells = 0;
     std::string answers;  // what the terminal owes the program for its requests
     ModelCell pen;

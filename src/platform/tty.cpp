@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/files.h"
-
 namespace tavo {
 
 namespace {
@@ -264,12 +262,6 @@ void LeaveWithoutSaving() {
 void HangUp() {
     RestoreTerminal();
     _exit(kHangUpStatus);
-}
-
-void WriteTerminal(int fd, const std::string& data) {
-    bool ok = false;
-    WriteWhole(fd, data, ok);
-    if (!ok) HangUp();
 }
 
 }  // namespace tavo

@@ -33,7 +33,5 @@ void ResetSignalsForChild();
 void LeaveWithoutSaving();
 // The terminal is gone: restore what can be restored and leave, saving nothing.
 void HangUp();
-// Writes all of data to fd; a failure is a hang-up.
-void WriteTerminal(int fd, const std::string& data);
 
 }  // namespace tavo
