@@ -286,3 +286,137 @@ TEST(KeyDecoder, DeadlineOnlyWhileSomethingWaits) {
 
 }  // namespace
 }  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// One input cut into pieces at the given places, each piece a delay after
+// the one before; then the clock runs on until nothing waits, and a key is
+// typed.
+void FeedCut(KeyDecoder& d, const std::string& whole, const std::vector<std::size_t>& cuts, long long delay,
+             long long& now, std::vector<DecodedInput>& out) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= cuts.size(); ++i) {
+        const std::size_t to = i < cuts.size() ? cuts[i] : whole.size();
+        FeedKeys(d, whole.substr(from, to - from), now, out);
+        from = to;
+        if (i < cuts.size()) now += delay;
+    }
+    for (long long deadline = KeyDeadline(d); deadline >= 0; deadline = KeyDeadline(d)) {
+        now = deadline > now ? deadline : now + 1;
+        FeedKeys(d, "", now, out);
+    }
+}
+
+const long long kDelays[] = {0, 1, 24, 25, 26, 60, 100};
+
+// Pastes that hold their own end marker, NUL bytes and control codes: no
+// byte of them may come out as a typed key, however the link cuts them. The
+// one exception is a cut just behind the first Esc that comes later than
+// the Esc wait: nobody could tell that Esc from a typed one, but the rest
+// is still pasted.
+TEST(KeyDecoder, PastesCutIntoPiecesAnswerNothing) {
+    const std::string pastes[] = {
+        std::string("\x1b[200~hello \x1b[201~zz") + "ECCY \x1b[201~",
+        std::string("\x1b[200~x\x1b[201~") + std::string(300, '\0') + "ECCY\x1b[201~",
+        std::string("\x1b[200~N\x1b[201~\x1b[201~\r\x1b\x1b[200~Y\x03\x1b[201~"),
+    };
+    for (const std::string& paste : pastes) {
+        std::vector<std::vector<std::size_t>> cutSets;
+        for (std::size_t i = 1; i < paste.size(); ++i) cutSets.push_back({i});
+        for (std::size_t i = 1; i < 30 && i < paste.size(); ++i)
+            for (std::size_t j = i + 1; j < 30 && j < paste.size(); ++j) cutSets.push_back({i, j});
+        for (const std::vector<std::size_t>& cuts : cutSets) {
+            for (long long delay : kDelays) {
+                KeyDecoder d;
+                InitKeyDecoder(d, {}, true);
+                std::vector<DecodedInput> out;
+                long long now = 1000;
+                FeedCut(d, paste, cuts, delay, now, out);
+                FeedKeys(d, "n", now + 1, out);
+                SCOPED_TRACE("cut at " + std::to_string(cuts[0]) +
+                             (cuts.size() > 1 ? "," + std::to_string(cuts[1]) : "") + ", " + std::to_string(delay) +
+                             " ms, paste " + std::to_string(&paste - pastes));
+                const bool lostEsc = cuts[0] == 1 && delay >= kEscDelayMs;
+                int ends = 0;
+                ASSERT_FALSE(out.empty());
+                for (std::size_t k = 0; k + 1 < out.size(); ++k) {
+                    const DecodedInput& in = out[k];
+                    ASSERT_EQ(in.kind, InputKind::Key) << k;
+                    if (k == 0 && lostEsc && in.key.source == Typed) {
+                        EXPECT_EQ(in.key.ch, 27);
+                        continue;
+                    }
+                    ASSERT_NE(in.key.source, Typed)
+                        << "a pasted byte came out typed: " << int(in.key.ch) << " at " << k;
+                    if (in.key.source == PasteEnd) ++ends;
+                }
+                EXPECT_EQ(ends, 1);
+                EXPECT_EQ(out.back().key.ch, 'n');
+                EXPECT_EQ(out.back().key.source, Typed) << "a key typed after the paste is a key";
+            }
+        }
+    }
+}
+
+// The terminal's answers, however cut, while the device awaits them: never
+// keys; and keys typed around them stay the keys they are.
+TEST(KeyDecoder, AnswersCutIntoPiecesAreNeverKeys) {
+    struct AnswerCase {
+        const char* name;
+        std::string typedBefore;  // typed 10 ms before the answer begins
+        std::string answer;
+        int status, cursor;  // what the device awaits
+        std::vector<Want> want;
+    };
+    const AnswerCase cases[] = {
+        {"status answer", "", "\x1b[0n", 1, 0, {kStatus}},
+        {"status answer behind a key", "x", "\x1b[0n", 1, 0, {{'x', 0}, kStatus}},
+        {"status answer behind Esc", "\x1b", "\x1b[0n", 1, 0, {kEscKey, kStatus}},
+        {"status answer behind F1", "\x1bOP", "\x1b[0n", 2, 0, {ExtKey(59), kStatus}},
+        {"cursor report", "", "\x1b[24;80R", 0, 1, {CursorAt(24, 80)}},
+        {"cursor report that looks like Shift-F3", "", "\x1b[1;2R", 0, 1, {CursorAt(1, 2)}},
+    };
+    for (const AnswerCase& c : cases) {
+        for (std::size_t cut = 1; cut < c.answer.size(); ++cut) {
+            for (long long delay : kDelays) {
+                SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut) + ", " + std::to_string(delay) +
+                             " ms");
+                KeyDecoder d;
+                InitKeyDecoder(d, {}, true);
+                AwaitReplies(d, c.status, c.cursor);
+                std::vector<DecodedInput> out;
+                FeedKeys(d, c.typedBefore, 990, out);
+                long long now = 1000;
+                FeedCut(d, c.answer, {cut}, delay, now, out);
+                FeedKeys(d, "y", now + 1, out);
+                std::vector<Want> got;
+                for (const DecodedInput& k : out) got.push_back(Seen(k));
+                std::vector<Want> want = c.want;
+                want.push_back({'y', 0});
+                EXPECT_EQ(Show(got), Show(want));
+            }
+        }
+    }
+}
+
+TEST(KeyDecoder, WhileAnAnswerIsOwedALoneEscWaitsForItsRestOnlySoLong) {
+    KeyDecoder d;
+    InitKeyDecoder(d, {}, true);
+    AwaitReplies(d, 1, 0);
+    std::vector<DecodedInput> out;
+    FeedKeys(d, "\x1b", 100, out);
+    EXPECT_EQ(KeyDeadline(d), 100 + kCutWaitMs);
+    FeedKeys(d, "", 100 + kEscDelayMs, out);
+    EXPECT_TRUE(out.empty());
+    FeedKeys(d, "", 100 + kCutWaitMs, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].key.ch, 27);
+    // Nothing owed: the Esc wait as ever.
+    AwaitReplies(d, 0, 0);
+    FeedKeys(d, "\x1b", 1000, out);
+    EXPECT_EQ(KeyDeadline(d), 1000 + kEscDelayMs);
+}
+
+}  // namespace
+}  // namespace tavo
