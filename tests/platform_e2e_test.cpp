@@ -169,6 +169,38 @@ TEST_F(TerminalRun, AltKeysAndUnknownKeysRingAndChangeNothing) {
     ExpectRestored("127");
 }
 
+// rxvt-unicode draws its cursor in the default foreground, black unless
+// the user chose otherwise, and its entry has no cursor shapes: the program
+// asks for the colour, shows a white cursor in the black fields, shapes it
+// by insert and overwrite, and puts the user's colour and shape back.
+TEST_F(TerminalRun, RxvtUnicodeGetsAVisibleShapedCursorAndTheUsersBack) {
+    StartInPty(run_, std::string(TAVO_BINARY) + "; echo \"rc=$?\"", dir_,
+               {"TERM=rxvt-unicode-256color", "LANG=C.UTF-8", "PATH=" + dir_ + "/bin:/usr/bin:/bin", "HOME=" + dir_},
+               25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    EXPECT_TRUE(run_.screen.keypadTransmit);
+    SendBytes(run_, "c");
+    WaitForText(2, "RENAME ALL SALES CATEGORIES");
+    ReadSome(run_, 100);
+    EXPECT_EQ(run_.screen.cursorColour, "#ffffff");
+    EXPECT_TRUE(run_.screen.cursorVisible);
+    EXPECT_EQ(run_.screen.cursorStyle, 3);  // overwrite: underline
+    SendBytes(run_, "\x1b[2~");
+    bool ok = false;
+    ReadUntil(
+        run_, kWaitMs, [](PtyRun& r) { return r.screen.cursorStyle == 1; }, ok);
+    EXPECT_TRUE(ok) << "insert shows a block";
+    SendBytes(run_, "\x1b[21~");
+    WaitForText(1, "C O N F I G U R E");
+    SendBytes(run_, "\x1b[21~");
+    WaitEnd(run_, kWaitMs);
+    ASSERT_TRUE(run_.ended);
+    EXPECT_NE(run_.output.find("rc=127"), std::string::npos);
+    EXPECT_EQ(run_.screen.cursorColour, kModelCursorColour);
+    EXPECT_EQ(run_.screen.cursorStyle, 0);
+    EXPECT_FALSE(run_.screen.keypadTransmit);
+}
+
 // With keypad-transmit mode on, the keypad sends its own codes: its digits
 // and Enter reach a field as the digits and Enter.
 TEST_F(TerminalRun, KeypadDigitsReachTheNumbersScreen) {

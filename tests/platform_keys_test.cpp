@@ -18,7 +18,7 @@ struct Arrival {
 
 // A decoded key in the table's terms: ch, scan, source as the key carries
 // it; or a refusal (the bell) or a reply, which are no keys.
-enum What { IsKey, IsBell, IsStatus, IsCursor, IsReport };
+enum What { IsKey, IsBell, IsStatus, IsCursor, IsReport, IsColour };
 struct Want {
     int ch;
     int scan;
@@ -28,6 +28,7 @@ struct Want {
 constexpr Want kBell{0, 0, Typed, IsBell};
 constexpr Want kStatus{0, 0, Typed, IsStatus};
 constexpr Want kReport{0, 0, Typed, IsReport};
+constexpr Want kColour{0, 0, Typed, IsColour};
 Want CursorAt(int row, int col) { return Want{row, col, Typed, IsCursor}; }
 
 Want Seen(const DecodedInput& k) {
@@ -35,6 +36,7 @@ Want Seen(const DecodedInput& k) {
     if (k.kind == InputKind::Key) return Want{k.key.ch, k.key.scan, k.key.source};
     if (k.reply.kind == ReplyKind::Status) return kStatus;
     if (k.reply.kind == ReplyKind::CursorPosition) return CursorAt(k.reply.row, k.reply.col);
+    if (k.reply.kind == ReplyKind::CursorColour) return kColour;
     return kReport;
 }
 
@@ -56,10 +58,10 @@ void Decode(const std::vector<KeySequence>& terminal, bool utf8, const std::vect
 
 std::string Show(const std::vector<Want>& keys) {
     std::string s;
-    const char* const names[] = {"", "bell", "status", "cursor", "report"};
+    const char* const names[] = {"", "bell", "status", "cursor", "report", "colour"};
     for (const Want& w : keys)
         s += "(" + std::string(names[w.what]) +
-             (w.what == IsBell || w.what == IsStatus || w.what == IsReport
+             (w.what == IsBell || w.what == IsStatus || w.what == IsReport || w.what == IsColour
                   ? ""
                   : std::to_string(w.ch) + "," + std::to_string(w.scan)) +
              (w.source == Pasted ? ",pasted" : "") + (w.source == PasteEnd ? ",end" : "") + ")";
@@ -126,9 +128,9 @@ const std::vector<KeyCase> kCases = {
      {{"\x1b"
        "1\x1b"
        "9\x1b"
-       "0\x1b-\x1b=\x1b]\x1b;\x1b,\x1b/",
+       "0\x1b-\x1b=\x1b;\x1b,\x1b/",
        0}},
-     {ExtKey(120), ExtKey(128), ExtKey(129), ExtKey(130), ExtKey(131), ExtKey(27), ExtKey(39), ExtKey(51), ExtKey(53)}},
+     {ExtKey(120), ExtKey(128), ExtKey(129), ExtKey(130), ExtKey(131), ExtKey(39), ExtKey(51), ExtKey(53)}},
     {"alt with enter, backspace, tab and esc",
      {{"\x1b\r\x1b\x7f\x1b\b\x1b\t\x1b\x1b", 0}, Later(30)},
      {ExtKey(28), ExtKey(14), ExtKey(14), ExtKey(165), ExtKey(1)}},
@@ -166,6 +168,15 @@ const std::vector<KeyCase> kCases = {
      {{"\x1b[?1;2c\x1b[<0;3;4Mx\x1b[I\x1b[O\x1b[?2004;1$y", 0}},
      {kReport, kReport, {'x', 0}, kReport, kReport, kReport}},
     {"a status answer is a reply", {{"a\x1b[0nb\x1b[3n", 0}}, {{'a', 0}, kStatus, {'b', 0}, kStatus}},
+    {"a cursor colour, ended by BEL or ST",
+     {{"\x1b]12;rgb:0000/0000/0000\a\x1b]12;#ffffff\x1b\\", 0}},
+     {kColour, kColour}},
+    {"a cursor colour cut by the link", {{"\x1b]12;rgb:00", 0}, {"00/0000/0000\a", 100}}, {kColour}},
+    {"other texts a terminal reports", {{"\x1b]11;rgb:ffff/ffff/ffff\a", 0}}, {kReport}},
+    {"alt-] alone", {{"\x1b]", 0}, Later(kCutWaitMs)}, {ExtKey(27)}},
+    {"a report cut short for good rings once",
+     {{"\x1b]12;rgb", 0}, Later(kCutWaitMs), {"r", kCutWaitMs + 1}},
+     {kBell, {'r', 0}}},
     {"a cursor report nobody asked for", {{"\x1b[24;80R\x1b[1;2R", 0}}, {kReport, ExtKey(86)}},
     // Bracketed paste: the end of a paste is known once the link is quiet
     // behind its end marker.

@@ -16,6 +16,9 @@ constexpr std::uint8_t kScanAltLeftBracket = 26;
 constexpr std::uint8_t kScanAltO = 24;
 // No key sends a sequence longer than this; a longer one is garbage.
 constexpr std::size_t kLongestSequence = 32;
+// Nor does a terminal report a text longer than this.
+constexpr std::size_t kLongestReport = 256;
+constexpr std::uint8_t kScanAltRightBracket = 27;
 
 // The keys that come as sequences, with their PC scan codes plain and with
 // Shift, Ctrl and Alt (Shift leaves the cursor keys as they are).
@@ -165,7 +168,8 @@ void SetExt(Parsed& r, std::size_t length, std::uint8_t scan) { SetKey(r, length
 void SetOther(Parsed& r, std::size_t length, Got got, ReplyKind kind = ReplyKind::Report) {
     r.got = got;
     r.length = length;
-    r.reply = TerminalReply{kind, 0, 0};
+    r.reply = TerminalReply{};
+    r.reply.kind = kind;
 }
 
 // The numbers of a parameter string ("1;5"); false where it is not one.
@@ -361,6 +365,31 @@ void ParseSs3(const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
     }
 }
 
+// ESC ] ... BEL (or ESC \\): a text the terminal reports, its cursor colour
+// among them. Never keys, whatever it holds; cut short for good, it is
+// dropped whole with one bell.
+void ParseOsc(const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
+    std::size_t i = at + 2;
+    while (i < p.size() && i - at <= kLongestReport && p[i] != '\a' && p[i] != kEsc) ++i;
+    const bool bell = i < p.size() && p[i] == '\a';
+    const bool st = i + 1 < p.size() && p[i] == kEsc && p[i + 1] == '\\';
+    if (!bell && !st) {
+        const bool more = i - at <= kLongestReport && (i == p.size() || (p[i] == kEsc && i + 1 == p.size()));
+        if (more && !timedOut) return;
+        if (i == at + 2 && p.size() == at + 2)
+            SetExt(r, 2, kScanAltRightBracket);  // Alt-] alone
+        else
+            SetOther(r, (more ? p.size() : i) - at, Got::Unknown);
+        return;
+    }
+    const std::string body = p.substr(at + 2, i - at - 2);
+    SetOther(r, i + (bell ? 1 : 2) - at, Got::Reply);
+    if (body.compare(0, 3, "12;") == 0) {
+        r.reply.kind = ReplyKind::CursorColour;
+        r.reply.text = body.substr(3);
+    }
+}
+
 void ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r);
 
 // ESC ESC ...: Alt with a key that comes as a sequence, or Alt-Esc. Esc
@@ -436,6 +465,8 @@ void ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bool
         ParseCsi(d, p, at, timedOut, r);
     else if (second == 'O')
         ParseSs3(p, at, timedOut, r);
+    else if (second == ']')
+        ParseOsc(p, at, timedOut, r);
     else if (second == kEsc)
         ParseAltSequence(d, p, at, timedOut, r);
     else
@@ -505,20 +536,20 @@ bool WaitsForCut(const KeyDecoder& d) {
     if (d.escTimedOut && CutOf(p, 0, "[200~")) return true;
     const std::size_t at = (p.size() >= 2 && p[0] == kEsc && p[1] == kEsc) ? 1 : 0;
     if (p[at] != kEsc) return false;
-    if (p.size() - at >= 2 && CutOf(p, at, kPasteStart)) return true;
+    if (p.size() - at >= 2 && (CutOf(p, at, kPasteStart) || p[at + 1] == ']')) return true;
     if (d.statusAwaited > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"))) return true;
     return d.cursorAwaited > 0 && CutOfCursorReport(p, at);
 }
 
 long long TypedWait(const KeyDecoder& d) { return WaitsForCut(d) ? kCutWaitMs : kEscDelayMs; }
 
-// A marker cut at the end of the held bytes may still be completed, however
-// slowly the link brings the rest.
+// A marker cut at the end of the held bytes may still be completed by a
+// slow link.
 long long TailWait(const KeyDecoder& d) {
     const std::string& p = d.pending;
     for (std::size_t k = 1; k < 6 && k <= p.size(); ++k) {
         const std::size_t at = p.size() - k;
-        if (p[at] == kEsc && (CutOf(p, at, kPasteEnd) || CutOf(p, at, kPasteStart))) return kPasteSilenceMs;
+        if (p[at] == kEsc && (CutOf(p, at, kPasteEnd) || CutOf(p, at, kPasteStart))) return kCutWaitMs;
     }
     return kPasteTailMs;
 }
@@ -628,6 +659,17 @@ void DecodeOpen(KeyDecoder& d, std::vector<DecodedInput>& out) {
     d.pending.erase(0, at);
 }
 
+// n bytes from at were taken out of the held bytes.
+void HeldTaken(KeyDecoder& d, std::size_t at, std::size_t n) {
+    std::vector<std::pair<std::size_t, long long>> kept;
+    for (const auto& r : d.tailReads) {
+        std::size_t end = r.first;
+        if (end > at) end -= (end - at < n ? end - at : n);
+        if (end > 0 && (kept.empty() || end > kept.back().first)) kept.push_back({end, r.second});
+    }
+    d.tailReads.swap(kept);
+}
+
 // An answer the terminal owed, anywhere in the bytes held behind a paste:
 // taken at once, so the pacing hears of it in time.
 void TakeOwedReplies(KeyDecoder& d, std::vector<DecodedInput>& out) {
@@ -636,17 +678,32 @@ void TakeOwedReplies(KeyDecoder& d, std::vector<DecodedInput>& out) {
     while (at != std::string::npos && (d.statusAwaited > 0 || d.cursorAwaited > 0)) {
         Parsed r;
         ParseCsi(d, p, at, false, r);
-        const bool owed = r.got == Got::Reply && ((r.reply.kind == ReplyKind::Status && d.statusAwaited > 0) ||
-                                                  (r.reply.kind == ReplyKind::CursorPosition && d.cursorAwaited > 0));
+        // Behind an Esc it is Esc and the answer, which only the typed
+        // reading tells: it waits for the release.
+        const bool owed = r.got == Got::Reply && (at == 0 || p[at - 1] != kEsc) &&
+                          ((r.reply.kind == ReplyKind::Status && d.statusAwaited > 0) ||
+                           (r.reply.kind == ReplyKind::CursorPosition && d.cursorAwaited > 0));
         if (!owed) {
             at = p.find("\x1b[", at + 1);
             continue;
         }
         EmitReply(d, r.reply, out);
         p.erase(at, r.length);
+        HeldTaken(d, at, r.length);
         // The bytes either side have joined: look again from a little before.
         at = p.find("\x1b[", at > kLongestSequence ? at - kLongestSequence : 0);
     }
+}
+
+// Where the held bytes end with the start of an answer owed, cut by the
+// link; their size where they do not.
+std::size_t OwedCutAt(const KeyDecoder& d) {
+    const std::string& p = d.pending;
+    const std::size_t at = p.rfind(kEsc);
+    if (at == std::string::npos) return p.size();
+    const bool status = d.statusAwaited > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"));
+    const bool cursor = d.cursorAwaited > 0 && CutOfCursorReport(p, at);
+    return status || cursor ? at : p.size();
 }
 
 // After an end marker: what came behind it in the same feed was pasted;
@@ -661,10 +718,17 @@ void DecodeTail(KeyDecoder& d, std::vector<DecodedInput>& out) {
     const std::size_t marker = end < start ? end : start;
     if (marker == std::string::npos) {
         if (!d.endInFeed) return;
-        // As inside a paste: a marker or a character cut at the end waits.
+        // As inside a paste: a marker or a character cut at the end waits,
+        // and so does the start of an answer owed.
+        const std::size_t owed = OwedCutAt(d);
+        std::string kept = d.pending.substr(owed);
+        d.pending.erase(owed);
+        const std::size_t before = p.size();
         d.paste = PasteState::Open;
         DecodeOpen(d, out);
         d.paste = PasteState::Tail;
+        HeldTaken(d, 0, before - p.size());
+        d.pending += kept;
         return;
     }
     std::size_t at = 0;
@@ -672,6 +736,7 @@ void DecodeTail(KeyDecoder& d, std::vector<DecodedInput>& out) {
     d.paste = marker == end ? PasteState::Tail : PasteState::Open;
     d.endInFeed = marker == end;
     d.pending.erase(0, marker + std::strlen(kPasteEnd));
+    HeldTaken(d, 0, marker + std::strlen(kPasteEnd));
 }
 
 void Decode(KeyDecoder& d, bool timedOut, std::vector<DecodedInput>& out) {
@@ -689,6 +754,35 @@ void EndPaste(KeyDecoder& d, std::vector<DecodedInput>& out) {
     d.paste = PasteState::None;
     d.escTimedOut = false;
     EmitKey(out, 0, 0, PasteEnd);
+}
+
+// Typed bytes that came at nowMs: what waited too long is settled before
+// they join it.
+void FeedTyped(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedInput>& out) {
+    if (!d.pending.empty() && nowMs - d.lastByteMs >= TypedWait(d)) Decode(d, true, out);
+    if (nowMs - d.lastByteMs >= kCutWaitMs) d.escTimedOut = false;
+    d.pending += bytes;
+    d.lastByteMs = nowMs;
+    Decode(d, false, out);
+}
+
+// The paste is over: the bytes held behind it were typed, each read of them
+// at its own time, so a lone Esc among them is still the Esc key.
+void ReleaseTail(KeyDecoder& d, std::vector<DecodedInput>& out) {
+    EndPaste(d, out);
+    std::string held;
+    held.swap(d.pending);
+    std::vector<std::pair<std::size_t, long long>> reads;
+    reads.swap(d.tailReads);
+    const long long last = d.lastByteMs;
+    std::size_t from = 0;
+    for (const auto& r : reads) {
+        if (r.first <= from || r.first > held.size()) continue;
+        FeedTyped(d, held.substr(from, r.first - from), r.second, out);
+        from = r.first;
+    }
+    if (from < held.size()) FeedTyped(d, held.substr(from), last, out);
+    d.lastByteMs = last;
 }
 }  // namespace
 
@@ -716,10 +810,7 @@ void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vec
     }
     // The link has been quiet behind a paste's end: the paste is over, and
     // what came behind it was typed.
-    if (d.paste == PasteState::Tail && quiet >= TailWait(d)) {
-        EndPaste(d, out);
-        Decode(d, true, out);
-    }
+    if (d.paste == PasteState::Tail && quiet >= TailWait(d)) ReleaseTail(d, out);
     // What waited too long is settled before the new bytes join it.
     if (d.paste == PasteState::None && !d.pending.empty() && quiet >= TypedWait(d)) Decode(d, true, out);
     if (bytes.empty()) return;
@@ -727,6 +818,10 @@ void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vec
     d.pending += bytes;
     d.lastByteMs = nowMs;
     Decode(d, false, out);
+    if (d.paste != PasteState::Tail)
+        d.tailReads.clear();
+    else if (!d.pending.empty() && (d.tailReads.empty() || d.tailReads.back().first < d.pending.size()))
+        d.tailReads.push_back({d.pending.size(), nowMs});
 }
 
 long long KeyDeadline(const KeyDecoder& d) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -45,12 +46,14 @@ enum class ReplyKind : std::uint8_t {
     Status,          // ESC [0n (or ESC [3n): it has processed every byte before the request
     CursorPosition,  // ESC [row;colR, read as one only while a report is awaited
     Report,          // anything else a terminal reports (its attributes, modes, focus): dropped
+    CursorColour,    // ESC ]12;colour BEL (or ESC \), the answer to ESC ]12;? BEL
 };
 
 struct TerminalReply {
     ReplyKind kind = ReplyKind::Status;
     int row = 0;  // CursorPosition, from 1
     int col = 0;
+    std::string text;  // CursorColour: the colour as the terminal names it
 };
 
 enum class InputKind : std::uint8_t {
@@ -83,6 +86,9 @@ struct KeyDecoder {
     // there stood inside the pasted text (a terminal that does not take it
     // out), never typed behind it.
     bool endInFeed = false;
+    // Behind a paste's end, where each read of the held bytes ended and when
+    // it came: held bytes that turn out typed are read with their own times.
+    std::vector<std::pair<std::size_t, long long>> tailReads;
     // The answers the terminal still owes, from the device (AwaitReplies).
     int statusAwaited = 0;
     int cursorAwaited = 0;

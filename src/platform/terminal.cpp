@@ -50,6 +50,9 @@ struct TerminalDevice {
     std::vector<DecodedInput> decoded;
     // A paste that came while the window was too small has had its bell.
     bool pasteBelled = false;
+    // The restore bytes as the entry gives them, before the cursor colour
+    // the terminal reports is put in front.
+    std::string restore;
 };
 
 long long NowMs() {
@@ -162,6 +165,11 @@ void TakeDecoded(TerminalDevice& t) {
         const bool typed = k.key.source == Typed;
         if (k.kind == InputKind::Reply) {
             if (k.reply.kind == ReplyKind::Status) PacingAnswered(t.pacing, NowMs());
+            if (k.reply.kind == ReplyKind::CursorColour) {
+                std::string colour;
+                CursorColourRestore(k.reply.text, colour);
+                if (!colour.empty()) SetRestoreBytes(colour + t.restore);
+            }
         } else if (t.writer.tooSmall) {
             // The one way out of a window too small to show anything.
             if (typed && k.kind == InputKind::Key && k.key.ch == 3) LeaveWithoutSaving();
@@ -351,10 +359,9 @@ void OpenTerminalDevice(Device& dev, int& status) {
     }
     t->wakeRead = wake[0];
 
-    std::string restore;
-    TerminfoRestore(term, caps, restore);
+    TerminfoRestore(term, caps, t->restore);
     bool ok = false;
-    EnterRawMode(t->in, t->out, restore, ok);
+    EnterRawMode(t->in, t->out, t->restore, ok);
     if (!ok) {
         std::fprintf(stderr, "tavo-config: cannot set the terminal modes: %s\n", std::strerror(errno));
         return;
@@ -372,6 +379,9 @@ void OpenTerminalDevice(Device& dev, int& status) {
     // tells soon whether the terminal answers at all.
     std::string start;
     TerminfoStart(start);
+    std::string colour;
+    CursorColourStart(term, colour);
+    start += colour;
     SetResumeBytes(start);
     Commit(*t, start);
     AskStatus(*t);

@@ -177,4 +177,21 @@ void TerminfoRestore(const char* term, const TerminalCaps& caps, std::string& re
     restore += s.empty() ? "\x1b[H\x1b[2J" : s;
 }
 
+void CursorColourStart(const char* term, std::string& start) {
+    start.clear();
+    // The question comes first: the answer names the colour before ours.
+    if (std::strncmp(term, "rxvt-unicode", 12) == 0) start = "\x1b]12;?\a\x1b]12;#ffffff\a";
+}
+
+void CursorColourRestore(const std::string& reported, std::string& restore) {
+    restore.clear();
+    // What goes back to the terminal is a colour name and nothing else.
+    if (reported.empty() || reported.size() > 64) return;
+    for (char c : reported)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '/' ||
+              c == '#' || c == ' ' || c == '.'))
+            return;
+    restore = "\x1b]12;" + reported + "\a";
+}
+
 }  // namespace tavo

@@ -216,6 +216,14 @@ void SetResumeBytes(const std::string& resume) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+void SetRestoreBytes(const std::string& restore) {
+    sigset_t old;
+    BlockExitSignals(old);
+    gRestore.length = restore.size() < sizeof gRestore.bytes ? restore.size() : sizeof gRestore.bytes;
+    std::memcpy(gRestore.bytes, restore.data(), gRestore.length);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 void RestoreTerminal() {
     sigset_t old;
     BlockExitSignals(old);
