@@ -201,6 +201,32 @@ TEST_F(TerminalRun, RxvtUnicodeGetsAVisibleShapedCursorAndTheUsersBack) {
     EXPECT_FALSE(run_.screen.keypadTransmit);
 }
 
+// A status answer cut in two by the link (ESC [0, and 60 ms later n) is an
+// answer, not Esc and three keys: the menu neither saves nor opens the
+// numbers screen, however often it asks.
+TEST_F(TerminalRun, AStatusAnswerCutInTwoIsNoKeys) {
+    run_.answerCutMs = 60;
+    Start(25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    WaitForText(1, "C O N F I G U R E");
+    ReadSome(run_, 300);
+    for (int i = 0; i < 10; ++i) ReadSome(run_, 100);
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
+    EXPECT_NE(ModelRow(run_.screen, 1).find("C O N F I G U R E"), std::string::npos) << DumpModel(run_.screen);
+    // Screen changes ask again; the cut answers stay answers there too.
+    SendBytes(run_, "c");
+    WaitForText(2, "RENAME ALL SALES CATEGORIES");
+    for (int i = 0; i < 10; ++i) ReadSome(run_, 100);
+    EXPECT_EQ(DumpModel(run_.screen).find("[0n"), std::string::npos) << DumpModel(run_.screen);
+    EXPECT_NE(ModelRow(run_.screen, 2).find("RENAME ALL SALES CATEGORIES"), std::string::npos);
+    SendBytes(run_, "\x1bOP");
+    WaitForFile("TAVO.CNF");
+    WaitForText(1, "C O N F I G U R E");
+    EXPECT_EQ(ReadFile("TAVO.CNF"), DefaultFileBytes());
+    SendBytes(run_, "\x1b[21~");
+    ExpectRestored("127");
+}
+
 // With keypad-transmit mode on, the keypad sends its own codes: its digits
 // and Enter reach a field as the digits and Enter.
 TEST_F(TerminalRun, KeypadDigitsReachTheNumbersScreen) {

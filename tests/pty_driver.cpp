@@ -417,7 +417,37 @@ void SendBytes(PtyRun& run, const std::string& bytes) {
     }
 }
 
+namespace {
+void SendLateBytes(PtyRun& run) {
+    if (!run.late.empty() && MonotonicMs() >= run.lateAtMs) {
+        SendBytes(run, run.late);
+        run.late.clear();
+    }
+}
+
+void SendAnswers(PtyRun& run) {
+    std::string& a = run.screen.answers;
+    if (run.answer && !a.empty()) {
+        if (run.answerCutMs == 0) {
+            SendBytes(run, a);
+        } else if (!run.late.empty()) {
+            run.late += a;  // behind the rest still on its way
+        } else {
+            SendBytes(run, a.substr(0, a.size() - 1));
+            run.late = a.substr(a.size() - 1);
+            run.lateAtMs = MonotonicMs() + run.answerCutMs;
+        }
+    }
+    a.clear();
+}
+}  // namespace
+
 void ReadSome(PtyRun& run, int timeoutMs) {
+    SendLateBytes(run);
+    if (!run.late.empty()) {
+        const long long left = run.lateAtMs - MonotonicMs();
+        if (left < timeoutMs) timeoutMs = left > 0 ? static_cast<int>(left) : 0;
+    }
     struct pollfd fd = {run.master, POLLIN, 0};
     if (poll(&fd, 1, timeoutMs) > 0) {
         char buf[8192];
@@ -426,11 +456,12 @@ void ReadSome(PtyRun& run, int timeoutMs) {
             const std::string bytes(buf, static_cast<std::size_t>(n));
             run.output += bytes;
             FeedModel(run.screen, bytes);
-            if (run.answer && !run.screen.answers.empty()) SendBytes(run, run.screen.answers);
-            run.screen.answers.clear();
+            SendAnswers(run);
+            SendLateBytes(run);
             return;
         }
     }
+    SendLateBytes(run);
     if (!run.ended && waitpid(run.pid, &run.status, WNOHANG) == run.pid) run.ended = true;
 }
 

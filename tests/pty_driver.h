@@ -63,7 +63,11 @@ struct PtyRun {
     std::string output;  // every byte the program sent
     TermModel screen;
     bool answer = true;  // the terminal answers status requests, as terminals do
-    int status = -1;     // wait status once it ended
+    // Over a link that cuts them: each answer's last byte comes this much later.
+    int answerCutMs = 0;
+    std::string late;  // the rest of an answer still on its way
+    long long lateAtMs = 0;
+    int status = -1;  // wait status once it ended
     bool ended = false;
 };
 
