@@ -483,6 +483,39 @@ TEST_F(TerminalRun, PastedTextIsNoAnswer) {
     EXPECT_EQ(ReadFile("CUSTOMER.RAN"), "customers");
 }
 
+// Pasted text that holds the paste's end marker (as tmux passes it on) and
+// spans reads: what comes in the later reads is pasted as well, so the
+// letters that would erase CUSTOMER.RAN at the main menu answer nothing.
+TEST_F(TerminalRun, PastesThatSpanReadsAnswerNothing) {
+    WriteFile("CUSTOMER.RAN", "customers");
+    Start(25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    WaitForText(1, "C O N F I G U R E");
+    const struct {
+        const char* name;
+        std::vector<std::string> writes;  // 60 ms apart
+    } cases[] = {
+        {"the rest in a later read", {"\x1b[200~hello \x1b[201~zz", "ECCY \x1b[201~"}},
+        {"behind more NUL bytes than one read takes",
+         {"\x1b[200~x\x1b[201~" + std::string(5000, '\0') + "ECCY\x1b[201~"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int bells = run_.screen.bells;
+        for (const std::string& w : c.writes) {
+            SendBytes(run_, w);
+            ReadSome(run_, 60);
+        }
+        WaitForBells(bells + 1);
+        for (int i = 0; i < 5; ++i) ReadSome(run_, 100);
+        EXPECT_EQ(run_.screen.bells, bells + 1);
+        EXPECT_EQ(ReadFile("CUSTOMER.RAN"), "customers");
+        EXPECT_NE(ModelRow(run_.screen, 1).find("C O N F I G U R E"), std::string::npos) << DumpModel(run_.screen);
+    }
+    SendBytes(run_, "\x1b[21~");
+    ExpectRestored("127");
+}
+
 TEST_F(TerminalRun, HangUpEndsWithoutSavingAHalfEditedScreen) {
     // Run directly, without the recording shell, so the program holds the terminal alone.
     StartInPty(run_, std::string("exec ") + TAVO_BINARY, dir_, {"TERM=xterm-256color", "LANG=C.UTF-8"}, 25, 80);
