@@ -165,6 +165,15 @@ TEST_F(TerminalRun, AltKeysAndUnknownKeysRingAndChangeNothing) {
         EXPECT_FALSE(FileThere("TAVO.CNF"));
         EXPECT_NE(ModelRow(run_.screen, 1).find("C O N F I G U R E"), std::string::npos) << DumpModel(run_.screen);
     }
+    // In a field, Alt-Z is an extended key the editor does not know, never
+    // the end of the field and a Z typed into the next.
+    SendBytes(run_, "c");
+    WaitForText(2, "RENAME ALL SALES CATEGORIES");
+    SendBytes(run_, "\x1bz\x1bZ");
+    for (int i = 0; i < 3; ++i) ReadSome(run_, 100);
+    EXPECT_EQ(DumpModel(run_.screen).find_first_of("zZ"), std::string::npos) << DumpModel(run_.screen);
+    SendBytes(run_, "\x1bOP");
+    WaitForText(1, "C O N F I G U R E");
     SendBytes(run_, "\x1b[21~");
     ExpectRestored("127");
 }
