@@ -101,6 +101,7 @@ void TerminfoKeys(std::vector<KeySequence>& keys) {
         {"kRIT5", {0, ScanCtrlRight}},
         {"kEND5", {0, ScanCtrlEnd}},
         {"kent", {13, 0}},
+        {"kcbt", {0, 15}},  // Shift-Tab: the Linux console sends ESC Tab for it
     };
     // clang-format on
     for (const Named& n : named) {
