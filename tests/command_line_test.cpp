@@ -23,6 +23,7 @@
 #include "screens/screens.h"
 #include "settings/names.h"
 #include "settings/settings.h"
+#include "settings/slots.h"
 
 namespace tavo::test {
 namespace {
@@ -584,7 +585,7 @@ TEST_F(InTempDir, CompletionNamesAreTheSettings) {
     std::string set;
     for (int n = 1; n <= kSlots; ++n) {
         get += SettingName(n) + " ";
-        if (n < LineChar || n > RightFiller) set += SettingName(n) + "= ";
+        if (SlotRowOf(n).Kind != HeadingSlot) set += SettingName(n) + "= ";
     }
     EXPECT_EQ(ReadFile("offered.txt"), get + "HeadingStyle\n" + set + "HeadingStyle=\n");
 }

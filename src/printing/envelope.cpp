@@ -1,7 +1,7 @@
 #include "console/toolkit.h"
 #include "printing/ask.h"
 #include "printing/printing.h"
-#include "settings/numeric.h"
+#include "settings/slots.h"
 
 namespace tavo {
 
@@ -19,19 +19,10 @@ const ScreenLine kEnvelopeLines[] = {
 // Labels, and an empty TAB entry, print the address in the first column.
 const std::string kFirstColumn = "1";
 
-void StoreAddressTab(std::string& entry, bool& accepted) {
-    double value = 0;
-    NumericValue(entry, value);
-    accepted = entry.empty() || (value != 0 && value <= 45);
-    if (entry.empty()) entry = kFirstColumn;
-}
-
 const ScreenLine kAddressTabPrompt[] = {
     {21, "Enter TAB Position For Address - (1 to 45): "},
 };
 }  // namespace
-
-const EntryRule kAddressTabEntry{2, ClassDigits, StoreAddressTab};
 
 void EnvelopeScreen(App& app, ScreenOutcome& outcome) {
     Console& con = app.Con;
@@ -51,7 +42,7 @@ void EnvelopeScreen(App& app, ScreenOutcome& outcome) {
     if (con.ChoiceKey == "A") {
         // An empty entry means the first column.
         std::string entry;
-        AskUntilAccepted(con, kAddressTabPrompt, 15, 21, 63, kAddressTabEntry, entry);
+        AskUntilAccepted(con, kAddressTabPrompt, 15, 21, 63, EntryOf(AddressTab), entry);
         app.Settings[AddressTab] = entry;
         outcome = LeaveMenu;
     } else if (con.ChoiceKey == "B") {

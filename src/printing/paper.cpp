@@ -1,7 +1,7 @@
 #include "console/toolkit.h"
 #include "printing/ask.h"
 #include "printing/printing.h"
-#include "settings/numeric.h"
+#include "settings/slots.h"
 
 namespace tavo {
 
@@ -16,19 +16,11 @@ const ScreenLine kPaperLines[] = {
     {13, "is completely contained within the top 15 lines of a page).     "},
 };
 
-void StoreStartLine(std::string& entry, bool& accepted) {
-    double value = 0;
-    NumericValue(entry, value);
-    accepted = value <= 15;
-}
-
 const ScreenLine kStartLinePrompt[] = {
     {20, "BEGIN PRINTING HOW MANY LINES DOWN FROM TOP OF PAGE?"},
     {21, "Make Your Selection (0 to 15): "},
 };
 }  // namespace
-
-const EntryRule kStartLineEntry{2, ClassDigits, StoreStartLine};
 
 void PaperScreen(App& app, ScreenOutcome& outcome) {
     Console& con = app.Con;
@@ -57,7 +49,7 @@ void PaperScreen(App& app, ScreenOutcome& outcome) {
         app.Settings[UseLetterhead] = "FALSE";
         // The accepted text is stored as typed.
         std::string entry;
-        AskUntilAccepted(con, kStartLinePrompt, 14, 21, 57, kStartLineEntry, entry);
+        AskUntilAccepted(con, kStartLinePrompt, 14, 21, 57, EntryOf(StartLine), entry);
         app.Settings[StartLine] = entry;
     }
 }

@@ -3,17 +3,13 @@
 #include "screens/field_list.h"
 #include "screens/screens.h"
 #include "screens/text_lines.h"
+#include "settings/slots.h"
 #include "settings/text.h"
 
 namespace tavo {
 
 namespace {
 constexpr int kLineWidth = 50;
-
-void StoreTextLine(std::string& entry, bool& accepted) {
-    TrimTrailingBlanks(entry);
-    accepted = true;
-}
 
 void DrawTextLines(App& app, const std::string& title, int firstSlot) {
     Console& con = app.Con;
@@ -43,12 +39,10 @@ void DrawTextLines(App& app, const std::string& title, int firstSlot) {
 }
 }  // namespace
 
-const EntryRule kTextLineEntry{kLineWidth, ClassAll, StoreTextLine};
-
 void EditTextLines(App& app, const std::string& title, int firstSlot) {
     DrawTextLines(app, title, firstSlot);
     bool completed = false;
-    EditFieldList(app, firstSlot, 6, 9, 20, kTextLineEntry, completed);
+    EditFieldList(app, firstSlot, 6, 9, 20, EntryOf(firstSlot), completed);
 }
 
 void EditHeaderLines(App& app) { EditTextLines(app, " YOUR ADDRESS & PAGE HEADING DATA ", HeaderLine1); }

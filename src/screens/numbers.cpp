@@ -1,7 +1,7 @@
 #include "console/field.h"
 #include "console/toolkit.h"
 #include "screens/screens.h"
-#include "settings/numeric.h"
+#include "settings/slots.h"
 #include "settings/text.h"
 
 namespace tavo {
@@ -10,33 +10,10 @@ namespace {
 
 constexpr int kFieldColumn = 60;
 constexpr int kHintRow = 18;
-constexpr double kHighestRate = 0.999;
 
 const char* const kHintCustomer = "(To Start With '1000', Enter '999')";
 const char* const kHintCopies = "(Enter The Number Of Copies Needed For Printed Invoices)";
 const char* const kHintRate = "(eg: 5% =.05   6.5% =.065   6.25% = .0625   10% =.10   12.5% =.125)";
-
-void StoreCustomerId(std::string& entry, bool& accepted) {
-    if (entry.empty()) entry = "0";
-    entry += std::string(6, ' ');
-    entry.resize(6);
-    accepted = true;
-}
-
-void StoreCopies(std::string& entry, bool& accepted) {
-    double copies = 0;
-    NumericValue(entry, copies);
-    if (copies == 0) entry = "1";
-    accepted = true;
-}
-
-// An empty rate is no tax; a rate is refused above .999 and kept as typed.
-void StoreTaxRate(std::string& entry, bool& accepted) {
-    if (entry.empty()) entry = ".000";
-    double rate = 0;
-    NumericValue(entry, rate);
-    accepted = rate <= kHighestRate;
-}
 
 void DrawScreen(App& app) {
     Console& con = app.Con;
@@ -81,9 +58,10 @@ void EditCustomer(App& app, Field& next) {
     std::string& slot = app.Settings[StartingCustomerId];
     TrimTrailingBlanks(slot);
     std::string working = slot;
-    EditField(con, working, kCustomerIdEntry.Width, 8, kFieldColumn, kCustomerIdEntry.Allowed, 0, 14, con.KeyStatus);
+    const EntryRule& rule = EntryOf(StartingCustomerId);
+    EditField(con, working, rule.Width, 8, kFieldColumn, rule.Allowed, 0, 14, con.KeyStatus);
     bool accepted = true;
-    kCustomerIdEntry.Store(working, accepted);
+    rule.Store(working, accepted);
     slot = working;
     if (con.KeyStatus == StatusUp)
         next = CustomerField;  // no field above, and no beep
@@ -98,9 +76,10 @@ void EditCopies(App& app, Field& next) {
     std::string& slot = app.Settings[InvoiceCopies];
     TrimBlanks(slot);
     std::string working = slot;
-    EditField(con, working, kCopiesEntry.Width, 10, kFieldColumn, kCopiesEntry.Allowed, 0, 14, con.KeyStatus);
+    const EntryRule& rule = EntryOf(InvoiceCopies);
+    EditField(con, working, rule.Width, 10, kFieldColumn, rule.Allowed, 0, 14, con.KeyStatus);
     bool accepted = true;
-    kCopiesEntry.Store(working, accepted);
+    rule.Store(working, accepted);
     slot = working;
     if (con.KeyStatus == StatusUp)
         next = CustomerField;
@@ -116,10 +95,11 @@ void EditRate(App& app, Field& next) {
     if (slot.empty()) slot = ".050";  // an empty rate is offered as 5 percent
     TrimBlanks(slot);
     std::string working = slot;
-    EditField(con, working, kTaxRateEntry.Width, 12, kFieldColumn, kTaxRateEntry.Allowed, 0, 14, con.KeyStatus);
+    const EntryRule& rule = EntryOf(TaxRate);
+    EditField(con, working, rule.Width, 12, kFieldColumn, rule.Allowed, 0, 14, con.KeyStatus);
     const bool wasEmpty = working.empty();
     bool accepted = true;
-    kTaxRateEntry.Store(working, accepted);
+    rule.Store(working, accepted);
     slot = working;
     if (wasEmpty) {
         con.MoveCursor(12, kFieldColumn);
@@ -135,10 +115,6 @@ void EditRate(App& app, Field& next) {
 }
 
 }  // namespace
-
-const EntryRule kCustomerIdEntry{6, ClassDigits, StoreCustomerId};
-const EntryRule kCopiesEntry{1, ClassDigits, StoreCopies};
-const EntryRule kTaxRateEntry{6, ClassDigits | ClassOther, StoreTaxRate};
 
 void EditNumbers(App& app) {
     DrawScreen(app);

@@ -6,46 +6,11 @@
 
 #include "files/files.h"
 #include "files/probes.h"
+#include "settings/slots.h"
 
 namespace tavo {
 
 namespace {
-const std::array<std::string, kSlots> kDefaults = {
-    "Sale Cat #1",
-    "Sale Cat #2",
-    "Sale Cat #3",
-    "Sale Cat #4",
-    "Sale Cat #5",
-    "Sale Cat #6",
-    "Sale Cat #7",
-    "Sale Cat #8",
-    "Sale Cat #9",
-    "Sale Cat 10",
-    "LABOR CHRGS",
-    "0",
-    "TRUE",
-    "-",
-    "|",
-    "|",
-    "1",
-    ".05",
-    "TRUE",
-    "0",
-    "1",
-    "YOUR COMPANY'S NAME & ADDRESS GOES HERE",
-    "To Insert Your Own Data In",
-    "These Six Lines Of Text,",
-    "Hit RECONFIGURE From The Main Menu.",
-    "Then Hit 'P' (for PRINTED OUTPUT) On",
-    "The Configure Program's Main Menu.",
-    "TERMS: NET CASH - 30 DAYS",
-    "To Insert Your Own Data In",
-    "These Six Lines Of Text,",
-    "Hit RECONFIGURE From The Main Menu.",
-    "Then Hit 'P' (for PRINTED OUTPUT) On",
-    "The Configure Program's Main Menu.",
-};
-
 // A larger settings file counts as unreadable: it is never loaded, replaced
 // or deleted by the loader.
 constexpr std::uint64_t kLargestFile = std::uint64_t{64} << 20;
@@ -259,7 +224,7 @@ void CreateTemporary(const std::string& target, std::uint32_t mode, std::string&
 }
 }  // namespace
 
-const std::string& DefaultText(int n) { return kDefaults[static_cast<std::size_t>(n - 1)]; }
+std::string DefaultText(int n) { return SlotRowOf(n).Default; }
 
 void ApplyDefaults(SettingsTable& table) {
     for (int n = 1; n <= kSlots; ++n) ReleaseSlot(table[n], DefaultText(n));

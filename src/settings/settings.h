@@ -44,7 +44,7 @@ struct SettingsTable {
 };
 
 // The default text of slot n.
-const std::string& DefaultText(int n);
+std::string DefaultText(int n);
 void ApplyDefaults(SettingsTable& table);
 
 enum LoadOutcome : int {
