@@ -40,12 +40,14 @@ void StoreCopies(std::string& entry, bool& accepted) {
     accepted = true;
 }
 
-// The tax rate, kept as typed: ".000" for an empty entry; refused above .999.
+// The tax rate, kept as typed: ".000" for an empty entry, and a text
+// without a number is worth 0; refused above .999, and below 0, which the
+// invoicing program would take off every invoice.
 void StoreTaxRate(std::string& entry, bool& accepted) {
     if (entry.empty()) entry = ".000";
     double rate = 0;
     NumericValue(entry, rate);
-    accepted = rate <= kHighestRate;
+    accepted = rate >= 0 && rate <= kHighestRate;
 }
 
 // The starting line: empty, or a value of 0 to 15, stored as typed.
@@ -123,7 +125,7 @@ constexpr SlotRow kSlotRows[] = {
     {.Slot = TaxRate, .Name = "TaxRate", .Default = ".05", .Kind = TypedSlot,
      .Label = "SALES TAX PERCENTAGE RATE ..................: ",
      .Entry = {6, ClassDigits | ClassOther, StoreTaxRate},
-     .Words = "a number not above .999, up to 6 digits and signs, no letters or blanks "
+     .Words = "a number not above .999 nor below 0, up to 6 digits and signs, no letters or blanks "
               "(nothing gives .000)"},
     {.Slot = UseLetterhead, .Name = "UseLetterhead", .Default = "TRUE", .Kind = TruthSlot,
      .Label = "USE TAVO LETTERHEADS .......................: ", .Entry = {}, .Words = kTruthWords},
