@@ -338,4 +338,8 @@ void EditField(Console& con, std::string& value, int width, int row, int column,
     value = buffer.substr(0, static_cast<std::size_t>(length));
 }
 
+void EditEntry(Console& con, std::string& value, const EntryRule& rule, const FieldPlace& place) {
+    EditField(con, value, rule.Width, place.row, place.column, rule.Allowed, 0, place.colour, con.KeyStatus);
+}
+
 }  // namespace tavo

@@ -38,4 +38,14 @@ struct EntryRule {
 void EditField(Console& con, std::string& value, int width, int row, int column, int allowed, int mustFill, int colour,
                std::int16_t& status);
 
+// Where a setting's entry field lies on its screen, and the colour of its text.
+struct FieldPlace {
+    int row;
+    int column;
+    int colour;
+};
+// Edits value in the field of rule at place, as the setting screens do
+// (nothing must be filled); the key that ended the edit is in con.KeyStatus.
+void EditEntry(Console& con, std::string& value, const EntryRule& rule, const FieldPlace& place);
+
 }  // namespace tavo

@@ -27,14 +27,16 @@ const ScreenLine kAddressTabPrompt[] = {
 void EnvelopeScreen(App& app, ScreenOutcome& outcome) {
     Console& con = app.Con;
     outcome = BackToMenu;
-    con.SetColor(15, 1);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    DrawBox(con, 2, 5, 23, 76);
-    CenterText(con, 4, "USE WINDOW ENVELOPES OR MAILING LABELS");
-    con.SetColor(14, 0);
+    OpenScreen(con, {.border = -1,
+                     .titleBox = {2, 5, 23, 76},
+                     .titleBoxBack = ColourBlack,
+                     .bodyBox = {},
+                     .titleColour = ColourWhite,
+                     .titleRow = 4,
+                     .title = "USE WINDOW ENVELOPES OR MAILING LABELS"});
+    con.SetColor(ColourYellow, ColourBlack);
     CenterLines(con, kEnvelopeLines);
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 17, "A - Use Window Envelopes For Mailing Forms");
     CenterText(con, 18, "B - Use Mailing Labels For Mailing Forms  ");
     CenterText(con, 20, "MAKE YOUR SELECTION - (A/B): ");
@@ -42,7 +44,7 @@ void EnvelopeScreen(App& app, ScreenOutcome& outcome) {
     if (con.ChoiceKey == "A") {
         // An empty entry means the first column.
         std::string entry;
-        AskUntilAccepted(con, kAddressTabPrompt, 15, 21, 63, EntryOf(AddressTab), entry);
+        AskUntilAccepted(con, kAddressTabPrompt, ColourWhite, 21, 63, EntryOf(AddressTab), entry);
         app.Settings[AddressTab] = entry;
         outcome = LeaveMenu;
     } else if (con.ChoiceKey == "B") {

@@ -25,19 +25,21 @@ const ScreenLine kStartLinePrompt[] = {
 void PaperScreen(App& app, ScreenOutcome& outcome) {
     Console& con = app.Con;
     outcome = BackToMenu;
-    con.SetColor(15, 1);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    DrawBox(con, 2, 5, 23, 75);
-    CenterText(con, 4, "USE PLAIN PAPER OR PRINTED STATIONERY");
-    con.SetColor(14, 0);
+    OpenScreen(con, {.border = -1,
+                     .titleBox = {2, 5, 23, 75},
+                     .titleBoxBack = ColourBlack,
+                     .bodyBox = {},
+                     .titleColour = ColourWhite,
+                     .titleRow = 4,
+                     .title = "USE PLAIN PAPER OR PRINTED STATIONERY"});
+    con.SetColor(ColourYellow, ColourBlack);
     CenterLines(con, kPaperLines);
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 15, "A - Use Blank Unprinted Paper for Invoices & Statements ");
     CenterText(con, 16, "B - Use Pre-Printed Stationery for Invoices & Statements");
-    con.SetColor(14, 0);
+    con.SetColor(ColourYellow, ColourBlack);
     CenterText(con, 18, "MAKE YOUR SELECTION - (A/B): ");
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     ReadChoiceKey(con, "AB");
     if (con.ChoiceKey == "A") {
         app.Settings[UseLetterhead] = "TRUE";
@@ -49,7 +51,7 @@ void PaperScreen(App& app, ScreenOutcome& outcome) {
         app.Settings[UseLetterhead] = "FALSE";
         // The accepted text is stored as typed.
         std::string entry;
-        AskUntilAccepted(con, kStartLinePrompt, 14, 21, 57, EntryOf(StartLine), entry);
+        AskUntilAccepted(con, kStartLinePrompt, ColourYellow, 21, 57, EntryOf(StartLine), entry);
         app.Settings[StartLine] = entry;
     }
 }

@@ -24,13 +24,14 @@ const char* const kPrompts[kNames] = {
 
 void DrawScreen(App& app) {
     Console& con = app.Con;
-    con.SetColor(15, 1);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    DrawBox(con, 2, 24, 4, 56);
-    CenterText(con, 3, " RENAME ALL SALES CATEGORIES ");
-    DrawBox(con, 7, 12, 19, 68);
-    con.SetColor(7, 0);
+    OpenScreen(con, {.border = -1,
+                     .titleBox = {2, 24, 4, 56},
+                     .titleBoxBack = ColourBlack,
+                     .bodyBox = {7, 12, 19, 68},
+                     .titleColour = ColourWhite,
+                     .titleRow = 3,
+                     .title = " RENAME ALL SALES CATEGORIES "});
+    con.SetColor(ColourLightGray, ColourBlack);
     for (int k = 1; k <= kNames; ++k) CenterText(con, 7 + k, kPrompts[k - 1]);
 }
 
@@ -45,7 +46,7 @@ void EditCategoryNames(App& app) {
     // A longer name from a hand-edited file is cut for good, not only on screen.
     for (int k = 1; k <= kNames; ++k)
         if (slots[k].size() > width) slots[k].resize(width);
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     for (int k = 1; k <= kNames; ++k) {
         std::string shown = slots[k];
         TrimTrailingBlanks(shown);

@@ -13,13 +13,14 @@ constexpr int kLineWidth = 50;
 
 void DrawTextLines(App& app, const std::string& title, int firstSlot) {
     Console& con = app.Con;
-    con.SetColor(15, 1);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    DrawBox(con, 2, 22, 4, 60);
-    CenterText(con, 3, title);
-    DrawBox(con, 7, 8, 16, 73);
-    con.SetColor(7, 0);
+    OpenScreen(con, {.border = -1,
+                     .titleBox = {2, 22, 4, 60},
+                     .titleBoxBack = ColourBlack,
+                     .bodyBox = {7, 8, 16, 73},
+                     .titleColour = ColourWhite,
+                     .titleRow = 3,
+                     .title = title.c_str()});
+    con.SetColor(ColourLightGray, ColourBlack);
     for (int k = 1; k <= 6; ++k) {
         con.MoveCursor(8 + k, 11);
         con.WriteLine("Line #" + std::to_string(k) + ": " + std::string(kLineWidth, '-'));
@@ -29,7 +30,7 @@ void DrawTextLines(App& app, const std::string& title, int firstSlot) {
         std::string& slot = app.Settings[firstSlot + k];
         if (slot.size() > kLineWidth) slot.resize(kLineWidth);
     }
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     for (int k = 1; k <= 6; ++k) {
         std::string shown = app.Settings[firstSlot + k - 1];
         TrimTrailingBlanks(shown);
