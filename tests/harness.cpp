@@ -59,6 +59,17 @@ std::uint8_t AttrAt(const Frame& frame, int row, int col) {
     FrameAttribute(frame, row, col, attribute);
     return attribute;
 }
+char ColourAt(const Frame& frame, int row, int col) {
+    const std::uint8_t attribute = AttrAt(frame, row, col);
+    for (std::size_t i = 0; i + 2 < kColours.size(); i += 3)
+        if (std::stoi(kColours.substr(i + 1, 2), nullptr, 16) == attribute) return kColours[i];
+    return '?';
+}
+char ColourAt(const Console& con, int row, int col) {
+    Frame frame;
+    TakeFrame(con, frame);
+    return ColourAt(frame, row, col);
+}
 std::string Dump(const Frame& frame) {
     std::string text;
     std::string layer;
