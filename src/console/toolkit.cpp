@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "console/cp437.h"
+
 namespace tavo {
 
 namespace {
@@ -99,8 +101,7 @@ void ReadChoiceKey(Console& con, const std::string& valid) {
             con.KeyStatus = StatusF10;
             return;
         }
-        for (char& c : con.ChoiceKey)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        MakeAsciiUpper(con.ChoiceKey);
         // An extended key is two characters and never part of a set.
         if (con.ChoiceKey.size() == 1 && valid.find(con.ChoiceKey[0]) != std::string::npos) break;
         Beep(con);

@@ -17,8 +17,9 @@ constexpr std::uint64_t kLargestFile = std::uint64_t{64} << 20;
 // The piece read or written at a time.
 constexpr std::size_t kPiece = std::size_t{64} << 10;
 
-// Frees a slot's memory: assigning a short text would keep a big buffer.
-void ReleaseSlot(std::string& slot, const std::string& text) {
+// Gives a slot text in a buffer of the text's own size: a plain assignment of
+// a short text would keep a big buffer that a long value left.
+void AssignFresh(std::string& slot, const std::string& text) {
     std::string fresh(text);
     slot.swap(fresh);
 }
@@ -124,7 +125,7 @@ void FinishLines(LineReader& r) {
     if (!r.done && r.inLine) EndLine(r);
     if (r.line == 0) r.matches = false;
     if (!r.matches) return;
-    for (int n = r.line; n <= kSlots; ++n) ReleaseSlot(r.table[n], DefaultText(n));
+    for (int n = r.line; n <= kSlots; ++n) AssignFresh(r.table[n], DefaultText(n));
 }
 
 // Reads the settings file into the table in one pass; ok is false when it
@@ -146,7 +147,7 @@ void ReadSettingsFile(SettingsTable& table, const std::string& versionTag, bool&
         CloseFile(file, closed);
         return;
     }
-    for (int n = 1; n <= kSlots; ++n) ReleaseSlot(table[n], std::string());
+    for (int n = 1; n <= kSlots; ++n) AssignFresh(table[n], std::string());
     // Nothing read may end the program: a file that does not fit in memory
     // is unreadable like any other.
     try {
@@ -227,7 +228,7 @@ void CreateTemporary(const std::string& target, std::uint32_t mode, std::string&
 std::string DefaultText(int n) { return SlotRowOf(n).Default; }
 
 void ApplyDefaults(SettingsTable& table) {
-    for (int n = 1; n <= kSlots; ++n) ReleaseSlot(table[n], DefaultText(n));
+    for (int n = 1; n <= kSlots; ++n) AssignFresh(table[n], DefaultText(n));
 }
 
 void ParseSettings(const std::string& bytes, SettingsTable& table, const std::string& versionTag,

@@ -122,9 +122,7 @@ void UnknownName(CommandResult& result, const std::string& name) {
 void FindName(const std::string& name, int& slot, bool& found) {
     FindSetting(name, slot, found);
     if (found) return;
-    if (name.size() != kHeadingStyle.size()) return;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if ((name[i] | 0x20) != (kHeadingStyle[i] | 0x20)) return;
+    if (!SameIgnoringAsciiCase(name, kHeadingStyle)) return;
     slot = 0;
     found = true;
 }
@@ -245,8 +243,7 @@ void JudgeValue(int slot, std::string& value, std::string& reason) {
         case HeadingSlot: break;
         case TruthSlot: {
             std::string upper = value;
-            for (char& c : upper)
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            MakeAsciiUpper(upper);
             accepted = upper == "TRUE" || upper == "FALSE";
             if (accepted) value = upper;
             break;
@@ -353,9 +350,7 @@ void Set(App& app, const Request& request, CommandResult& result) {
         if (set.slot == 0) {
             bool found = false;
             if (value.size() == 1) {
-                char letter = value[0];
-                if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-                ApplyDrawingStyle(changed, letter, found);
+                ApplyDrawingStyle(changed, AsciiUpper(value[0]), found);
             }
             if (!found) refusals += refused + "one of the letters A to F\n";
             continue;
