@@ -19,7 +19,9 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/frame.h"
+#include "frame_dumps.h"
 #include "scripted.h"
+#include "settings_bytes.h"
 
 namespace tavo::test {
 

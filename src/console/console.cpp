@@ -141,8 +141,6 @@ void Console::Bell() {
     if (Dev.Bell) Dev.Bell();
 }
 
-void Console::PrinterWriteText(const std::string& text) { PrinterPage += text; }
-
 void Console::PrinterWriteLine(const std::string& text) {
     PrinterPage += text;
     PrinterPage += "\r\n";

@@ -176,7 +176,6 @@ struct Console {
     void Bell();
 
     // Printer
-    void PrinterWriteText(const std::string& text);
     void PrinterWriteLine(const std::string& text);
     // Hands the page to the device.
     void PrinterFinish(PrintOutcome& outcome);

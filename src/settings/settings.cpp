@@ -299,19 +299,6 @@ void ReadSettingsBytes(std::string& bytes, LoadOutcome& outcome) {
         bytes.clear();
 }
 
-void FormatSettings(const SettingsTable& table, const std::string& versionTag, std::string& bytes) {
-    std::size_t size = 0;
-    FileSize(table, versionTag, size);
-    bytes.clear();
-    bytes.reserve(size);
-    bytes += versionTag;
-    bytes += "\r\n";
-    for (const auto& s : table.Slots) {
-        bytes += s;
-        bytes += "\r\n";
-    }
-}
-
 namespace {
 void LoadFromFile(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, LoadOutcome& outcome) {
     // A stale file is deleted and probed once more; if it cannot be deleted

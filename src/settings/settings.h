@@ -71,7 +71,5 @@ void CountSettingsLines(const std::string& bytes, int& lines);
 
 // Loading from bytes already in memory (the file's whole content).
 void ParseSettings(const std::string& bytes, SettingsTable& table, const std::string& versionTag, bool& versionMatches);
-// The file's bytes for a table.
-void FormatSettings(const SettingsTable& table, const std::string& versionTag, std::string& bytes);
 
 }  // namespace tavo
