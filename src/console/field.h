@@ -20,7 +20,7 @@ enum CharClass : int {
 
 // Whether a field with this allowed mask takes the character c as typed
 // (only the mask's low byte counts).
-void FieldAdmits(int allowed, std::uint8_t c, bool& admitted);
+bool FieldAdmits(int allowed, std::uint8_t c);
 
 // A setting's entry field and the rule that turns its typed text into the
 // value its screen stores. Store leaves that value in entry; accepted is false

@@ -252,7 +252,7 @@ void JudgeValue(int slot, std::string& value, std::string& reason) {
             const EntryRule& entry = row.Entry;
             bool admitted = value.size() <= static_cast<std::size_t>(entry.Width);
             for (std::size_t i = 0; i < value.size() && admitted; ++i)
-                FieldAdmits(entry.Allowed, static_cast<std::uint8_t>(value[i]), admitted);
+                admitted = FieldAdmits(entry.Allowed, static_cast<std::uint8_t>(value[i]));
             if (admitted) entry.Store(value, accepted);
             break;
         }
