@@ -95,6 +95,18 @@ TEST(ConsoleModel, ReadKeyNeverWaitsAndInsTogglesTheLock) {
     EXPECT_EQ(run.end, RunEnd::Returned);
 }
 
+// An operation a device left empty stops the program where it is first
+// used: a page never printed must not pass for queued.
+TEST(ConsoleModelDeathTest, AnEmptyDeviceOperationFailsLoudly) {
+    Console con;
+    con.Dev.Present = [](const Frame&) {};
+    con.Dev.Show = [] {};
+    con.PrinterWriteLine("page");
+    PrintOutcome outcome = PrintQueued;
+    EXPECT_DEATH(con.PrinterFinish(outcome), "the device has no PrintPage operation");
+    EXPECT_DEATH(con.Bell(), "the device has no Bell operation");
+}
+
 // A slow terminal may still be drawing what was presented. Waiting for a
 // key must not wait for it (the keys typed meanwhile are read and their
 // frames replace it); a step that takes visible time must see it shown.
@@ -111,7 +123,7 @@ TEST(ConsoleModel, OnlyStepsThatTakeTimeWaitForTheScreen) {
         log += 'W';
         keyReady = true;
     };
-    con.Dev.Present = [&](const Console&) { log += 'P'; };
+    con.Dev.Present = [&](const Frame&) { log += 'P'; };
     con.Dev.Show = [&] { log += 'S'; };
     con.Dev.Tone = [&](int, int) { log += 'T'; };
     con.Dev.PrintPage = [&](const std::string&, PrintOutcome&) { log += 'L'; };
