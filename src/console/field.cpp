@@ -328,7 +328,7 @@ void EditField(Console& con, std::string& value, int width, int row, int column,
 }
 
 void EditEntry(Console& con, std::string& value, const EntryRule& rule, const FieldPlace& place) {
-    EditField(con, value, rule.Width, place.row, place.column, rule.Allowed, 0, place.colour, con.KeyStatus);
+    EditField(con, value, rule.Width, place.Row, place.Column, rule.Allowed, 0, place.Colour, con.KeyStatus);
 }
 
 }  // namespace tavo

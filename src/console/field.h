@@ -40,9 +40,9 @@ void EditField(Console& con, std::string& value, int width, int row, int column,
 
 // Where a setting's entry field lies on its screen, and the colour of its text.
 struct FieldPlace {
-    int row;
-    int column;
-    int colour;
+    int Row;
+    int Column;
+    int Colour;
 };
 // Edits value in the field of rule at place, as the setting screens do
 // (nothing must be filled); the key that ended the edit is in con.KeyStatus.

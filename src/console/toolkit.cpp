@@ -40,18 +40,18 @@ void DrawBox(Console& con, int top, int left, int bottom, int right) {
     con.WriteText(Edge(kBottomLeft, kHorizontal, kBottomRight, n));
 }
 
-void DrawBox(Console& con, const Box& box) { DrawBox(con, box.top, box.left, box.bottom, box.right); }
+void DrawBox(Console& con, const Box& box) { DrawBox(con, box.Top, box.Left, box.Bottom, box.Right); }
 
 void OpenScreen(Console& con, const ScreenOpening& opening) {
-    con.SetColor(ColourWhite, ColourBlue, opening.border);
+    con.SetColor(ColourWhite, ColourBlue, opening.Border);
     con.ClearScreen();
     ShowKeyLegend(con);
-    con.SetColor(ColourWhite, opening.titleBoxBack);
-    DrawBox(con, opening.titleBox);
+    con.SetColor(ColourWhite, opening.TitleBoxBack);
+    DrawBox(con, opening.TitleBox);
     con.SetColor(ColourWhite, ColourBlack);
-    if (opening.bodyBox.top != 0) DrawBox(con, opening.bodyBox);
-    con.SetColor(opening.titleColour, ColourBlack);
-    CenterText(con, opening.titleRow, opening.title);
+    if (opening.BodyBox.Top != 0) DrawBox(con, opening.BodyBox);
+    con.SetColor(opening.TitleColour, ColourBlack);
+    CenterText(con, opening.TitleRow, opening.Title);
 }
 
 int CenterColumn(int length) {

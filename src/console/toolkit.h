@@ -27,23 +27,23 @@ constexpr int Attribute(int fore, int back) { return fore | (back << 4); }
 
 // Rows top..bottom, columns left..right-1, as DrawBox frames them.
 struct Box {
-    int top;
-    int left;
-    int bottom;
-    int right;
+    int Top;
+    int Left;
+    int Bottom;
+    int Right;
 };
 
 // How a screen opens: cleared white on blue with the key legend, its title
-// box, the box of its body where it has one (top 0: none), and its title in
-// titleColour on black, the colour the screen goes on in.
+// box, the box of its body where it has one (Top 0: none), and its title in
+// TitleColour on black, the colour the screen goes on in.
 struct ScreenOpening {
-    int border;      // the border colour, -1 to keep it
-    Box titleBox;
-    int titleBoxBack;  // the title box's background; its frame is white
-    Box bodyBox;
-    int titleColour;
-    int titleRow;
-    const char* title;
+    int Border;        // the border colour, -1 to keep it
+    Box TitleBox;
+    int TitleBoxBack;  // the title box's background; its frame is white
+    Box BodyBox;
+    int TitleColour;
+    int TitleRow;
+    const char* Title;
 };
 void OpenScreen(Console& con, const ScreenOpening& opening);
 

@@ -26,13 +26,13 @@ const ScreenLine kChoiceLines[] = {
 // Both screens share the red title and the black box; the lines that follow
 // are yellow on black.
 void DrawFrame(Console& con) {
-    OpenScreen(con, {.border = -1,
-                     .titleBox = {2, 27, 4, 55},
-                     .titleBoxBack = ColourRed,
-                     .bodyBox = {6, 5, 21, 76},
-                     .titleColour = ColourWhite,
-                     .titleRow = 3,
-                     .title = " DELETION OF DATA FILES "});
+    OpenScreen(con, {.Border = -1,
+                     .TitleBox = {2, 27, 4, 55},
+                     .TitleBoxBack = ColourRed,
+                     .BodyBox = {6, 5, 21, 76},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 3,
+                     .Title = " DELETION OF DATA FILES "});
     con.SetColor(ColourYellow, ColourBlack);
 }
 

@@ -27,13 +27,13 @@ const ScreenLine kAddressTabPrompt[] = {
 void EnvelopeScreen(App& app, ScreenOutcome& outcome) {
     Console& con = app.Con;
     outcome = BackToMenu;
-    OpenScreen(con, {.border = -1,
-                     .titleBox = {2, 5, 23, 76},
-                     .titleBoxBack = ColourBlack,
-                     .bodyBox = {},
-                     .titleColour = ColourWhite,
-                     .titleRow = 4,
-                     .title = "USE WINDOW ENVELOPES OR MAILING LABELS"});
+    OpenScreen(con, {.Border = -1,
+                     .TitleBox = {2, 5, 23, 76},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 4,
+                     .Title = "USE WINDOW ENVELOPES OR MAILING LABELS"});
     con.SetColor(ColourYellow, ColourBlack);
     CenterLines(con, kEnvelopeLines);
     con.SetColor(ColourWhite, ColourBlack);

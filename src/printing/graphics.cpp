@@ -41,13 +41,13 @@ std::string SampleHalf(const DrawingStyle& style, int sampleRow) {
 
 // Shows the explanation; proceed is true for C or Esc.
 void ShowInfo(Console& con, bool& proceed) {
-    OpenScreen(con, {.border = ColourLightBlue,
-                     .titleBox = {2, 3, 17, 78},
-                     .titleBoxBack = ColourBlack,
-                     .bodyBox = {},
-                     .titleColour = ColourWhite,
-                     .titleRow = 3,
-                     .title = "SET UP 'TAVO.EXE' TO USE GRAPHIC OR TEXT CHARACTERS"});
+    OpenScreen(con, {.Border = ColourLightBlue,
+                     .TitleBox = {2, 3, 17, 78},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 3,
+                     .Title = "SET UP 'TAVO.EXE' TO USE GRAPHIC OR TEXT CHARACTERS"});
     con.SetColor(ColourYellow, ColourBlack);
     CenterLines(con, kInfoLines);
     ShowNotice(con, " CONTINUE OR QUIT (C/Q): ");
@@ -56,13 +56,13 @@ void ShowInfo(Console& con, bool& proceed) {
 }
 
 void DrawChoice(Console& con) {
-    OpenScreen(con, {.border = -1,
-                     .titleBox = {2, 10, 7, 70},
-                     .titleBoxBack = ColourBlack,
-                     .bodyBox = {},
-                     .titleColour = ColourYellow,
-                     .titleRow = 3,
-                     .title = "PRINT USING GRAPHIC CHARACTERS - A, B, or C"});
+    OpenScreen(con, {.Border = -1,
+                     .TitleBox = {2, 10, 7, 70},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {},
+                     .TitleColour = ColourYellow,
+                     .TitleRow = 3,
+                     .Title = "PRINT USING GRAPHIC CHARACTERS - A, B, or C"});
     CenterText(con, 4, "PRINT USING 'TEXT'  CHARACTERS - D, E, or F");
     con.SetColor(ColourBlack, ColourLightGray);
     DrawBox(con, 9, 1, 23, 80);

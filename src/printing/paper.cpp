@@ -25,13 +25,13 @@ const ScreenLine kStartLinePrompt[] = {
 void PaperScreen(App& app, ScreenOutcome& outcome) {
     Console& con = app.Con;
     outcome = BackToMenu;
-    OpenScreen(con, {.border = -1,
-                     .titleBox = {2, 5, 23, 75},
-                     .titleBoxBack = ColourBlack,
-                     .bodyBox = {},
-                     .titleColour = ColourWhite,
-                     .titleRow = 4,
-                     .title = "USE PLAIN PAPER OR PRINTED STATIONERY"});
+    OpenScreen(con, {.Border = -1,
+                     .TitleBox = {2, 5, 23, 75},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 4,
+                     .Title = "USE PLAIN PAPER OR PRINTED STATIONERY"});
     con.SetColor(ColourYellow, ColourBlack);
     CenterLines(con, kPaperLines);
     con.SetColor(ColourWhite, ColourBlack);

@@ -14,13 +14,13 @@ const ScreenLine kMenuLines[] = {
 };
 
 void DrawSetupMenu(Console& con) {
-    OpenScreen(con, {.border = ColourLightBlue,
-                     .titleBox = {6, 7, 18, 74},
-                     .titleBoxBack = ColourBlack,
-                     .bodyBox = {},
-                     .titleColour = ColourWhite,
-                     .titleRow = 8,
-                     .title = "SET UP FOR VARIED TYPES OF PRINTING"});
+    OpenScreen(con, {.Border = ColourLightBlue,
+                     .TitleBox = {6, 7, 18, 74},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 8,
+                     .Title = "SET UP FOR VARIED TYPES OF PRINTING"});
     con.SetColor(ColourYellow, ColourBlack);
     CenterLines(con, kMenuLines);
     con.SetColor(ColourWhite, ColourBlack);

@@ -24,13 +24,13 @@ const char* const kPrompts[kNames] = {
 
 void DrawScreen(App& app) {
     Console& con = app.Con;
-    OpenScreen(con, {.border = -1,
-                     .titleBox = {2, 24, 4, 56},
-                     .titleBoxBack = ColourBlack,
-                     .bodyBox = {7, 12, 19, 68},
-                     .titleColour = ColourWhite,
-                     .titleRow = 3,
-                     .title = " RENAME ALL SALES CATEGORIES "});
+    OpenScreen(con, {.Border = -1,
+                     .TitleBox = {2, 24, 4, 56},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {7, 12, 19, 68},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 3,
+                     .Title = " RENAME ALL SALES CATEGORIES "});
     con.SetColor(ColourLightGray, ColourBlack);
     for (int k = 1; k <= kNames; ++k) CenterText(con, 7 + k, kPrompts[k - 1]);
 }

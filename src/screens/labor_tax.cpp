@@ -16,13 +16,13 @@ const ScreenLine kExplanation[] = {
 // The current setting is not shown: the user picks one of the two choices.
 void EditLaborTax(App& app) {
     Console& con = app.Con;
-    OpenScreen(con, {.border = ColourLightBlue,
-                     .titleBox = {2, 25, 4, 55},
-                     .titleBoxBack = ColourBlack,
-                     .bodyBox = {6, 7, 20, 75},
-                     .titleColour = ColourYellow,
-                     .titleRow = 3,
-                     .title = "SALES TAX & LABOR CHARGES"});
+    OpenScreen(con, {.Border = ColourLightBlue,
+                     .TitleBox = {2, 25, 4, 55},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {6, 7, 20, 75},
+                     .TitleColour = ColourYellow,
+                     .TitleRow = 3,
+                     .Title = "SALES TAX & LABOR CHARGES"});
     CenterLines(con, kExplanation);
     con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 14, "A - NO LABOR TAX - Never Charge Sales Tax On Labor Charges    ");

@@ -45,13 +45,13 @@ void Trim(const NumberField& field, std::string& text) {
 
 void DrawScreen(App& app) {
     Console& con = app.Con;
-    OpenScreen(con, {.border = -1,
-                     .titleBox = {2, 20, 4, 61},
-                     .titleBoxBack = ColourBlack,
-                     .bodyBox = {6, 7, 14, 75},
-                     .titleColour = ColourYellow,
-                     .titleRow = 3,
-                     .title = "SET STARTING NUMBERS & COPIES"});
+    OpenScreen(con, {.Border = -1,
+                     .TitleBox = {2, 20, 4, 61},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {6, 7, 14, 75},
+                     .TitleColour = ColourYellow,
+                     .TitleRow = 3,
+                     .Title = "SET STARTING NUMBERS & COPIES"});
     // Each prompt's dash mark starts in column 60, where its field lies.
     CenterText(con, 8, "Enter 'STARTING' Customer ID Number.....:   ------");
     CenterText(con, 10, "Print How Many Copies Of Each Invoice?..:   -     ");

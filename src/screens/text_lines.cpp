@@ -11,13 +11,13 @@ namespace {
 void DrawTextLines(App& app, const std::string& title, int firstSlot) {
     Console& con = app.Con;
     const auto width = static_cast<std::size_t>(EntryOf(firstSlot).Width);
-    OpenScreen(con, {.border = -1,
-                     .titleBox = {2, 22, 4, 60},
-                     .titleBoxBack = ColourBlack,
-                     .bodyBox = {7, 8, 16, 73},
-                     .titleColour = ColourWhite,
-                     .titleRow = 3,
-                     .title = title.c_str()});
+    OpenScreen(con, {.Border = -1,
+                     .TitleBox = {2, 22, 4, 60},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {7, 8, 16, 73},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 3,
+                     .Title = title.c_str()});
     con.SetColor(ColourLightGray, ColourBlack);
     for (int k = 1; k <= 6; ++k) {
         con.MoveCursor(8 + k, 11);

@@ -19,13 +19,13 @@ const ScreenLine kMenuLines[] = {
 };
 
 void DrawMainMenu(Console& con) {
-    OpenScreen(con, {.border = ColourLightBlue,
-                     .titleBox = {1, 24, 3, 58},
-                     .titleBoxBack = ColourBlack,
-                     .bodyBox = {7, 5, 20, 76},
-                     .titleColour = ColourWhite,
-                     .titleRow = 2,
-                     .title = "C O N F I G U R E    T A V O"});
+    OpenScreen(con, {.Border = ColourLightBlue,
+                     .TitleBox = {1, 24, 3, 58},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {7, 5, 20, 76},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 2,
+                     .Title = "C O N F I G U R E    T A V O"});
     CenterText(con, 5, " ALL SETTINGS ARE SAVED TO 'TAVO.CNF' UPON EXITING WITH F-10 KEY ");
     con.SetColor(ColourYellow, ColourBlack);
     CenterLines(con, kMenuLines);
