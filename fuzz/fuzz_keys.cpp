@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 #include "scripted.h"
 #include "settings/settings.h"
+#include "settings_bytes.h"
 #include "shell/shell.h"
 
 using namespace tavo;

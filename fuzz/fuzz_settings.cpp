@@ -7,6 +7,7 @@
 
 #include "fuzz_support.h"
 #include "settings/settings.h"
+#include "settings_bytes.h"
 
 using namespace tavo;
 using namespace tavo::fuzz;

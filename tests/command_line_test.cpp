@@ -23,6 +23,7 @@
 #include "screens/screens.h"
 #include "settings/names.h"
 #include "settings/settings.h"
+#include "settings/slots.h"
 
 namespace tavo::test {
 namespace {
@@ -310,6 +311,23 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "cannot set TaxRate to \"1.5\": a number not above .999",
                     kSameFile},
+        // A negative rate would subtract tax on every invoice.
+        CommandCase{"RefusedNegativeRate",
+                    {"--set", "TaxRate=-.5"},
+                    Defaults(),
+                    1,
+                    "",
+                    false,
+                    "cannot set TaxRate to \"-.5\": a number not above .999 nor below 0",
+                    kSameFile},
+        CommandCase{"ALoneSignRateIsWorthNothing",
+                    {"--set", "TaxRate=%"},
+                    kNoFile,
+                    0,
+                    "",
+                    false,
+                    "",
+                    FileWith({{TaxRate, "%"}})},
         CommandCase{"RefusedTooLong",
                     {"--set", "SalesCategory3=ABCDEFGHIJKL"},
                     kNoFile,
@@ -502,6 +520,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 13: StartingCustomerId \"\": its screen stores \"0\" instead",
                    "line 14: TaxOnLabor \"Yes\": TRUE or FALSE", "line 22: AddressTab \"0\"",
                    "line 31: FooterLine3 \"" + std::string(51, 'x') + "\": at most 50 characters"}},
+        CheckCase{"NegativeRate",
+                  FileWith({{TaxRate, "-.5"}}),
+                  {"line 19: TaxRate \"-.5\": a number not above .999 nor below 0"}},
         CheckCase{
             "HeadingCharactersOfNoStyle",
             FileWith({{LeftFiller, "<"}}),
@@ -586,7 +607,7 @@ TEST_F(InTempDir, CompletionNamesAreTheSettings) {
     std::string set;
     for (int n = 1; n <= kSlots; ++n) {
         get += SettingName(n) + " ";
-        if (n < LineChar || n > RightFiller) set += SettingName(n) + "= ";
+        if (SlotRowOf(n).Kind != HeadingSlot) set += SettingName(n) + "= ";
     }
     EXPECT_EQ(ReadFile("offered.txt"), get + "HeadingStyle\n" + set + "HeadingStyle=\n");
 }

@@ -20,7 +20,7 @@ TEST(ConsoleModel, WritesWrapAndClipWithoutScrolling) {
     Console con;
     con.SetColor(15, 1);
     con.ClearScreen();
-    EXPECT_EQ(AttrAt(con, 25, 80), 0x1F);
+    EXPECT_EQ(ColourAt(con, 25, 80), 'b');
     con.MoveCursor(1, 79);
     con.WriteText("ABC");
     EXPECT_EQ(TextAt(con, 1, 79, 3), "ABC");  // C wrapped to row 2, column 1
@@ -95,6 +95,18 @@ TEST(ConsoleModel, ReadKeyNeverWaitsAndInsTogglesTheLock) {
     EXPECT_EQ(run.end, RunEnd::Returned);
 }
 
+// An operation a device left empty stops the program where it is first
+// used: a page never printed must not pass for queued.
+TEST(ConsoleModelDeathTest, AnEmptyDeviceOperationFailsLoudly) {
+    Console con;
+    con.Dev.Present = [](const Frame&) {};
+    con.Dev.Show = [] {};
+    con.PrinterWriteLine("page");
+    PrintOutcome outcome = PrintQueued;
+    EXPECT_DEATH(con.PrinterFinish(outcome), "the device has no PrintPage operation");
+    EXPECT_DEATH(con.Bell(), "the device has no Bell operation");
+}
+
 // A slow terminal may still be drawing what was presented. Waiting for a
 // key must not wait for it (the keys typed meanwhile are read and their
 // frames replace it); a step that takes visible time must see it shown.
@@ -111,7 +123,7 @@ TEST(ConsoleModel, OnlyStepsThatTakeTimeWaitForTheScreen) {
         log += 'W';
         keyReady = true;
     };
-    con.Dev.Present = [&](const Console&) { log += 'P'; };
+    con.Dev.Present = [&](const Frame&) { log += 'P'; };
     con.Dev.Show = [&] { log += 'S'; };
     con.Dev.Tone = [&](int, int) { log += 'T'; };
     con.Dev.PrintPage = [&](const std::string&, PrintOutcome&) { log += 'L'; };
@@ -153,15 +165,15 @@ TEST(Toolkit, DrawBoxShapes) {
     EXPECT_EQ(TextAt(con, 2, 27, 29), kBoxTL + Repeat(kH, 26) + kBoxTR + " ");
     EXPECT_EQ(TextAt(con, 3, 27, 28), kV + std::string(26, ' ') + kV);
     EXPECT_EQ(TextAt(con, 4, 27, 28), kBoxBL + Repeat(kH, 26) + kBoxBR);
-    EXPECT_EQ(AttrAt(con, 4, 55), 0x1F);  // column right is not part of the box
-    EXPECT_EQ(AttrAt(con, 3, 30), 0x0F);
+    EXPECT_EQ(ColourAt(con, 4, 55), 'b');  // column right is not part of the box
+    EXPECT_EQ(ColourAt(con, 3, 30), 'w');
     EXPECT_EQ(con.Row, 4);
     EXPECT_EQ(con.Col, 55);
     EXPECT_FALSE(con.Shape.visible);
 
     DrawBox(con, 9, 1, 23, 80);
     EXPECT_EQ(TextAt(con, 9, 79, 1), kBoxTR);
-    EXPECT_EQ(AttrAt(con, 9, 80), 0x1F);
+    EXPECT_EQ(ColourAt(con, 9, 80), 'b');
 
     DrawBox(con, 6, 10, 8, 12);  // no edge cells between the corners
     EXPECT_EQ(TextAt(con, 6, 10, 2), kBoxTL + kBoxTR);
@@ -192,8 +204,8 @@ TEST(Toolkit, KeyLegendRowsAndColours) {
     ShowKeyLegend(con);
     EXPECT_EQ(RowText(con, 24), std::string(80, '_'));
     EXPECT_EQ(RowText(con, 25), " F1 = Previous Menu" + std::string(42, ' ') + "F10 = Exit Program ");
-    EXPECT_EQ(AttrAt(con, 24, 1), 23);
-    EXPECT_EQ(AttrAt(con, 25, 80), 7);
+    EXPECT_EQ(ColourAt(con, 24, 1), 'u');
+    EXPECT_EQ(ColourAt(con, 25, 80), 'l');
     EXPECT_EQ(con.CurrentAttribute(), 0x0F);
 }
 
@@ -241,13 +253,13 @@ TEST(Toolkit, ShowNoticeLeavesOnlyTheLastText) {
     EXPECT_EQ(TextAt(con, 19, 17, 48), kBoxTL + Repeat(kH, 46) + kBoxTR);
     EXPECT_EQ(TextAt(con, 20, 17, 48),
               kV + std::string(9, ' ') + " NOT DELETED - NO SUCH FILE " + std::string(9, ' ') + kV);
-    EXPECT_EQ(AttrAt(con, 20, 18), 79);
-    EXPECT_EQ(AttrAt(con, 20, 19), 0x7F);
-    EXPECT_EQ(AttrAt(con, 20, 26), 0x7F);
-    EXPECT_EQ(AttrAt(con, 20, 27), 0x0F);  // a 28-character text runs from column 27 to 54
-    EXPECT_EQ(AttrAt(con, 20, 54), 0x0F);
-    EXPECT_EQ(AttrAt(con, 20, 55), 0x7F);
-    EXPECT_EQ(AttrAt(con, 20, 63), 79);
+    EXPECT_EQ(ColourAt(con, 20, 18), 'r');
+    EXPECT_EQ(ColourAt(con, 20, 19), 'g');
+    EXPECT_EQ(ColourAt(con, 20, 26), 'g');
+    EXPECT_EQ(ColourAt(con, 20, 27), 'w');  // a 28-character text runs from column 27 to 54
+    EXPECT_EQ(ColourAt(con, 20, 54), 'w');
+    EXPECT_EQ(ColourAt(con, 20, 55), 'g');
+    EXPECT_EQ(ColourAt(con, 20, 63), 'r');
     EXPECT_EQ(con.Row, 20);
     EXPECT_EQ(con.Col, 1);
 }
@@ -265,8 +277,8 @@ TEST(Toolkit, ShowMessageRestoresWhatItCovered) {
     const Frame& shown = ScreenAtKey(run.script, 0);
     EXPECT_EQ(TextAt(shown, 9, 17, 52), kBoxTL + Repeat(kH, 49) + kBoxTR + "j");
     EXPECT_EQ(TextAt(shown, 10, 17, 52), kV + text + kV + "k");
-    EXPECT_EQ(AttrAt(shown, 10, 17), 0x4F);
-    EXPECT_EQ(AttrAt(shown, 10, 18), 0x0F);
+    EXPECT_EQ(ColourAt(shown, 10, 17), 'r');
+    EXPECT_EQ(ColourAt(shown, 10, 18), 'w');
     EXPECT_EQ(shown.row, 10);
     EXPECT_EQ(shown.col, 66);
     EXPECT_TRUE(shown.shape.visible);

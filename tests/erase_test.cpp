@@ -83,9 +83,9 @@ TEST_F(Erase, ChoiceScreenAndLastQuestion) {
         EXPECT_EQ(TextAt(qc, 8, 11, 13), "CUSTOMER FILE");                   // still on the choice screen
         EXPECT_EQ(TextAt(qc, 14, 1, 1), std::string(1, c.keys[2] & ~0x20));  // the echo
         EXPECT_EQ(TextAt(qc, 16, 24, 33), "(Last Chance To Change Your Mind)");
-        EXPECT_EQ(AttrAt(qc, 16, 24), 0x0F);
+        EXPECT_EQ(ColourAt(qc, 16, 24), 'w');
         EXPECT_EQ(TextAt(qc, 18, c.column, static_cast<int>(std::string(c.question).size())), c.question) << Dump(qc);
-        EXPECT_EQ(AttrAt(qc, 18, c.column), 0x0F);
+        EXPECT_EQ(ColourAt(qc, 18, c.column), 'w');
         EXPECT_EQ(q.script.tones, kToQuestion);
     }
 }
@@ -152,10 +152,10 @@ TEST_F(Erase, YesDeletesOnlyTheChosenFile) {
         ASSERT_EQ(run.script.frames.size(), 5u);
         const Frame& notice = WaitedShowing(run.script, 20, "GONE FOREVER");
         EXPECT_EQ(TextAt(notice, 20, 26, 29), " FILE DELETED - GONE FOREVER ") << Dump(notice);
-        EXPECT_EQ(AttrAt(notice, 20, 26), 0x0F);
-        EXPECT_EQ(AttrAt(notice, 20, 19), 0x7F);  // the grey bar beside the text
+        EXPECT_EQ(ColourAt(notice, 20, 26), 'w');
+        EXPECT_EQ(ColourAt(notice, 20, 19), 'g');  // the grey bar beside the text
         EXPECT_EQ(TextAt(notice, 19, 17, 1), "\xC9");
-        EXPECT_EQ(AttrAt(notice, 19, 17), 0x4F);
+        EXPECT_EQ(ColourAt(notice, 19, 17), 'r');
         EXPECT_TRUE(ShowsMainMenu(run.app.Con));
     }
 }

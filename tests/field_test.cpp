@@ -208,9 +208,9 @@ TEST(FieldDrawing, TextThenDashesInFieldAttributeOnly) {
     ASSERT_EQ(run.end, RunEnd::Returned);
     // Before the first key: "AB" and four dashes, white on black (low byte of 0x10F).
     EXPECT_EQ(TextAt(ScreenAtKey(run.script, 0), kRow, kColumn - 1, 8), " AB---- ");
-    for (int col = kColumn; col < kColumn + 6; ++col) EXPECT_EQ(AttrAt(ScreenAtKey(run.script, 0), kRow, col), 0x0F);
-    EXPECT_EQ(AttrAt(ScreenAtKey(run.script, 0), kRow, kColumn - 1), 0x17);
-    EXPECT_EQ(AttrAt(ScreenAtKey(run.script, 0), kRow, kColumn + 6), 0x17);
+    for (int col = kColumn; col < kColumn + 6; ++col) EXPECT_EQ(ColourAt(ScreenAtKey(run.script, 0), kRow, col), 'w');
+    EXPECT_EQ(ColourAt(ScreenAtKey(run.script, 0), kRow, kColumn - 1), 'u');
+    EXPECT_EQ(ColourAt(ScreenAtKey(run.script, 0), kRow, kColumn + 6), 'u');
     EXPECT_EQ(TextAt(con, kRow, kColumn, 6), "ABC---");
     // The field is drawn without the current colours or the cursor's writing.
     EXPECT_EQ(con.Foreground, 7);
@@ -228,7 +228,7 @@ TEST(FieldDrawing, EmptyFieldShowsDashesAndTypedDigitMovesCursor) {
     EXPECT_EQ(TextAt(ScreenAtKey(run.script, 1), kRow, kColumn, 6), "1-----");
     EXPECT_EQ(ScreenAtKey(run.script, 1).row, kRow);
     EXPECT_EQ(ScreenAtKey(run.script, 1).col, kColumn + 1);
-    EXPECT_EQ(AttrAt(ScreenAtKey(run.script, 1), kRow, kColumn), 14);
+    EXPECT_EQ(ColourAt(ScreenAtKey(run.script, 1), kRow, kColumn), 'y');
 }
 
 TEST(FieldDrawing, DeletedCharacterLeavesDashInLastCell) {

@@ -16,23 +16,21 @@ TEST(FrameReadings, TextAndAttributeLayerShowEveryCell) {
     Frame f;
     TakeFrame(con, f);
 
-    std::string text;
-    DumpText(f, text);
+    const std::string text = DumpText(f);
     std::string expected;
     for (int r = 1; r <= kRows; ++r) expected += std::string(kCols, ' ') + "\n";
     expected.replace(78, 2, "AB");
     expected.replace(24 * (kCols + 1), 1, "Z");
     EXPECT_EQ(text, expected);
 
-    std::string layer;
-    DumpAttributes(f, "b17y1e", layer);  // hex in either case
+    std::string layer = DumpAttributes(f, "b17y1e");  // hex in either case
     std::string map;
     for (int r = 1; r <= kRows; ++r) map += std::string(kCols, 'b') + "\n";
     map.replace(78, 2, "yy");
     map.replace(24 * (kCols + 1), 1, "?");  // not in the legend
     EXPECT_EQ(layer, map);
 
-    DumpAttributes(f, "", layer);
+    layer = DumpAttributes(f, "");
     EXPECT_EQ(layer.substr(0, 4), "1717");
     EXPECT_EQ(layer.substr(156, 5), "1e1e\n");
     EXPECT_EQ(layer.size(), static_cast<std::size_t>(kRows * (2 * kCols + 1)));
@@ -47,9 +45,7 @@ TEST(FrameReadings, CursorPastTheLastCellStandsOnIt) {
     TakeFrame(con, f);
     EXPECT_EQ(f.row, 25);
     EXPECT_EQ(f.col, 80);
-    std::string text;
-    FrameText(f, 25, 79, 5, text);  // cut at the last cell
-    EXPECT_EQ(text, "xy");
+    EXPECT_EQ(TextAt(f, 25, 79, 5), "xy");  // cut at the last cell
 }
 
 TEST(ScriptedDevice, PollingWithoutWaitingIsCaughtAsSpinning) {

@@ -39,7 +39,11 @@ void RunMainMenu(ProgramRun& run, const KeyList& keys) {
 
 std::string TextAt(const Frame& frame, int row, int col, int length) {
     std::string text;
-    FrameText(frame, row, col, length, text);
+    for (int i = 0; i < length; ++i) {
+        const int at = (row - 1) * kCols + (col - 1) + i;
+        if (at < 0 || at >= kCells) break;
+        text += static_cast<char>(frame.cells[static_cast<std::size_t>(at)] & 0xff);
+    }
     return text;
 }
 std::string TextAt(const Console& con, int row, int col, int length) {
@@ -55,16 +59,23 @@ std::uint8_t AttrAt(const Console& con, int row, int col) {
     return AttrAt(frame, row, col);
 }
 std::uint8_t AttrAt(const Frame& frame, int row, int col) {
-    std::uint8_t attribute = 0;
-    FrameAttribute(frame, row, col, attribute);
-    return attribute;
+    const int at = (row - 1) * kCols + (col - 1);
+    if (at < 0 || at >= kCells) return 0;
+    return static_cast<std::uint8_t>(frame.cells[static_cast<std::size_t>(at)] >> 8);
+}
+char ColourAt(const Frame& frame, int row, int col) {
+    const std::uint8_t attribute = AttrAt(frame, row, col);
+    for (std::size_t i = 0; i + 2 < kColours.size(); i += 3)
+        if (std::stoi(kColours.substr(i + 1, 2), nullptr, 16) == attribute) return kColours[i];
+    return '?';
+}
+char ColourAt(const Console& con, int row, int col) {
+    Frame frame;
+    TakeFrame(con, frame);
+    return ColourAt(frame, row, col);
 }
 std::string Dump(const Frame& frame) {
-    std::string text;
-    std::string layer;
-    DumpText(frame, text);
-    DumpAttributes(frame, "", layer);
-    return text + layer;
+    return DumpText(frame) + DumpAttributes(frame, "");
 }
 std::string Dump(const Console& con) {
     Frame frame;
@@ -96,8 +107,7 @@ void ExpectScreen(const Frame& frame, const Picture& picture) {
         expected += row + "\n";
     }
     EXPECT_EQ(shown, expected) << "the screen's text";
-    std::string layer;
-    DumpAttributes(frame, kColours, layer);
+    const std::string layer = DumpAttributes(frame, kColours);
     expected.clear();
     for (const std::string& row : picture.colours) {
         std::string full = row.substr(0, kCols);

@@ -19,7 +19,9 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/frame.h"
+#include "frame_dumps.h"
 #include "scripted.h"
+#include "settings_bytes.h"
 
 namespace tavo::test {
 
@@ -79,6 +81,10 @@ std::string RowText(const Console& con, int row);
 std::string RowText(const Frame& frame, int row);
 std::uint8_t AttrAt(const Frame& frame, int row, int col);
 std::uint8_t AttrAt(const Console& con, int row, int col);
+// A cell's colours as the pictures' letter of kColours (below), '?' for
+// colours that have none.
+char ColourAt(const Frame& frame, int row, int col);
+char ColourAt(const Console& con, int row, int col);
 // 25 lines of text, then 25 lines of attributes in hex, for failure output.
 std::string Dump(const Console& con);
 std::string Dump(const Frame& frame);

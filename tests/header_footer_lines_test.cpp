@@ -51,11 +51,11 @@ TEST_F(Lines, ScreenShowsTitleLabelsAndCurrentLines) {
         RunMainMenu(run, Open(s));
         ASSERT_EQ(run.end, RunEnd::OutOfKeys);
         const Console& con = run.app.Con;
-        EXPECT_EQ(AttrAt(con, 1, 1), 0x1F) << Dump(con);
+        EXPECT_EQ(ColourAt(con, 1, 1), 'b') << Dump(con);
         EXPECT_EQ(TextAt(con, 2, 22, 38), "\xC9" + std::string(36, '\xCD') + "\xBB");
         EXPECT_EQ(TextAt(con, 4, 22, 38), "\xC8" + std::string(36, '\xCD') + "\xBC");
         EXPECT_EQ(TextAt(con, 3, 24, 34), s.title);
-        EXPECT_EQ(AttrAt(con, 3, 24), 0x0F);
+        EXPECT_EQ(ColourAt(con, 3, 24), 'w');
         EXPECT_EQ(TextAt(con, 7, 8, 1), "\xC9");
         EXPECT_EQ(TextAt(con, 16, 72, 1), "\xBC");
         EXPECT_EQ(TextAt(con, 8, 9, 63), std::string(63, ' '));
@@ -66,21 +66,21 @@ TEST_F(Lines, ScreenShowsTitleLabelsAndCurrentLines) {
             SCOPED_TRACE(k);
             const int row = 8 + k;
             EXPECT_EQ(TextAt(con, row, 11, 9), "Line #" + std::to_string(k) + ": ");
-            EXPECT_EQ(AttrAt(con, row, 11), 0x07);
+            EXPECT_EQ(ColourAt(con, row, 11), 'l');
         }
         // Lines 2..6 show their text in white over the grey dashes; the
         // second line without its trailing blanks.
         EXPECT_EQ(TextAt(con, 10, 20, 50), "Second line" + std::string(39, '-'));
-        EXPECT_EQ(AttrAt(con, 10, 20), 0x0F);
-        EXPECT_EQ(AttrAt(con, 10, 31), 0x07);
+        EXPECT_EQ(ColourAt(con, 10, 20), 'w');
+        EXPECT_EQ(ColourAt(con, 10, 31), 'l');
         const std::string sixth = "s" + std::to_string(s.firstSlot + 5);
         EXPECT_EQ(TextAt(con, 14, 20, 50), sixth + std::string(50 - sixth.size(), '-'));
         // Line 1 is the field being edited: yellow, text and dashes alike,
         // the cursor just after the text.
         const std::string first = "s" + std::to_string(s.firstSlot);
         EXPECT_EQ(TextAt(con, 9, 20, 50), first + std::string(50 - first.size(), '-'));
-        EXPECT_EQ(AttrAt(con, 9, 20), 0x0E);
-        EXPECT_EQ(AttrAt(con, 9, 69), 0x0E);
+        EXPECT_EQ(ColourAt(con, 9, 20), 'y');
+        EXPECT_EQ(ColourAt(con, 9, 69), 'y');
         EXPECT_EQ(con.Row, 9);
         EXPECT_EQ(con.Col, 20 + static_cast<int>(first.size()));
     }
@@ -113,7 +113,7 @@ TEST_F(Lines, KeysMoveBetweenTheSixFields) {
             SCOPED_TRACE(steps[i].name);
             const Frame& next = ScreenAtKey(run.script, 3 + i);
             EXPECT_EQ(next.row, 8 + steps[i].fieldAfter);
-            EXPECT_EQ(AttrAt(next, next.row, 20), 0x0E);  // the field being edited is yellow
+            EXPECT_EQ(ColourAt(next, next.row, 20), 'y');  // the field being edited is yellow
         }
         EXPECT_EQ(run.script.tones, (std::vector<std::pair<int, int>>{kBeep}));
         // Leaving after line 6 goes past the set-up menu to the main menu.

@@ -109,7 +109,8 @@ TEST_F(MainMenuRun, ResetThatCannotDeleteSaysSoAndKeepsTheFile) {
     EXPECT_EQ(run.end, RunEnd::OutOfKeys);
     // The message's cursor stands on its text's last character.
     const Frame& f = WaitedAt(run.script, 8, 14 + static_cast<int>(kMsgNotReset.size()));
-    EXPECT_EQ(TextAt(f, 8, 14, 53), "\xBA" + kMsgNotReset + "\xBA");
+    // The messages' own words, here once; elsewhere their constants.
+    EXPECT_EQ(TextAt(f, 8, 14, 53), "\xBA SETTINGS NOT RESET - 'TAVO.CNF' CANNOT BE DELETED \xBA");
     EXPECT_EQ(RowText(f, 8).find("HAVE BEEN RESET"), std::string::npos);
     EXPECT_EQ(ReadFile("TAVO.CNF"), DefaultFileBytes());
 }
@@ -195,10 +196,12 @@ TEST_F(MainMenuRun, UnreadableFileIsToldOnceAndNeverReplaced) {
     RunMainMenu(run, KeyList{kEnter, kF1, kEsc, kEnter});
     EXPECT_EQ(run.end, RunEnd::OutOfKeys);
     ASSERT_EQ(run.script.frames.size(), 4u);
-    EXPECT_EQ(TextAt(WaitedShowing(run.script, 8, kMsgUnreadable), 8, 13, 55), "\xBA" + kMsgUnreadable + "\xBA");
+    EXPECT_EQ(TextAt(WaitedShowing(run.script, 8, kMsgUnreadable), 8, 13, 55),
+              "\xBA 'TAVO.CNF' CANNOT BE READ - DEFAULT SETTINGS IN USE \xBA");
     ExpectMainMenu(AtMainMenu(run.script));  // not shown again on the next pass
     ExpectMainMenu(AtMainMenu(run.script, 1));
-    EXPECT_EQ(TextAt(WaitedShowing(run.script, 8, kMsgNotSaved), 8, 14, 53), "\xBA" + kMsgNotSaved + "\xBA");
+    EXPECT_EQ(TextAt(WaitedShowing(run.script, 8, kMsgNotSaved), 8, 14, 53),
+              "\xBA SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN \xBA");
     EXPECT_TRUE(std::filesystem::is_directory("TAVO.CNF"));
     EXPECT_EQ(run.app.Settings[22], "YOUR COMPANY'S NAME & ADDRESS GOES HERE");
 }

@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "platform/writer.h"
 #include "pty_driver.h"
+#include "render_frame.h"
 
 namespace tavo {
 namespace {

@@ -232,13 +232,13 @@ TEST_F(Printing, StartingLineOver15IsRefused) {
         SCOPED_TRACE(attempt);
         const Frame& f = WaitedAt(run.script, 21, 57, attempt);
         EXPECT_EQ(TextAt(f, 18, 1, 1), "B") << Dump(f);
-        EXPECT_EQ(AttrAt(f, 18, 1), 0x0F);
+        EXPECT_EQ(ColourAt(f, 18, 1), 'w');
         EXPECT_EQ(TextAt(f, 20, 15, 52), "BEGIN PRINTING HOW MANY LINES DOWN FROM TOP OF PAGE?");
-        EXPECT_EQ(AttrAt(f, 20, 15), 0x0E);
+        EXPECT_EQ(ColourAt(f, 20, 15), 'y');
         EXPECT_EQ(TextAt(f, 21, 26, 33), "Make Your Selection (0 to 15): --");
-        EXPECT_EQ(AttrAt(f, 21, 26), 0x0E);
-        EXPECT_EQ(AttrAt(f, 21, 57), 0x0F);
-        EXPECT_EQ(AttrAt(f, 21, 58), 0x0F);
+        EXPECT_EQ(ColourAt(f, 21, 26), 'y');
+        EXPECT_EQ(ColourAt(f, 21, 57), 'w');
+        EXPECT_EQ(ColourAt(f, 21, 58), 'w');
         EXPECT_EQ(f.row, 21);
         EXPECT_EQ(f.col, 57);
         EXPECT_EQ(TextAt(f, 6, 9, 8), "TAVO.EXE");  // the explanation stays
@@ -309,8 +309,8 @@ TEST_F(Printing, TabPositionZeroOrOver45IsRefused) {
         const Frame& f = WaitedAt(run.script, 21, 63, attempt);
         EXPECT_EQ(TextAt(f, 20, 1, 1), "A") << Dump(f);
         EXPECT_EQ(TextAt(f, 21, 19, 46), "Enter TAB Position For Address - (1 to 45): --");
-        EXPECT_EQ(AttrAt(f, 21, 19), 0x0F);
-        EXPECT_EQ(AttrAt(f, 21, 63), 0x0F);
+        EXPECT_EQ(ColourAt(f, 21, 19), 'w');
+        EXPECT_EQ(ColourAt(f, 21, 63), 'w');
         EXPECT_EQ(f.row, 21);
         EXPECT_EQ(f.col, 63);
     }

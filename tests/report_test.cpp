@@ -212,7 +212,7 @@ TEST_F(Report, PrinterFallbacksAreReported) {
         const Frame& shown = WaitedShowing(run.script, 8, c.message);
         EXPECT_EQ(TextAt(shown, 8, c.frameColumn + 1, static_cast<int>(c.message.size())), c.message) << Dump(shown);
         EXPECT_EQ(TextAt(shown, 7, c.frameColumn, 1), "\xC9");
-        EXPECT_EQ(AttrAt(shown, 7, c.frameColumn), 0x4F);
+        EXPECT_EQ(ColourAt(shown, 7, c.frameColumn), 'r');
         // The pop-up that asked for the printer is gone by then.
         EXPECT_EQ(TextAt(shown, 10, 18, 49), TextAt(WaitedAt(run.script, 18, 1), 10, 18, 49));
     }

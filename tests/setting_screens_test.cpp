@@ -50,22 +50,22 @@ TEST_F(CategoryNames, CurrentNamesShowOverThePromptsDashes) {
     SCOPED_TRACE(Dump(f));
     EXPECT_EQ(f.border, 9);
     EXPECT_EQ(TextAt(f, 8, 12, 56), "\xBA   Enter New Name For Sales Category #1: Sale Cat #1  \xBA");
-    EXPECT_EQ(AttrAt(f, 8, 16), 7);
-    EXPECT_EQ(AttrAt(f, 8, 53), 7);
-    EXPECT_EQ(AttrAt(f, 8, 54), 14);
-    EXPECT_EQ(AttrAt(f, 8, 64), 14);
+    EXPECT_EQ(ColourAt(f, 8, 16), 'l');
+    EXPECT_EQ(ColourAt(f, 8, 53), 'l');
+    EXPECT_EQ(ColourAt(f, 8, 54), 'y');
+    EXPECT_EQ(ColourAt(f, 8, 64), 'y');
     EXPECT_TRUE(f.shape.visible);
     // The other names in white over the prompts' dashes.
     EXPECT_EQ(TextAt(f, 9, 16, 49), "Enter New Name For Sales Category #2: Tea--------");
-    EXPECT_EQ(AttrAt(f, 9, 54), 15);
-    EXPECT_EQ(AttrAt(f, 9, 56), 15);
-    EXPECT_EQ(AttrAt(f, 9, 57), 7);
+    EXPECT_EQ(ColourAt(f, 9, 54), 'w');
+    EXPECT_EQ(ColourAt(f, 9, 56), 'w');
+    EXPECT_EQ(ColourAt(f, 9, 57), 'l');
     for (int k = 3; k <= 9; ++k)
         EXPECT_EQ(TextAt(f, 7 + k, 16, 49),
                   "Enter New Name For Sales Category #" + std::to_string(k) + ": Sale Cat #" + std::to_string(k));
     EXPECT_EQ(TextAt(f, 17, 16, 49), "Enter New Name For Sales Category 10: Sale Cat 10");
     EXPECT_EQ(TextAt(f, 18, 16, 49), "Enter New Name For 'LABOR CHRGS'....: LABOR CHRGS");
-    EXPECT_EQ(AttrAt(f, 18, 64), 15);
+    EXPECT_EQ(ColourAt(f, 18, 64), 'w');
     ExpectBackAtMainMenu();
 }
 
@@ -184,9 +184,9 @@ const std::string kRateHint = "(eg: 5% =.05   6.5% =.065   6.25% = .0625   10% =
 void ExpectHint(const Frame& f, const std::string& hint, int column) {
     const std::string row = Blanks(column - 1) + hint + Blanks(80 - (column - 1) - static_cast<int>(hint.size()));
     EXPECT_EQ(RowText(f, 18), row);
-    EXPECT_EQ(AttrAt(f, 18, column), 0x1F);
-    EXPECT_EQ(AttrAt(f, 18, 3), 0x1F);
-    EXPECT_EQ(AttrAt(f, 18, 78), 0x1F);
+    EXPECT_EQ(ColourAt(f, 18, column), 'b');
+    EXPECT_EQ(ColourAt(f, 18, 3), 'b');
+    EXPECT_EQ(ColourAt(f, 18, 78), 'b');
 }
 
 // The whole screen with the default values is checked in screen_layouts_test.cpp.
@@ -197,15 +197,15 @@ TEST_F(Numbers, CurrentValuesShowInTheirFieldsWithTheFirstHint) {
     const Frame& f = WaitedAt(run.script, 8, 63);
     SCOPED_TRACE(Dump(f));
     EXPECT_EQ(TextAt(f, 8, 7, 68), "\xBA        Enter 'STARTING' Customer ID Number.....:   999---        \xBA");
-    EXPECT_EQ(AttrAt(f, 8, 16), 0x0E);
-    EXPECT_EQ(AttrAt(f, 8, 60), 0x0E);
-    EXPECT_EQ(AttrAt(f, 8, 65), 0x0E);
+    EXPECT_EQ(ColourAt(f, 8, 16), 'y');
+    EXPECT_EQ(ColourAt(f, 8, 60), 'y');
+    EXPECT_EQ(ColourAt(f, 8, 65), 'y');
     EXPECT_EQ(TextAt(f, 10, 16, 50), "Print How Many Copies Of Each Invoice?..:   3     ");
-    EXPECT_EQ(AttrAt(f, 10, 59), 0x0E);
-    EXPECT_EQ(AttrAt(f, 10, 60), 0x0F);
+    EXPECT_EQ(ColourAt(f, 10, 59), 'y');
+    EXPECT_EQ(ColourAt(f, 10, 60), 'w');
     EXPECT_EQ(TextAt(f, 12, 16, 50), "Enter Your Sales Tax Percentage Rate....:   .05-- ");
-    EXPECT_EQ(AttrAt(f, 12, 62), 0x0F);
-    EXPECT_EQ(AttrAt(f, 12, 63), 0x0E);
+    EXPECT_EQ(ColourAt(f, 12, 62), 'w');
+    EXPECT_EQ(ColourAt(f, 12, 63), 'y');
     ExpectHint(f, kCustomerHint, 24);
     ExpectBackAtMainMenu();
 }
@@ -283,8 +283,8 @@ TEST_F(Numbers, LongerStoredCopiesAreCutByTheField) {
     EXPECT_EQ(TextAt(WaitedAt(run.script, 8, 61), 10, 60, 2), "23");  // shown uncut when the screen opens
     const Frame& copies = WaitedAt(run.script, 10, 61);
     EXPECT_EQ(TextAt(copies, 10, 60, 2), "23");
-    EXPECT_EQ(AttrAt(copies, 10, 60), 0x0E);  // the one-cell field
-    EXPECT_EQ(AttrAt(copies, 10, 61), 0x0F);
+    EXPECT_EQ(ColourAt(copies, 10, 60), 'y');  // the one-cell field
+    EXPECT_EQ(ColourAt(copies, 10, 61), 'w');
     EXPECT_EQ(Slot(17), "2");
 }
 
@@ -294,8 +294,9 @@ TEST_F(Numbers, RateRangeCheck) {
         bool accepted;
     };
     const Case cases[] = {
-        {".999", true},   {".065", true}, {"0.999", true}, {"-5", true},   {"%", true},
-        {".9999", false}, {"1", false},   {"6.5%", false}, {"1.0", false},
+        {".999", true},   {".065", true}, {"0.999", true}, {"%", true},    {"-0", true},
+        {".9999", false}, {"1", false},   {"6.5%", false}, {"1.0", false}, {"-.5", false},
+        {"-5", false},    {"-.001", false},
     };
     const KeyList toRate = Keys("N") + kEnter + kEnter + kHome + kClearToEnd;
     for (const Case& c : cases) {
@@ -344,7 +345,7 @@ TEST_F(Numbers, EmptyRateIsOfferedAsFivePercentAndClearedStoresZero) {
     const Frame& f = WaitedAt(run.script, 10, 61, 1);
     ExpectHint(f, kCopiesHint, 13);
     EXPECT_EQ(TextAt(f, 12, 60, 6), ".000--");
-    EXPECT_EQ(AttrAt(f, 12, 60), 0x0E);
+    EXPECT_EQ(ColourAt(f, 12, 60), 'y');
     EXPECT_EQ(Slot(18), ".000");
 }
 

@@ -1,8 +1,32 @@
 #include "console/console.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "console/frame.h"
+
 namespace tavo {
 
 namespace {
+// Calls a device operation; one the device left empty stops the program
+// here, saying which, rather than passing for done.
+template <typename Operation, typename... Args>
+void Call(const Operation& operation, const char* name, Args&&... args) {
+    if (!operation) {
+        std::fprintf(stderr, "tavo-config: the device has no %s operation\n", name);
+        std::abort();
+    }
+    operation(std::forward<Args>(args)...);
+}
+
+// The device is sent what the console holds now, as one frame.
+void SendFrame(const Console& con) {
+    Frame frame;
+    TakeFrame(con, frame);
+    Call(con.Dev.Present, "Present", frame);
+}
+
 constexpr std::uint16_t Cell(std::uint8_t ch, std::uint8_t attr) {
     return static_cast<std::uint16_t>((attr << 8) | ch);
 }
@@ -95,7 +119,7 @@ void Console::RestoreRegion(const std::uint16_t* buffer, int top, int left, int 
 
 void Console::TakeKey(KeyPress& key, bool& got) {
     got = false;
-    if (Dev.PollKey) Dev.PollKey(key, got);
+    Call(Dev.PollKey, "PollKey", key, got);
     // The insert lock belongs to the keyboard: Ins toggles it whoever reads the key.
     if (got && key.ch == 0 && key.scan == ScanIns) InsertLock = !InsertLock;
 }
@@ -119,8 +143,8 @@ void Console::ReadKey(std::string& key) {
 
 void Console::AwaitInput() {
     // The keys typed meanwhile are read while a slow terminal still draws.
-    if (Dev.Present) Dev.Present(*this);
-    if (Dev.WaitInput) Dev.WaitInput();
+    SendFrame(*this);
+    Call(Dev.WaitInput, "WaitInput");
 }
 
 void Console::WaitKey(KeyPress& key) {
@@ -134,14 +158,12 @@ void Console::WaitKey(KeyPress& key) {
 
 void Console::PlayTone(int frequency, int ticks) {
     Present();  // the screen the tone belongs to is shown while it sounds
-    if (Dev.Tone) Dev.Tone(frequency, ticks);
+    Call(Dev.Tone, "Tone", frequency, ticks);
 }
 
 void Console::Bell() {
-    if (Dev.Bell) Dev.Bell();
+    Call(Dev.Bell, "Bell");
 }
-
-void Console::PrinterWriteText(const std::string& text) { PrinterPage += text; }
 
 void Console::PrinterWriteLine(const std::string& text) {
     PrinterPage += text;
@@ -151,18 +173,18 @@ void Console::PrinterWriteLine(const std::string& text) {
 void Console::PrinterFinish(PrintOutcome& outcome) {
     outcome = PrintQueued;
     Present();
-    if (Dev.PrintPage) Dev.PrintPage(PrinterPage, outcome);
+    Call(Dev.PrintPage, "PrintPage", PrinterPage, outcome);
     PrinterPage.clear();
 }
 
 void Console::Present() {
-    if (Dev.Present) Dev.Present(*this);
-    if (Dev.Show) Dev.Show();
+    SendFrame(*this);
+    Call(Dev.Show, "Show");
 }
 
 void Console::RunProgram(const std::string& file) {
     Present();
-    if (Dev.RunProgram) Dev.RunProgram(file);
+    Call(Dev.RunProgram, "RunProgram", file);
 }
 
 }  // namespace tavo

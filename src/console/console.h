@@ -96,16 +96,20 @@ enum PrintOutcome : int {
 };
 
 struct Console;
+struct Frame;
 
 // The seam to the outside world: a terminal in production, a script in tests.
+// A device fills every operation: one left empty stops the program at its
+// first use, saying which, instead of passing for done (a page never printed
+// reported as queued, say).
 struct Device {
     // Gives a key if one is waiting; never blocks.
     std::function<void(KeyPress& key, bool& got)> PollKey;
     // Blocks until input may be there (or a pending key's timer runs out).
     std::function<void()> WaitInput;
-    // Shows the console's cells, cursor and border; may return before a slow
-    // terminal has them on the screen.
-    std::function<void(const Console& con)> Present;
+    // Shows a frame of the console's cells, cursor and border; may return
+    // before a slow terminal has it on the screen.
+    std::function<void(const Frame& frame)> Present;
     // Waits, within a limit, until what was presented is on the screen.
     std::function<void()> Show;
     // Sounds frequency Hz for ticks of 1/18.2 s; frequency 0 is silence.
@@ -176,7 +180,6 @@ struct Console {
     void Bell();
 
     // Printer
-    void PrinterWriteText(const std::string& text);
     void PrinterWriteLine(const std::string& text);
     // Hands the page to the device.
     void PrinterFinish(PrintOutcome& outcome);

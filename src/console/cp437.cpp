@@ -170,4 +170,17 @@ void Utf8TextToCp437(const std::string& utf8, std::string& text, bool& ok, bool&
     ok = true;
 }
 
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void MakeAsciiUpper(std::string& text) {
+    for (char& c : text) c = AsciiUpper(c);
+}
+
+bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    return true;
+}
+
 }  // namespace tavo

@@ -26,6 +26,11 @@ void PageToUtf8(const std::string& page, std::string& text);
 // valid UTF-8 (malformed) or has no CP437 byte (in missing); text then holds
 // what came before it.
 void Utf8TextToCp437(const std::string& utf8, std::string& text, bool& ok, bool& malformed, char32_t& missing);
+// ASCII case, the letters A to Z alone: the code page's accented letters and
+// the locale never change how a name or a chosen letter matches.
+char AsciiUpper(char c);
+void MakeAsciiUpper(std::string& text);
+bool SameIgnoringAsciiCase(const std::string& a, const std::string& b);
 // A plain-ASCII look-alike for terminals without UTF-8 (never a control byte).
 void Cp437ToAscii(std::uint8_t byte, char& ascii);
 

@@ -41,17 +41,12 @@ enum Control : std::uint8_t {
     CtrlBackspace = 127,
 };
 
-void ClassOf(std::uint8_t c, int& cls) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
-        cls = ClassLetters;
-    else if (c >= '0' && c <= '9')
-        cls = ClassDigits;
-    else if (c == ' ')
-        cls = ClassSpace;
-    else if (c >= 128)
-        cls = ClassHigh;
-    else
-        cls = ClassOther;
+int ClassOf(std::uint8_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return ClassLetters;
+    if (c >= '0' && c <= '9') return ClassDigits;
+    if (c == ' ') return ClassSpace;
+    if (c >= 128) return ClassHigh;
+    return ClassOther;
 }
 
 // One edit's state; it lives only while FieldEditor runs.
@@ -175,9 +170,7 @@ void Type(Edit& e, std::uint8_t c) {
         if (e.pasting) e.spilled = true;
         return;
     }
-    bool admitted = false;
-    FieldAdmits(e.allowed, c, admitted);
-    if (!admitted) {
+    if (!FieldAdmits(e.allowed, c)) {
         Refuse(e);
         return;
     }
@@ -315,11 +308,7 @@ void FieldEditor(Console& con, std::string& buffer, int& length, int allowed, in
 
 }  // namespace
 
-void FieldAdmits(int allowed, std::uint8_t c, bool& admitted) {
-    int cls = 0;
-    ClassOf(c, cls);
-    admitted = (allowed & 0xff & cls) != 0;
-}
+bool FieldAdmits(int allowed, std::uint8_t c) { return (allowed & 0xff & ClassOf(c)) != 0; }
 
 void EditField(Console& con, std::string& value, int width, int row, int column, int allowed, int mustFill, int colour,
                std::int16_t& status) {
@@ -336,6 +325,10 @@ void EditField(Console& con, std::string& value, int width, int row, int column,
     options.NoRetraceWait = true;
     FieldEditor(con, buffer, length, allowed, mustFill, colour, status, options);
     value = buffer.substr(0, static_cast<std::size_t>(length));
+}
+
+void EditEntry(Console& con, std::string& value, const EntryRule& rule, const FieldPlace& place) {
+    EditField(con, value, rule.Width, place.Row, place.Column, rule.Allowed, 0, place.Colour, con.KeyStatus);
 }
 
 }  // namespace tavo

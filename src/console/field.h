@@ -20,7 +20,7 @@ enum CharClass : int {
 
 // Whether a field with this allowed mask takes the character c as typed
 // (only the mask's low byte counts).
-void FieldAdmits(int allowed, std::uint8_t c, bool& admitted);
+bool FieldAdmits(int allowed, std::uint8_t c);
 
 // A setting's entry field and the rule that turns its typed text into the
 // value its screen stores. Store leaves that value in entry; accepted is false
@@ -37,5 +37,15 @@ struct EntryRule {
 // StatusOfScan of the extended key that ended the edit.
 void EditField(Console& con, std::string& value, int width, int row, int column, int allowed, int mustFill, int colour,
                std::int16_t& status);
+
+// Where a setting's entry field lies on its screen, and the colour of its text.
+struct FieldPlace {
+    int Row;
+    int Column;
+    int Colour;
+};
+// Edits value in the field of rule at place, as the setting screens do
+// (nothing must be filled); the key that ended the edit is in con.KeyStatus.
+void EditEntry(Console& con, std::string& value, const EntryRule& rule, const FieldPlace& place);
 
 }  // namespace tavo

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "console/cp437.h"
+
 namespace tavo {
 
 namespace {
@@ -20,6 +22,9 @@ std::string Edge(char left, char fill, char right, int inner) {
     return s;
 }
 
+// The notice's frame, white on red.
+constexpr int kNoticeFrame = Attribute(ColourWhite, ColourRed);
+
 const std::string kLegend = std::string(" F1 = Previous Menu") + std::string(42, ' ') + "F10 = Exit Program ";
 }  // namespace
 
@@ -33,6 +38,20 @@ void DrawBox(Console& con, int top, int left, int bottom, int right) {
     }
     con.MoveCursor(bottom > top ? bottom : top, left);
     con.WriteText(Edge(kBottomLeft, kHorizontal, kBottomRight, n));
+}
+
+void DrawBox(Console& con, const Box& box) { DrawBox(con, box.Top, box.Left, box.Bottom, box.Right); }
+
+void OpenScreen(Console& con, const ScreenOpening& opening) {
+    con.SetColor(ColourWhite, ColourBlue, opening.Border);
+    con.ClearScreen();
+    ShowKeyLegend(con);
+    con.SetColor(ColourWhite, opening.TitleBoxBack);
+    DrawBox(con, opening.TitleBox);
+    con.SetColor(ColourWhite, ColourBlack);
+    if (opening.BodyBox.Top != 0) DrawBox(con, opening.BodyBox);
+    con.SetColor(opening.TitleColour, ColourBlack);
+    CenterText(con, opening.TitleRow, opening.Title);
 }
 
 int CenterColumn(int length) {
@@ -57,9 +76,9 @@ void CenterLines(Console& con, std::span<const ScreenLine> lines) {
 void Beep(Console& con) { con.PlayTone(100, 1); }
 
 void ShowKeyLegend(Console& con) {
-    con.PrintAt(std::string(80, '_'), 24, 1, 23);
-    con.PrintAt(kLegend, 25, 1, 7);
-    con.SetColor(15, 0);
+    con.PrintAt(std::string(80, '_'), 24, 1, Attribute(ColourLightGray, ColourBlue));
+    con.PrintAt(kLegend, 25, 1, Attribute(ColourLightGray, ColourBlack));
+    con.SetColor(ColourWhite, ColourBlack);
 }
 
 void ReadChoiceKey(Console& con, const std::string& valid) {
@@ -82,8 +101,7 @@ void ReadChoiceKey(Console& con, const std::string& valid) {
             con.KeyStatus = StatusF10;
             return;
         }
-        for (char& c : con.ChoiceKey)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        MakeAsciiUpper(con.ChoiceKey);
         // An extended key is two characters and never part of a set.
         if (con.ChoiceKey.size() == 1 && valid.find(con.ChoiceKey[0]) != std::string::npos) break;
         Beep(con);
@@ -93,12 +111,12 @@ void ReadChoiceKey(Console& con, const std::string& valid) {
 }
 
 void ShowNotice(Console& con, const std::string& text) {
-    con.PrintAt(Edge(kTopLeft, kHorizontal, kTopRight, 46), 19, 17, 79);
-    con.PrintAt(Edge(kVertical, ' ', kVertical, 46), 20, 17, 79);
-    con.PrintAt(Edge(kBottomLeft, kHorizontal, kBottomRight, 46), 21, 17, 79);
-    con.SetColor(15, 7);
+    con.PrintAt(Edge(kTopLeft, kHorizontal, kTopRight, 46), 19, 17, kNoticeFrame);
+    con.PrintAt(Edge(kVertical, ' ', kVertical, 46), 20, 17, kNoticeFrame);
+    con.PrintAt(Edge(kBottomLeft, kHorizontal, kBottomRight, 46), 21, 17, kNoticeFrame);
+    con.SetColor(ColourWhite, ColourLightGray);
     CenterText(con, 20, std::string(44, ' '));
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 20, text);
 }
 
@@ -110,14 +128,14 @@ void ShowMessage(Console& con, int row, int column, const std::string& text) {
     // The saved rectangle is sized from the arguments, whatever the text's length.
     std::vector<std::uint16_t> buffer(static_cast<std::size_t>((bottom - top + 1) * (right - column + 1)));
     con.SaveRegion(buffer.data(), top, column, bottom, right);
-    con.SetColor(15, 4);
+    con.SetColor(ColourWhite, ColourRed);
     DrawBox(con, top, column, bottom, right);
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     con.MoveCursor(row, column + 1);
     con.WriteLine(text);
     con.MoveCursor(row, column + length, 1);
     ReadChoiceKey(con, "YN\r");
-    con.SetColor(14, 0);
+    con.SetColor(ColourYellow, ColourBlack);
     con.RestoreRegion(buffer.data(), top, column, bottom, right);
 }
 

@@ -9,8 +9,47 @@
 
 namespace tavo {
 
+// The PC colours of the screens, as SetColor takes them; ColourBlink added to
+// a foreground makes it blink.
+enum PcColour : int {
+    ColourBlack = 0,
+    ColourBlue = 1,
+    ColourRed = 4,
+    ColourLightGray = 7,
+    ColourLightBlue = 9,
+    ColourYellow = 14,
+    ColourWhite = 15,
+    ColourBlink = 16,
+};
+
+// A cell attribute of these colours, as PrintAt takes it.
+constexpr int Attribute(int fore, int back) { return fore | (back << 4); }
+
+// Rows top..bottom, columns left..right-1, as DrawBox frames them.
+struct Box {
+    int Top;
+    int Left;
+    int Bottom;
+    int Right;
+};
+
+// How a screen opens: cleared white on blue with the key legend, its title
+// box, the box of its body where it has one (Top 0: none), and its title in
+// TitleColour on black, the colour the screen goes on in.
+struct ScreenOpening {
+    int Border;        // the border colour, -1 to keep it
+    Box TitleBox;
+    int TitleBoxBack;  // the title box's background; its frame is white
+    Box BodyBox;
+    int TitleColour;
+    int TitleRow;
+    const char* Title;
+};
+void OpenScreen(Console& con, const ScreenOpening& opening);
+
 // Double-line frame on rows top..bottom, columns left..right-1.
 void DrawBox(Console& con, int top, int left, int bottom, int right);
+void DrawBox(Console& con, const Box& box);
 // Column of a centred text of the given length (halves go to the even neighbour).
 int CenterColumn(int length);
 void CenterText(Console& con, int row, const std::string& text);

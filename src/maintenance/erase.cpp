@@ -26,15 +26,14 @@ const ScreenLine kChoiceLines[] = {
 // Both screens share the red title and the black box; the lines that follow
 // are yellow on black.
 void DrawFrame(Console& con) {
-    con.SetColor(15, 1);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    con.SetColor(15, 4);
-    DrawBox(con, 2, 27, 4, 55);
-    con.SetColor(15, 0);
-    CenterText(con, 3, " DELETION OF DATA FILES ");
-    DrawBox(con, 6, 5, 21, 76);
-    con.SetColor(14, 0);
+    OpenScreen(con, {.Border = -1,
+                     .TitleBox = {2, 27, 4, 55},
+                     .TitleBoxBack = ColourRed,
+                     .BodyBox = {6, 5, 21, 76},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 3,
+                     .Title = " DELETION OF DATA FILES "});
+    con.SetColor(ColourYellow, ColourBlack);
 }
 
 void PlayWarningSound(Console& con) {
@@ -80,14 +79,14 @@ void EraseDataFiles(App& app) {
     DrawFrame(con);
     CenterLines(con, kWarningLines);
     Beep(con);
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 19, "Continue or Quit? (C/Q): ");
     ReadChoiceKey(con, "CQ");
     if (con.ChoiceKey != "C") return;
 
     DrawFrame(con);
     CenterLines(con, kChoiceLines);
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     Beep(con);
     CenterText(con, 14, "Enter 1st LETTER Of Your Selection (C/I/Q): ");
     ReadChoiceKey(con, "CIQ");
@@ -99,7 +98,7 @@ void EraseDataFiles(App& app) {
     else
         return;
 
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     PlayWarningSound(con);
     CenterText(con, 16, "(Last Chance To Change Your Mind)");
     CenterText(con, 18, "DELETE '" + name + "' FILE --- ARE YOU SURE? (Y/N): ");

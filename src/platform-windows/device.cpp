@@ -97,11 +97,7 @@ void WaitInput(ConsoleDevice& d) {
     if (WaitForSingleObject(d.modes.in, INFINITE) == WAIT_FAILED) LeaveNow(kHangUpStatus);
 }
 
-void Present(ConsoleDevice& d, const Console& con) {
-    Frame frame;
-    TakeFrame(con, frame);
-    ShowFrame(d.screen, frame);
-}
+void Present(ConsoleDevice& d, const Frame& frame) { ShowFrame(d.screen, frame); }
 
 void Tone(int frequency, int ticks) {
     const DWORD ms = ticks > 0 ? static_cast<DWORD>(static_cast<long long>(ticks) * 10000 / 182) : 0;
@@ -142,8 +138,9 @@ void OpenConsoleDevice(Device& dev, int& status) {
 
     dev.PollKey = [d](KeyPress& key, bool& got) { PollKey(*d, key, got); };
     dev.WaitInput = [d]() { WaitInput(*d); };
-    dev.Present = [d](const Console& con) { Present(*d, con); };
+    dev.Present = [d](const Frame& frame) { Present(*d, frame); };
     // A console write is on the screen when it returns: Show has nothing to wait for.
+    dev.Show = [] {};
     dev.Tone = [](int frequency, int ticks) { Tone(frequency, ticks); };
     dev.Bell = [d]() { Bell(*d); };
     dev.PrintPage = [d](const std::string& page, PrintOutcome& outcome) { PrintPage(d->screen.cp, page, outcome); };

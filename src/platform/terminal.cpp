@@ -255,9 +255,7 @@ bool SameFrame(const Frame& a, const Frame& b) {
            a.shape.start == b.shape.start && a.shape.end == b.shape.end && a.border == b.border;
 }
 
-void Present(TerminalDevice& t, const Console& con) {
-    Frame frame;
-    TakeFrame(con, frame);
+void Present(TerminalDevice& t, const Frame& frame) {
     if (!t.writer.haveLast || !SameFrame(frame, t.want)) {
         t.want = frame;
         t.drawn = false;
@@ -388,7 +386,7 @@ void OpenTerminalDevice(Device& dev, int& status) {
 
     dev.PollKey = [t](KeyPress& key, bool& got) { PollKey(*t, key, got); };
     dev.WaitInput = [t]() { WaitInput(*t); };
-    dev.Present = [t](const Console& con) { Present(*t, con); };
+    dev.Present = [t](const Frame& frame) { Present(*t, frame); };
     dev.Tone = [t](int frequency, int ticks) { Tone(*t, frequency, ticks); };
     dev.Bell = [t]() { Bell(*t); };
     dev.PrintPage = [](const std::string& page, PrintOutcome& outcome) { PrintPage(page, outcome); };

@@ -354,11 +354,6 @@ void ResizeWriter(Writer& w, int rows, int cols) {
     w.term.row = w.term.col = -1;
 }
 
-void RenderFrame(Writer& w, const Frame& frame, std::string& out) {
-    bool done = false;
-    RenderFramePart(w, frame, -1, out, done);
-}
-
 void RenderFramePart(Writer& w, const Frame& frame, long long budget, std::string& out, bool& done) {
     done = true;
     w.last = frame;

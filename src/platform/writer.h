@@ -67,9 +67,8 @@ void ResizeWriter(Writer& w, int rows, int cols);
 // The terminal may show anything, in any colours and cursor state (after a
 // stop, say): the next frame draws everything and sets every state again.
 void ForgetTerminal(Writer& w, int rows, int cols);
-// Appends to out the bytes that bring the terminal from what it shows to frame.
-void RenderFrame(Writer& w, const Frame& frame, std::string& out);
-// The same in parts: stops before a changed cell once about budget bytes
+// Appends to out the bytes that bring the terminal from what it shows to
+// frame, in parts: stops before a changed cell once about budget bytes
 // (-1: no limit) are appended, and the writer knows exactly what the
 // terminal will then show, so the next part, of this frame or of a newer
 // one, goes on from there. done once the whole frame and its cursor are sent.

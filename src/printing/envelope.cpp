@@ -1,7 +1,7 @@
 #include "console/toolkit.h"
 #include "printing/ask.h"
 #include "printing/printing.h"
-#include "settings/numeric.h"
+#include "settings/slots.h"
 
 namespace tavo {
 
@@ -19,31 +19,24 @@ const ScreenLine kEnvelopeLines[] = {
 // Labels, and an empty TAB entry, print the address in the first column.
 const std::string kFirstColumn = "1";
 
-void StoreAddressTab(std::string& entry, bool& accepted) {
-    double value = 0;
-    NumericValue(entry, value);
-    accepted = entry.empty() || (value != 0 && value <= 45);
-    if (entry.empty()) entry = kFirstColumn;
-}
-
 const ScreenLine kAddressTabPrompt[] = {
     {21, "Enter TAB Position For Address - (1 to 45): "},
 };
 }  // namespace
 
-const EntryRule kAddressTabEntry{2, ClassDigits, StoreAddressTab};
-
 void EnvelopeScreen(App& app, ScreenOutcome& outcome) {
     Console& con = app.Con;
     outcome = BackToMenu;
-    con.SetColor(15, 1);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    DrawBox(con, 2, 5, 23, 76);
-    CenterText(con, 4, "USE WINDOW ENVELOPES OR MAILING LABELS");
-    con.SetColor(14, 0);
+    OpenScreen(con, {.Border = -1,
+                     .TitleBox = {2, 5, 23, 76},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 4,
+                     .Title = "USE WINDOW ENVELOPES OR MAILING LABELS"});
+    con.SetColor(ColourYellow, ColourBlack);
     CenterLines(con, kEnvelopeLines);
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 17, "A - Use Window Envelopes For Mailing Forms");
     CenterText(con, 18, "B - Use Mailing Labels For Mailing Forms  ");
     CenterText(con, 20, "MAKE YOUR SELECTION - (A/B): ");
@@ -51,7 +44,7 @@ void EnvelopeScreen(App& app, ScreenOutcome& outcome) {
     if (con.ChoiceKey == "A") {
         // An empty entry means the first column.
         std::string entry;
-        AskUntilAccepted(con, kAddressTabPrompt, 15, 21, 63, kAddressTabEntry, entry);
+        AskUntilAccepted(con, kAddressTabPrompt, ColourWhite, 21, 63, EntryOf(AddressTab), entry);
         app.Settings[AddressTab] = entry;
         outcome = LeaveMenu;
     } else if (con.ChoiceKey == "B") {

@@ -41,12 +41,14 @@ std::string SampleHalf(const DrawingStyle& style, int sampleRow) {
 
 // Shows the explanation; proceed is true for C or Esc.
 void ShowInfo(Console& con, bool& proceed) {
-    con.SetColor(15, 1, 9);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    DrawBox(con, 2, 3, 17, 78);
-    CenterText(con, 3, "SET UP 'TAVO.EXE' TO USE GRAPHIC OR TEXT CHARACTERS");
-    con.SetColor(14, 0);
+    OpenScreen(con, {.Border = ColourLightBlue,
+                     .TitleBox = {2, 3, 17, 78},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 3,
+                     .Title = "SET UP 'TAVO.EXE' TO USE GRAPHIC OR TEXT CHARACTERS"});
+    con.SetColor(ColourYellow, ColourBlack);
     CenterLines(con, kInfoLines);
     ShowNotice(con, " CONTINUE OR QUIT (C/Q): ");
     ReadChoiceKey(con, "CQ");
@@ -54,14 +56,15 @@ void ShowInfo(Console& con, bool& proceed) {
 }
 
 void DrawChoice(Console& con) {
-    con.SetColor(15, 1);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    DrawBox(con, 2, 10, 7, 70);
-    con.SetColor(14, 0);
-    CenterText(con, 3, "PRINT USING GRAPHIC CHARACTERS - A, B, or C");
+    OpenScreen(con, {.Border = -1,
+                     .TitleBox = {2, 10, 7, 70},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {},
+                     .TitleColour = ColourYellow,
+                     .TitleRow = 3,
+                     .Title = "PRINT USING GRAPHIC CHARACTERS - A, B, or C"});
     CenterText(con, 4, "PRINT USING 'TEXT'  CHARACTERS - D, E, or F");
-    con.SetColor(0, 7);
+    con.SetColor(ColourBlack, ColourLightGray);
     DrawBox(con, 9, 1, 23, 80);
     CenterText(con, 10, "    GRAPHICS" + std::string(32, ' ') + "NORMAL TEXT");
     // Graphic style k sits beside text style k + 3, four rows per pair.
@@ -70,7 +73,7 @@ void DrawChoice(Console& con) {
             CenterText(
                 con, 12 + 4 * k + sampleRow,
                 SampleHalf(kStyles[k], sampleRow) + std::string(10, ' ') + SampleHalf(kStyles[k + 3], sampleRow));
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 6, "MAKE YOUR SELECTION (A/B/C/D/E/F): ");
 }
 }  // namespace

@@ -1,7 +1,7 @@
 #include "console/toolkit.h"
 #include "printing/ask.h"
 #include "printing/printing.h"
-#include "settings/numeric.h"
+#include "settings/slots.h"
 
 namespace tavo {
 
@@ -16,36 +16,30 @@ const ScreenLine kPaperLines[] = {
     {13, "is completely contained within the top 15 lines of a page).     "},
 };
 
-void StoreStartLine(std::string& entry, bool& accepted) {
-    double value = 0;
-    NumericValue(entry, value);
-    accepted = value <= 15;
-}
-
 const ScreenLine kStartLinePrompt[] = {
     {20, "BEGIN PRINTING HOW MANY LINES DOWN FROM TOP OF PAGE?"},
     {21, "Make Your Selection (0 to 15): "},
 };
 }  // namespace
 
-const EntryRule kStartLineEntry{2, ClassDigits, StoreStartLine};
-
 void PaperScreen(App& app, ScreenOutcome& outcome) {
     Console& con = app.Con;
     outcome = BackToMenu;
-    con.SetColor(15, 1);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    DrawBox(con, 2, 5, 23, 75);
-    CenterText(con, 4, "USE PLAIN PAPER OR PRINTED STATIONERY");
-    con.SetColor(14, 0);
+    OpenScreen(con, {.Border = -1,
+                     .TitleBox = {2, 5, 23, 75},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 4,
+                     .Title = "USE PLAIN PAPER OR PRINTED STATIONERY"});
+    con.SetColor(ColourYellow, ColourBlack);
     CenterLines(con, kPaperLines);
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 15, "A - Use Blank Unprinted Paper for Invoices & Statements ");
     CenterText(con, 16, "B - Use Pre-Printed Stationery for Invoices & Statements");
-    con.SetColor(14, 0);
+    con.SetColor(ColourYellow, ColourBlack);
     CenterText(con, 18, "MAKE YOUR SELECTION - (A/B): ");
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     ReadChoiceKey(con, "AB");
     if (con.ChoiceKey == "A") {
         app.Settings[UseLetterhead] = "TRUE";
@@ -57,7 +51,7 @@ void PaperScreen(App& app, ScreenOutcome& outcome) {
         app.Settings[UseLetterhead] = "FALSE";
         // The accepted text is stored as typed.
         std::string entry;
-        AskUntilAccepted(con, kStartLinePrompt, 14, 21, 57, kStartLineEntry, entry);
+        AskUntilAccepted(con, kStartLinePrompt, ColourYellow, 21, 57, EntryOf(StartLine), entry);
         app.Settings[StartLine] = entry;
     }
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "app/app.h"
-#include "console/field.h"
 
 namespace tavo {
 
@@ -12,10 +11,6 @@ enum ScreenOutcome : int {
     LeaveMenu = 1,   // the printing set-up menu returns to the main menu
 };
 
-// The typed starting line: empty, or a value of 0 to 15, stored as typed.
-extern const EntryRule kStartLineEntry;
-// The typed address TAB: 1 to 45 stored as typed, "1" for an empty entry.
-extern const EntryRule kAddressTabEntry;
 // Stores the heading characters of style letter "A" to "F" into slots 14 to
 // 16; found is false for any other letter, and nothing is stored.
 void ApplyDrawingStyle(SettingsTable& table, char letter, bool& found);

@@ -14,14 +14,16 @@ const ScreenLine kMenuLines[] = {
 };
 
 void DrawSetupMenu(Console& con) {
-    con.SetColor(15, 1, 9);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    DrawBox(con, 6, 7, 18, 74);
-    CenterText(con, 8, "SET UP FOR VARIED TYPES OF PRINTING");
-    con.SetColor(14, 0);
+    OpenScreen(con, {.Border = ColourLightBlue,
+                     .TitleBox = {6, 7, 18, 74},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 8,
+                     .Title = "SET UP FOR VARIED TYPES OF PRINTING"});
+    con.SetColor(ColourYellow, ColourBlack);
     CenterLines(con, kMenuLines);
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 16, "Enter 1st Letter Of Your Selection - (F/G/H/P/E): ");
 }
 }  // namespace

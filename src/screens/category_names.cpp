@@ -2,6 +2,7 @@
 #include "console/toolkit.h"
 #include "screens/field_list.h"
 #include "screens/screens.h"
+#include "settings/slots.h"
 #include "settings/text.h"
 
 namespace tavo {
@@ -9,7 +10,6 @@ namespace tavo {
 namespace {
 
 constexpr int kNames = 11;
-constexpr std::size_t kNameWidth = 11;
 constexpr int kFieldColumn = 54;
 
 // Each prompt's eleven dashes fall on columns 54 to 64, under the entry field.
@@ -22,37 +22,31 @@ const char* const kPrompts[kNames] = {
     "Enter New Name For 'LABOR CHRGS'....: -----------",
 };
 
-void StoreCategoryName(std::string& entry, bool& accepted) {
-    TrimTrailingBlanks(entry);
-    entry += std::string(kNameWidth, ' ');
-    entry.resize(kNameWidth);
-    accepted = true;
-}
-
 void DrawScreen(App& app) {
     Console& con = app.Con;
-    con.SetColor(15, 1);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    DrawBox(con, 2, 24, 4, 56);
-    CenterText(con, 3, " RENAME ALL SALES CATEGORIES ");
-    DrawBox(con, 7, 12, 19, 68);
-    con.SetColor(7, 0);
+    OpenScreen(con, {.Border = -1,
+                     .TitleBox = {2, 24, 4, 56},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {7, 12, 19, 68},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 3,
+                     .Title = " RENAME ALL SALES CATEGORIES "});
+    con.SetColor(ColourLightGray, ColourBlack);
     for (int k = 1; k <= kNames; ++k) CenterText(con, 7 + k, kPrompts[k - 1]);
 }
 
 }  // namespace
 
-const EntryRule kCategoryNameEntry{static_cast<int>(kNameWidth), ClassAll, StoreCategoryName};
-
 void EditCategoryNames(App& app) {
     Console& con = app.Con;
     SettingsTable& slots = app.Settings;
+    const EntryRule& rule = EntryOf(SalesCategory1);
+    const auto width = static_cast<std::size_t>(rule.Width);
     DrawScreen(app);
     // A longer name from a hand-edited file is cut for good, not only on screen.
     for (int k = 1; k <= kNames; ++k)
-        if (slots[k].size() > kNameWidth) slots[k].resize(kNameWidth);
-    con.SetColor(15, 0);
+        if (slots[k].size() > width) slots[k].resize(width);
+    con.SetColor(ColourWhite, ColourBlack);
     for (int k = 1; k <= kNames; ++k) {
         std::string shown = slots[k];
         TrimTrailingBlanks(shown);
@@ -61,11 +55,11 @@ void EditCategoryNames(App& app) {
     }
 
     bool completed = false;
-    EditFieldList(app, 1, kNames, 8, kFieldColumn, kCategoryNameEntry, completed);
+    EditFieldList(app, 1, kNames, 8, kFieldColumn, rule, completed);
     if (!completed) return;
     // Completed: every name, visited or not, is exactly eleven characters.
     bool accepted = true;
-    for (int n = 1; n <= kNames; ++n) kCategoryNameEntry.Store(slots[n], accepted);
+    for (int n = 1; n <= kNames; ++n) rule.Store(slots[n], accepted);
 }
 
 }  // namespace tavo

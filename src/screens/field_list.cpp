@@ -13,7 +13,7 @@ void EditFieldList(App& app, int firstSlot, int count, int firstRow, int column,
     for (;;) {
         std::string& slot = app.Settings[firstSlot + i - 1];
         std::string working = slot;
-        EditField(con, working, rule.Width, firstRow + i - 1, column, rule.Allowed, 0, 14, con.KeyStatus);
+        EditEntry(con, working, rule, {firstRow + i - 1, column, ColourYellow});
         TrimTrailingBlanks(working);
         slot = working;
         if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10) {

@@ -1,56 +1,9 @@
-#include "console/field.h"
-#include "console/toolkit.h"
-#include "screens/field_list.h"
 #include "screens/screens.h"
 #include "screens/text_lines.h"
-#include "settings/text.h"
 
 namespace tavo {
 
-namespace {
-constexpr int kLineWidth = 50;
-
-void StoreTextLine(std::string& entry, bool& accepted) {
-    TrimTrailingBlanks(entry);
-    accepted = true;
-}
-
-void DrawTextLines(App& app, const std::string& title, int firstSlot) {
-    Console& con = app.Con;
-    con.SetColor(15, 1);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    DrawBox(con, 2, 22, 4, 60);
-    CenterText(con, 3, title);
-    DrawBox(con, 7, 8, 16, 73);
-    con.SetColor(7, 0);
-    for (int k = 1; k <= 6; ++k) {
-        con.MoveCursor(8 + k, 11);
-        con.WriteLine("Line #" + std::to_string(k) + ": " + std::string(kLineWidth, '-'));
-    }
-    // A longer line from a hand-edited file is cut here, for good.
-    for (int k = 0; k < 6; ++k) {
-        std::string& slot = app.Settings[firstSlot + k];
-        if (slot.size() > kLineWidth) slot.resize(kLineWidth);
-    }
-    con.SetColor(15, 0);
-    for (int k = 1; k <= 6; ++k) {
-        std::string shown = app.Settings[firstSlot + k - 1];
-        TrimTrailingBlanks(shown);
-        con.MoveCursor(8 + k, 20);
-        con.WriteText(shown);
-    }
-}
-}  // namespace
-
-const EntryRule kTextLineEntry{kLineWidth, ClassAll, StoreTextLine};
-
-void EditTextLines(App& app, const std::string& title, int firstSlot) {
-    DrawTextLines(app, title, firstSlot);
-    bool completed = false;
-    EditFieldList(app, firstSlot, 6, 9, 20, kTextLineEntry, completed);
-}
-
+// The header lines' screen: the six-line screen with its own title and slots.
 void EditHeaderLines(App& app) { EditTextLines(app, " YOUR ADDRESS & PAGE HEADING DATA ", HeaderLine1); }
 
 }  // namespace tavo

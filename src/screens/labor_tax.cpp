@@ -16,18 +16,18 @@ const ScreenLine kExplanation[] = {
 // The current setting is not shown: the user picks one of the two choices.
 void EditLaborTax(App& app) {
     Console& con = app.Con;
-    con.SetColor(15, 1, 9);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    DrawBox(con, 2, 25, 4, 55);
-    DrawBox(con, 6, 7, 20, 75);
-    con.SetColor(14, 0);
-    CenterText(con, 3, "SALES TAX & LABOR CHARGES");
+    OpenScreen(con, {.Border = ColourLightBlue,
+                     .TitleBox = {2, 25, 4, 55},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {6, 7, 20, 75},
+                     .TitleColour = ColourYellow,
+                     .TitleRow = 3,
+                     .Title = "SALES TAX & LABOR CHARGES"});
     CenterLines(con, kExplanation);
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 14, "A - NO LABOR TAX - Never Charge Sales Tax On Labor Charges    ");
     CenterText(con, 15, "B - TAX ON LABOR - Charge Tax On Labor When Account Is Taxable");
-    con.SetColor(14, 0);
+    con.SetColor(ColourYellow, ColourBlack);
     CenterText(con, 17, "ENTER YOUR SELECTION (A/B): ");
     ReadChoiceKey(con, "AB");
     if (con.ChoiceKey == KeyF1 || con.ChoiceKey == KeyF10) return;

@@ -7,7 +7,7 @@
 namespace tavo {
 
 // The name of slot n, n from 1 to 33.
-const std::string& SettingName(int n);
+std::string SettingName(int n);
 // The slot called name, whatever its case; found is false for any other name.
 void FindSetting(const std::string& name, int& slot, bool& found);
 

@@ -8,54 +8,20 @@
 
 #include "files/files.h"
 #include "files/probes.h"
+#include "settings/slots.h"
 
 namespace tavo {
 
 namespace {
-const std::array<std::string, kSlots> kDefaults = {
-    "Sale Cat #1",
-    "Sale Cat #2",
-    "Sale Cat #3",
-    "Sale Cat #4",
-    "Sale Cat #5",
-    "Sale Cat #6",
-    "Sale Cat #7",
-    "Sale Cat #8",
-    "Sale Cat #9",
-    "Sale Cat 10",
-    "LABOR CHRGS",
-    "0",
-    "TRUE",
-    "-",
-    "|",
-    "|",
-    "1",
-    ".05",
-    "TRUE",
-    "0",
-    "1",
-    "YOUR COMPANY'S NAME & ADDRESS GOES HERE",
-    "To Insert Your Own Data In",
-    "These Six Lines Of Text,",
-    "Hit RECONFIGURE From The Main Menu.",
-    "Then Hit 'P' (for PRINTED OUTPUT) On",
-    "The Configure Program's Main Menu.",
-    "TERMS: NET CASH - 30 DAYS",
-    "To Insert Your Own Data In",
-    "These Six Lines Of Text,",
-    "Hit RECONFIGURE From The Main Menu.",
-    "Then Hit 'P' (for PRINTED OUTPUT) On",
-    "The Configure Program's Main Menu.",
-};
-
 // A larger settings file counts as unreadable: it is never loaded, replaced
 // or deleted by the loader.
 constexpr std::uint64_t kLargestFile = std::uint64_t{64} << 20;
 // The piece read or written at a time.
 constexpr std::size_t kPiece = std::size_t{64} << 10;
 
-// Frees a slot's memory: assigning a short text would keep a big buffer.
-void ReleaseSlot(std::string& slot, const std::string& text) {
+// Gives a slot text in a buffer of the text's own size: a plain assignment of
+// a short text would keep a big buffer that a long value left.
+void AssignFresh(std::string& slot, const std::string& text) {
     std::string fresh(text);
     slot.swap(fresh);
 }
@@ -180,7 +146,7 @@ void FinishLines(LineReader& r) {
     if (!r.done && r.inLine) EndLine(r);
     if (r.line == 0) r.matches = false;
     if (!r.matches) return;
-    for (int n = r.line; n <= kSlots; ++n) ReleaseSlot(r.table[n], DefaultText(n));
+    for (int n = r.line; n <= kSlots; ++n) AssignFresh(r.table[n], DefaultText(n));
 }
 
 // Reads the settings file into the table in one pass; ok is false when it
@@ -203,7 +169,7 @@ void ReadSettingsFile(const std::string& path, SettingsTable& table, const std::
         CloseFile(file, closed);
         return;
     }
-    for (int n = 1; n <= kSlots; ++n) ReleaseSlot(table[n], std::string());
+    for (int n = 1; n <= kSlots; ++n) AssignFresh(table[n], std::string());
     // Nothing read may end the program: a file that does not fit in memory
     // is unreadable like any other.
     try {
@@ -256,11 +222,6 @@ void PutLine(FileWriter& w, const std::string& text) {
     w.buffer += "\r\n";
 }
 
-void FileSize(const SettingsTable& table, const std::string& versionTag, std::size_t& size) {
-    size = versionTag.size() + 2;
-    for (const auto& s : table.Slots) size += s.size() + 2;
-}
-
 // A save's temporary file is the target's name, this and eight hex digits.
 const std::string kTempMark = ".new-";
 
@@ -287,10 +248,10 @@ void CreateTemporary(const std::string& target, std::uint32_t mode, std::string&
 
 bool HasVersionMark(const std::string& bytes) { return bytes.compare(0, kVersionMark.size(), kVersionMark) == 0; }
 
-const std::string& DefaultText(int n) { return kDefaults[static_cast<std::size_t>(n - 1)]; }
+std::string DefaultText(int n) { return SlotRowOf(n).Default; }
 
 void ApplyDefaults(SettingsTable& table) {
-    for (int n = 1; n <= kSlots; ++n) ReleaseSlot(table[n], DefaultText(n));
+    for (int n = 1; n <= kSlots; ++n) AssignFresh(table[n], DefaultText(n));
 }
 
 void ParseSettings(const std::string& bytes, SettingsTable& table, const std::string& versionTag,
@@ -382,19 +343,6 @@ void UnreadableReason(std::string& reason) {
         reason = "it could not be read whole";
     bool closed = false;
     CloseFile(file, closed);
-}
-
-void FormatSettings(const SettingsTable& table, const std::string& versionTag, std::string& bytes) {
-    std::size_t size = 0;
-    FileSize(table, versionTag, size);
-    bytes.clear();
-    bytes.reserve(size);
-    bytes += versionTag;
-    bytes += "\r\n";
-    for (const auto& s : table.Slots) {
-        bytes += s;
-        bytes += "\r\n";
-    }
 }
 
 namespace {

@@ -54,7 +54,7 @@ struct SettingsTable {
 };
 
 // The default text of slot n.
-const std::string& DefaultText(int n);
+std::string DefaultText(int n);
 void ApplyDefaults(SettingsTable& table);
 
 enum LoadOutcome : int {
@@ -95,7 +95,5 @@ bool HasVersionMark(const std::string& bytes);
 
 // Loading from bytes already in memory (the file's whole content).
 void ParseSettings(const std::string& bytes, SettingsTable& table, const std::string& versionTag, bool& versionMatches);
-// The file's bytes for a table.
-void FormatSettings(const SettingsTable& table, const std::string& versionTag, std::string& bytes);
 
 }  // namespace tavo

@@ -9,9 +9,9 @@
 #include "console/field.h"
 #include "files/probes.h"
 #include "printing/printing.h"
-#include "screens/screens.h"
 #include "settings/names.h"
 #include "settings/settings.h"
+#include "settings/slots.h"
 #include "settings/text.h"
 #include "shell/shell.h"
 
@@ -65,37 +65,6 @@ struct Request {
     int getSlot = 0;  // 0 for the heading style
     std::vector<Assignment> sets;
 };
-
-// How the command line takes a value for a slot.
-enum SlotKind { EntrySlot, TruthSlot, HeadingSlot };
-
-struct SlotRule {
-    SlotKind kind;
-    const EntryRule* entry;  // for an entry slot, the field's own rule
-    const char* words;       // the rule, as the refusal states it
-};
-
-void RuleOf(int slot, SlotRule& rule) {
-    if (slot <= LaborCategory)
-        rule = {EntrySlot, &kCategoryNameEntry, "at most 11 characters"};
-    else if (slot == StartingCustomerId)
-        rule = {EntrySlot, &kCustomerIdEntry, "up to 6 digits (nothing gives 0)"};
-    else if (slot == TaxOnLabor || slot == UseLetterhead)
-        rule = {TruthSlot, nullptr, "TRUE or FALSE"};
-    else if (slot >= LineChar && slot <= RightFiller)
-        rule = {HeadingSlot, nullptr, "the three heading characters are set together, with HeadingStyle=A to F"};
-    else if (slot == InvoiceCopies)
-        rule = {EntrySlot, &kCopiesEntry, "one digit (0 or nothing gives 1)"};
-    else if (slot == TaxRate)
-        rule = {EntrySlot, &kTaxRateEntry,
-                "a number not above .999, up to 6 digits and signs, no letters or blanks (nothing gives .000)"};
-    else if (slot == StartLine)
-        rule = {EntrySlot, &kStartLineEntry, "nothing, or up to 2 digits from 0 to 15"};
-    else if (slot == AddressTab)
-        rule = {EntrySlot, &kAddressTabEntry, "up to 2 digits from 1 to 45 (nothing gives 1)"};
-    else
-        rule = {EntrySlot, &kTextLineEntry, "at most 50 characters"};
-}
 
 void Quoted(const std::string& cp437, std::string& shown) {
     std::string utf8;
@@ -153,9 +122,7 @@ void UnknownName(CommandResult& result, const std::string& name) {
 void FindName(const std::string& name, int& slot, bool& found) {
     FindSetting(name, slot, found);
     if (found) return;
-    if (name.size() != kHeadingStyle.size()) return;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if ((name[i] | 0x20) != (kHeadingStyle[i] | 0x20)) return;
+    if (!SameIgnoringAsciiCase(name, kHeadingStyle)) return;
     slot = 0;
     found = true;
 }
@@ -245,11 +212,9 @@ void Parse(const std::vector<std::string>& args, Request& request, CommandResult
                 UnknownName(result, set.name);
                 break;
             }
-            SlotRule rule{};
-            if (set.slot != 0) RuleOf(set.slot, rule);
-            if (set.slot != 0 && rule.kind == HeadingSlot) {
-                result.Err +=
-                    std::string(kProgram) + ": " + SettingName(set.slot) + " cannot be set alone: " + rule.words + "\n";
+            if (set.slot != 0 && SlotRowOf(set.slot).Kind == HeadingSlot) {
+                result.Err += std::string(kProgram) + ": " + SettingName(set.slot) +
+                              " cannot be set alone: " + SlotRowOf(set.slot).Words + "\n";
                 result.Status = CommandUsage;
                 break;
             }
@@ -265,8 +230,7 @@ void Parse(const std::vector<std::string>& args, Request& request, CommandResult
 // reason says why not.
 void JudgeValue(int slot, std::string& value, std::string& reason) {
     reason.clear();
-    SlotRule rule{};
-    RuleOf(slot, rule);
+    const SlotRow& row = SlotRowOf(slot);
     for (const char c : value) {
         const auto byte = static_cast<std::uint8_t>(c);
         if (byte < 32 || byte == 127) {
@@ -274,27 +238,26 @@ void JudgeValue(int slot, std::string& value, std::string& reason) {
             return;
         }
     }
-    if (rule.kind == HeadingSlot) {
-        reason = rule.words;
-        return;
-    }
-    if (rule.kind == TruthSlot) {
-        std::string upper = value;
-        for (char& c : upper)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (upper == "TRUE" || upper == "FALSE")
-            value = upper;
-        else
-            reason = rule.words;
-        return;
-    }
-    const EntryRule& entry = *rule.entry;
-    bool admitted = value.size() <= static_cast<std::size_t>(entry.Width);
-    for (std::size_t i = 0; i < value.size() && admitted; ++i)
-        FieldAdmits(entry.Allowed, static_cast<std::uint8_t>(value[i]), admitted);
     bool accepted = false;
-    if (admitted) entry.Store(value, accepted);
-    if (!accepted) reason = rule.words;
+    switch (row.Kind) {
+        case HeadingSlot: break;
+        case TruthSlot: {
+            std::string upper = value;
+            MakeAsciiUpper(upper);
+            accepted = upper == "TRUE" || upper == "FALSE";
+            if (accepted) value = upper;
+            break;
+        }
+        case TypedSlot: {
+            const EntryRule& entry = row.Entry;
+            bool admitted = value.size() <= static_cast<std::size_t>(entry.Width);
+            for (std::size_t i = 0; i < value.size() && admitted; ++i)
+                admitted = FieldAdmits(entry.Allowed, static_cast<std::uint8_t>(value[i]));
+            if (admitted) entry.Store(value, accepted);
+            break;
+        }
+    }
+    if (!accepted) reason = row.Words;
 }
 
 // The table as the main menu's load gives it, without deleting anything;
@@ -392,9 +355,7 @@ void Set(App& app, const Request& request, CommandResult& result) {
         if (set.slot == 0) {
             bool found = false;
             if (value.size() == 1) {
-                char letter = value[0];
-                if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-                ApplyDrawingStyle(changed, letter, found);
+                ApplyDrawingStyle(changed, AsciiUpper(value[0]), found);
             }
             if (!found) refusals += refused + "one of the letters A to F\n";
             continue;
@@ -507,7 +468,7 @@ void Check(App& app, CommandResult& result) {
             // stored them; missing ones load as defaults.
             const int present = lines - 1 < kSlots ? lines - 1 : kSlots;
             for (int n = 1; n <= present; ++n) {
-                if (n >= LineChar && n <= RightFiller) continue;
+                if (SlotRowOf(n).Kind == HeadingSlot) continue;
                 std::string value = loaded[n];
                 std::string reason;
                 JudgeValue(n, value, reason);

@@ -21,18 +21,18 @@ void ResetSettings(App& app) {
 void ExitToMainProgram(App& app, ExitOutcome& outcome) {
     outcome = HandedOver;
     Console& con = app.Con;
-    con.SetColor(15, 4);
+    con.SetColor(ColourWhite, ColourRed);
     DrawBox(con, 10, 13, 14, 70);
-    con.SetColor(15, 0);
+    con.SetColor(ColourWhite, ColourBlack);
     for (int row = 11; row <= 13; ++row) {
         con.MoveCursor(row, 15);
         con.WriteLine(std::string(53, ' '));
     }
     CenterText(con, 12, "SAVING ALL SETTINGS TO 'TAVO.CNF'  (              )");
-    con.SetColor(31);
+    con.SetColor(ColourWhite + ColourBlink);
     con.MoveCursor(12, 52, 0);
     con.WriteLine("PLEASE STANDBY");
-    con.SetColor(7, 0);
+    con.SetColor(ColourLightGray, ColourBlack);
     SaveAndRemember(app);
     if (app.SaveFailed) {
         app.SaveFailed = false;

@@ -19,14 +19,15 @@ const ScreenLine kMenuLines[] = {
 };
 
 void DrawMainMenu(Console& con) {
-    con.SetColor(15, 1, 9);
-    con.ClearScreen();
-    ShowKeyLegend(con);
-    DrawBox(con, 1, 24, 3, 58);
-    CenterText(con, 2, "C O N F I G U R E    T A V O");
+    OpenScreen(con, {.Border = ColourLightBlue,
+                     .TitleBox = {1, 24, 3, 58},
+                     .TitleBoxBack = ColourBlack,
+                     .BodyBox = {7, 5, 20, 76},
+                     .TitleColour = ColourWhite,
+                     .TitleRow = 2,
+                     .Title = "C O N F I G U R E    T A V O"});
     CenterText(con, 5, " ALL SETTINGS ARE SAVED TO 'TAVO.CNF' UPON EXITING WITH F-10 KEY ");
-    DrawBox(con, 7, 5, 20, 76);
-    con.SetColor(14, 0);
+    con.SetColor(ColourYellow, ColourBlack);
     CenterLines(con, kMenuLines);
 }
 
@@ -65,7 +66,7 @@ void MainMenu(App& app) {
     for (;;) {
         DrawMainMenu(con);
         LoadForPass(app);
-        con.SetColor(15, 0);
+        con.SetColor(ColourWhite, ColourBlack);
         CenterText(con, 18, "Enter '1st LETTER' Of Your Selection: ");
         ReadChoiceKey(con, "CDELNPQR");
 

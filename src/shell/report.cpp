@@ -1,68 +1,46 @@
 #include "console/toolkit.h"
+#include "settings/slots.h"
 #include "shell/shell.h"
 
 namespace tavo {
 
 namespace {
-// One report line: a label followed by a slot's text, or (slot 0) the label
-// alone; an empty label with slot 0 is an empty line.
-struct ReportLine {
-    const char* label;
-    int slot;
+// The report's first lines, then the settings, each a slot's label and text.
+const char* const kReportTop[] = {"", "", "        CURRENT SETTINGS FOR TAVO OPERATION",
+                                  "----------------------------------------------------------"};
+// An empty line between groups.
+constexpr int kGap = 0;
+// The report groups the settings by topic, not in slot order.
+constexpr int kReportSlots[] = {
+    1, 2, 3, 4, 5, 6, 7, 8, 9, SalesCategory10, LaborCategory, kGap,
+    TaxRate, TaxOnLabor, kGap,
+    StartingCustomerId, AddressTab, kGap,
+    LineChar, LeftFiller, RightFiller, kGap,
+    UseLetterhead, StartLine, InvoiceCopies, kGap,
+    HeaderLine1, HeaderLine1 + 1, HeaderLine1 + 2, HeaderLine1 + 3, HeaderLine1 + 4, HeaderLine6, kGap,
+    FooterLine1, FooterLine1 + 1, FooterLine1 + 2, FooterLine1 + 3, FooterLine1 + 4, FooterLine6,
 };
 
-// The report groups the settings by topic, not in slot order.
-const ReportLine kReportLines[] = {
-    {"", 0},
-    {"", 0},
-    {"        CURRENT SETTINGS FOR TAVO OPERATION", 0},
-    {"----------------------------------------------------------", 0},
-    {"SALES CATEGORY #1 ..........................: ", 1},
-    {"SALES CATEGORY #2 ..........................: ", 2},
-    {"SALES CATEGORY #3 ..........................: ", 3},
-    {"SALES CATEGORY #4 ..........................: ", 4},
-    {"SALES CATEGORY #5 ..........................: ", 5},
-    {"SALES CATEGORY #6 ..........................: ", 6},
-    {"SALES CATEGORY #7 ..........................: ", 7},
-    {"SALES CATEGORY #8 ..........................: ", 8},
-    {"SALES CATEGORY #9 ..........................: ", 9},
-    {"SALES CATEGORY #10 .........................: ", SalesCategory10},
-    {"SALES CATEGORY #11 .........................: ", LaborCategory},
-    {"", 0},
-    {"SALES TAX PERCENTAGE RATE ..................: ", TaxRate},
-    {"SALES TAX ON LABOR .........................: ", TaxOnLabor},
-    {"", 0},
-    {"STARTING CUSTOMER ID# ......................: ", StartingCustomerId},
-    {"'TAB' POSITION FOR WINDOW ENVELOPES ........: ", AddressTab},
-    {"", 0},
-    {"HORIZINTAL LINE CHARACTER ..................: ", LineChar},
-    {"LEFT FILLER CHARACTER ......................: ", LeftFiller},
-    {"RIGHT FILLER CHARACTER .....................: ", RightFiller},
-    {"", 0},
-    {"USE TAVO LETTERHEADS .......................: ", UseLetterhead},
-    {"START PRINTING INVOICE ON LINE NUMBER.......: ", StartLine},
-    {"NUMBER OF INVOICES PRINTED .................: ", InvoiceCopies},
-    {"", 0},
-    {"HEADER Line #1: ", HeaderLine1},
-    {"HEADER Line #2: ", HeaderLine1 + 1},
-    {"HEADER Line #3: ", HeaderLine1 + 2},
-    {"HEADER Line #4: ", HeaderLine1 + 3},
-    {"HEADER Line #5: ", HeaderLine1 + 4},
-    {"HEADER Line #6: ", HeaderLine6},
-    {"", 0},
-    {"FOOTER Line #1: ", FooterLine1},
-    {"FOOTER Line #2: ", FooterLine1 + 1},
-    {"FOOTER Line #3: ", FooterLine1 + 2},
-    {"FOOTER Line #4: ", FooterLine1 + 3},
-    {"FOOTER Line #5: ", FooterLine1 + 4},
-    {"FOOTER Line #6: ", FooterLine6},
-};
+// Every setting is in the report, once: a slot added to the table and not
+// placed here does not build.
+constexpr bool EachSlotOnce() {
+    for (const int slot : kReportSlots)
+        if (slot < kGap || slot > kSlots) return false;
+    for (int n = 1; n <= kSlots; ++n) {
+        int times = 0;
+        for (const int slot : kReportSlots) times += slot == n ? 1 : 0;
+        if (times != 1) return false;
+    }
+    return true;
+}
+static_assert(EachSlotOnce(), "each setting has one line in the report");
 }  // namespace
 
 void SettingsReportLines(const SettingsTable& table, std::vector<std::string>& lines) {
     lines.clear();
-    for (const ReportLine& line : kReportLines)
-        lines.push_back(line.slot == 0 ? std::string(line.label) : line.label + table[line.slot]);
+    for (const char* line : kReportTop) lines.push_back(line);
+    for (const int slot : kReportSlots)
+        lines.push_back(slot == kGap ? std::string() : SlotRowOf(slot).Label + table[slot]);
 }
 
 void PrintSettingsReport(App& app) {

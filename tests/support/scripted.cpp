@@ -33,10 +33,14 @@ void Attach(Console& con, Script& script) {
         }
         s->emptyPolls = 0;
     };
-    con.Dev.Present = [s](const Console& c) {
+    con.Dev.Present = [s](const Frame& frame) {
         ++s->presents;
-        TakeFrame(c, s->lastPresented);
-        if (s->hooks.present) s->hooks.present(c);
+        s->lastPresented = frame;
+        if (s->hooks.present) s->hooks.present(*s->console);
+    };
+    con.Dev.Show = [s]() {
+        ++s->shows;
+        if (s->hooks.show) s->hooks.show();
     };
     con.Dev.Tone = [s](int frequency, int ticks) {
         s->tones.emplace_back(frequency, ticks);
