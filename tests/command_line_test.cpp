@@ -451,6 +451,23 @@ TEST_F(InTempDir, OutputThatCannotBeWrittenFails) {
     }
 }
 
+// A listing longer than the pieces the program writes it in, kept by the
+// shell and read back from standard input, gives the same file.
+TEST_F(InTempDir, BigListingLoadsBackFromStandardInput) {
+    const std::string file =
+        FileWith({{HeaderLine1, std::string(300000, '\xb0') + "x"}, {FooterLine1, std::string(200001, 'a')}});
+    for (const char* form : {"--list", "--list --json"}) {
+        SCOPED_TRACE(form);
+        WriteFile("TAVO.CNF", file);
+        const std::string command = std::string(TAVO_BINARY) + " " + form + " > backup && rm TAVO.CNF && " +
+                                    TAVO_BINARY + " --load - < backup 2> err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile("err.txt");
+        EXPECT_EQ(ReadFile("TAVO.CNF"), file);
+    }
+}
+
 struct CheckCase {
     const char* name;
     std::string file;
