@@ -597,22 +597,24 @@ TEST_F(InTempDir, DirectoryOption) {
     EXPECT_EQ(run.status, 2);
 }
 
-// The completion offers the names the program knows, and after --set not the
-// three heading characters that cannot be set alone.
+// The completion offers the names the program knows, after --get also
+// after a comma, and the options.
 TEST_F(InTempDir, CompletionNamesAreTheSettings) {
     const std::string script = std::string(TAVO_SOURCE_DIR) + "/tools/tavo-config.bash-completion";
     WriteFile("complete.sh", "source '" + script +
                                  "'\n"
-                                 "for opt in --get --set; do COMP_WORDS=(tavo-config $opt ''); COMP_CWORD=2; "
-                                 "_tavo_config; echo \"${COMPREPLY[*]}\"; done\n");
+                                 "offer() { COMP_WORDS=(tavo-config \"$@\"); COMP_CWORD=$#; _tavo_config; "
+                                 "echo \"${COMPREPLY[*]}\"; }\n"
+                                 "offer --get ''; offer --set ''; offer --get TaxRate,Sta; offer --lo; offer --j\n");
     ASSERT_EQ(std::system("bash complete.sh > offered.txt"), 0);
     std::string get;
     std::string set;
     for (int n = 1; n <= kSlots; ++n) {
         get += SettingName(n) + " ";
-        if (n < LineChar || n > RightFiller) set += SettingName(n) + "= ";
+        set += SettingName(n) + "= ";
     }
-    EXPECT_EQ(ReadFile("offered.txt"), get + "HeadingStyle\n" + set + "HeadingStyle=\n");
+    EXPECT_EQ(ReadFile("offered.txt"), get + "HeadingStyle\n" + set +
+                                           "HeadingStyle=\nTaxRate,StartingCustomerId TaxRate,StartLine\n--load\n--json\n");
 }
 
 // --set against the screen: the same text typed into the setting's field, the
