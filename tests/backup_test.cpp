@@ -247,10 +247,12 @@ TEST_F(InTempDir, LoadLeavesAFileThatCannotBeRead) {
     RunOptions({"--load", "in"}, result);
     EXPECT_EQ(result.Status, CommandFailed);
     EXPECT_NE(result.Err.find("'TAVO.CNF' cannot be read"), std::string::npos) << result.Err;
+    ASSERT_TRUE(std::filesystem::remove("TAVO.CNF"));
     result = {};
     RunOptions({"--load", "missing"}, result);
     EXPECT_EQ(result.Status, CommandFailed);
     EXPECT_NE(result.Err.find("cannot read 'missing': No such file or directory"), std::string::npos) << result.Err;
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
 }
 
 // --- JSON and several names -----------------------------------------------

@@ -41,12 +41,16 @@ enum BackupStep : int {
 // The state of one reading of a backup, fed piece by piece as it arrives,
 // so a big value is converted once, into its slot, and never held twice.
 struct BackupReader {
-    // The values given, in CP437, each exactly as given.
+    // The values given, in CP437, each exactly as given; a slot given is
+    // emptied when its name is read, so a reader may start from a table.
     SettingsTable Values;
     // The line on which each slot was given (index = slot); 0: not given.
     std::array<std::uint64_t, kSlots + 1> LineOf{};
     std::vector<BackupRefusal> Refusals;
     bool Json = false;
+    // How many bytes of input, this piece included, are known to come: a
+    // growing value is given room for them at once, not copied as it grows.
+    std::uint64_t Coming = 0;
 
     // Where the reading stands.
     BackupStep step = BackupAtStart;
