@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!outerBlanks) {
         for (const bool json : {false, true}) {
             CommandResult listed;
-            RunCommandLine(app, json ? std::vector<std::string>{"--list", "--json"} : std::vector<std::string>{"--list"},
-                           listed);
+            RunCommandLine(
+                app, json ? std::vector<std::string>{"--list", "--json"} : std::vector<std::string>{"--list"}, listed);
             Check(listed.Status == CommandDone, "the stored file does not list");
             WriteWhole("backup", listed.Out);
             std::remove(kSettingsFile.c_str());

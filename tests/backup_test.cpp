@@ -2,6 +2,8 @@
 // --load byte for byte, --load's refusals, the JSON forms of --get and
 // --check, several --get names, "--", and the heading characters set
 // together.
+#include "shell/backup.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -13,7 +15,6 @@
 #include "printing/printing.h"
 #include "settings/names.h"
 #include "settings/settings.h"
-#include "shell/backup.h"
 #include "shell/command_line.h"
 
 namespace tavo::test {
@@ -66,34 +67,51 @@ std::vector<RoundTripCase> RoundTripCases() {
     controls += '\x7f';
     std::vector<RoundTripCase> cases = {
         {"Defaults", TableWith({})},
-        {"CodePageValues",
-         TableWith({{SalesCategory1, "Caf\x82 \x9a"}, {HeaderLine1, "\xc9\xcd\xbb \xb0\xb1\xb2 \xe1\xe0 \xf8"},
-                    {FooterLine6, high}})},
+        {"CodePageValues", TableWith({{SalesCategory1, "Caf\x82 \x9a"},
+                                      {HeaderLine1, "\xc9\xcd\xbb \xb0\xb1\xb2 \xe1\xe0 \xf8"},
+                                      {FooterLine6, high}})},
         {"ControlBytesAsGlyphs", TableWith({{HeaderLine1 + 1, controls}, {FooterLine1, "a\tb"}})},
         {"HeadingCharactersOfNoStyle", TableWith({{LineChar, "*"}, {LeftFiller, "<"}, {RightFiller, ">"}})},
         {"HeadingCharactersEmptyAndLong", TableWith({{LineChar, ""}, {LeftFiller, "=="}, {RightFiller, "\xdb"}})},
-        {"EveryWidthLimit",
-         TableWith({{SalesCategory1, "ABCDEFGHIJK"}, {LaborCategory, "LABOR & PTS"}, {StartingCustomerId, "999999"},
-                    {InvoiceCopies, "9"}, {TaxRate, "0.9990"}, {StartLine, "15"}, {AddressTab, "45"},
-                    {HeaderLine1, std::string(50, 'H')}, {FooterLine6, std::string(50, '\xc4')}})},
-        {"ValuesNoScreenGives",
-         TableWith({{TaxRate, "1.5"}, {StartLine, "99"}, {AddressTab, "0"}, {TaxOnLabor, "yes"}, {InvoiceCopies, ""},
-                    {StartingCustomerId, "12a"}, {SalesCategory1 + 1, "A much longer category"},
-                    {HeaderLine1 + 2, std::string(60, 'x')}, {HeaderLine1 + 3, "two  blanks  inside"}})},
+        {"EveryWidthLimit", TableWith({{SalesCategory1, "ABCDEFGHIJK"},
+                                       {LaborCategory, "LABOR & PTS"},
+                                       {StartingCustomerId, "999999"},
+                                       {InvoiceCopies, "9"},
+                                       {TaxRate, "0.9990"},
+                                       {StartLine, "15"},
+                                       {AddressTab, "45"},
+                                       {HeaderLine1, std::string(50, 'H')},
+                                       {FooterLine6, std::string(50, '\xc4')}})},
+        {"ValuesNoScreenGives", TableWith({{TaxRate, "1.5"},
+                                           {StartLine, "99"},
+                                           {AddressTab, "0"},
+                                           {TaxOnLabor, "yes"},
+                                           {InvoiceCopies, ""},
+                                           {StartingCustomerId, "12a"},
+                                           {SalesCategory1 + 1, "A much longer category"},
+                                           {HeaderLine1 + 2, std::string(60, 'x')},
+                                           {HeaderLine1 + 3, "two  blanks  inside"}})},
         // The text form splits at the first "=", the JSON form escapes.
-        {"SignsOfBothForms", TableWith({{HeaderLine1, "a=b \"c\" \\d"}, {FooterLine1 + 1, "=x="}, {FooterLine1 + 2, "{"}})},
-        {"EmptyValues", [] {
+        {"SignsOfBothForms",
+         TableWith({{HeaderLine1, "a=b \"c\" \\d"}, {FooterLine1 + 1, "=x="}, {FooterLine1 + 2, "{"}})},
+        {"EmptyValues",
+         [] {
              SettingsTable table;
              for (int n = 1; n <= kSlots; ++n) table[n] = "";
              return table;
          }()},
         // Longer than the pieces it is read and written in, with characters
         // of three UTF-8 bytes across every boundary.
-        {"BigValue", TableWith({{HeaderLine1, std::string(200000, '\xc4') + "end"}, {FooterLine1, std::string(150001, 'a')}})},
+        {"BigValue",
+         TableWith({{HeaderLine1, std::string(200000, '\xc4') + "end"}, {FooterLine1, std::string(150001, 'a')}})},
     };
     for (const char letter : {'A', 'B', 'C', 'D', 'E', 'F'})
-        cases.push_back({letter == 'A' ? "StyleA" : letter == 'B' ? "StyleB" : letter == 'C' ? "StyleC"
-                                                : letter == 'D' ? "StyleD" : letter == 'E' ? "StyleE" : "StyleF",
+        cases.push_back({letter == 'A'   ? "StyleA"
+                         : letter == 'B' ? "StyleB"
+                         : letter == 'C' ? "StyleC"
+                         : letter == 'D' ? "StyleD"
+                         : letter == 'E' ? "StyleE"
+                                         : "StyleF",
                          StyleTable(letter)});
     return cases;
 }
@@ -157,36 +175,48 @@ INSTANTIATE_TEST_SUITE_P(
                     "TaxRate=.06\nTaxRat=.06\n",
                     {"tavo-config: 'in' line 2: not Name=value of a setting: \"TaxRat\" is no setting's name"}},
         RefusedCase{"NoEquals", "TaxRate .06\n", {"'in' line 1: not Name=value of a setting: \"TaxRate .06\""}},
-        RefusedCase{"EmptyLine", "TaxRate=.06\n\nStartLine=3\n", {"'in' line 2: not Name=value of a setting: the line is empty"}},
+        RefusedCase{"EmptyLine",
+                    "TaxRate=.06\n\nStartLine=3\n",
+                    {"'in' line 2: not Name=value of a setting: the line is empty"}},
         RefusedCase{"GivenTwice",
                     "TaxRate=.06\nStartLine=3\ntaxrate=.07\n",
                     {"'in' line 3: TaxRate is given twice (first on line 1)"}},
-        RefusedCase{"HeadingStyleIsNoLineOfTheFile", "HeadingStyle=A\n", {"line 1: not Name=value of a setting: \"HeadingStyle\""}},
-        RefusedCase{"OneHeadingCharacter",
-                    "TaxRate=.06\nLeftFiller=*\n",
-                    {"'in' line 2: LineChar, LeftFiller and RightFiller are loaded together, and only LeftFiller is given"}},
+        RefusedCase{"HeadingStyleIsNoLineOfTheFile",
+                    "HeadingStyle=A\n",
+                    {"line 1: not Name=value of a setting: \"HeadingStyle\""}},
+        RefusedCase{
+            "OneHeadingCharacter",
+            "TaxRate=.06\nLeftFiller=*\n",
+            {"'in' line 2: LineChar, LeftFiller and RightFiller are loaded together, and only LeftFiller is given"}},
         RefusedCase{"TwoHeadingCharacters",
                     "RightFiller=*\nLineChar=*\n",
                     {"'in' line 1: LineChar, LeftFiller and RightFiller are loaded together, and only LineChar and "
                      "RightFiller are given"}},
         // The glyphs of CR and LF would cut the file's lines.
-        RefusedCase{"GlyphOfALineEnd",
-                    "HeaderLine1=a\xe2\x97\x99z\nHeaderLine2=\xe2\x99\xaa\n",
-                    {"line 1: HeaderLine1: \"◙\" stands for a line end", "line 2: HeaderLine2: \"♪\" stands for a line end"}},
+        RefusedCase{
+            "GlyphOfALineEnd",
+            "HeaderLine1=a\xe2\x97\x99z\nHeaderLine2=\xe2\x99\xaa\n",
+            {"line 1: HeaderLine1: \"◙\" stands for a line end", "line 2: HeaderLine2: \"♪\" stands for a line end"}},
         RefusedCase{"RawControlCharacter",
                     "FooterLine1=a\tb\nFooterLine2=a\rb\n",
                     {"line 1: FooterLine1: a control character, which --list writes as its glyph",
                      "line 2: FooterLine2: a control character"}},
-        RefusedCase{"NoCodePageCharacter", "FooterLine1=5 \xe2\x82\xac\n", {"line 1: FooterLine1: \"€\" is no character of code page 437"}},
-        RefusedCase{"MalformedUtf8",
-                    "FooterLine1=\xc3(\nFooterLine2=\xe2\x94\nFooterLine3=\xed\xa0\x80\n",
-                    {"line 1: FooterLine1: the value is not valid UTF-8", "line 2: FooterLine2: the value is not valid UTF-8",
-                     "line 3: FooterLine3: the value is not valid UTF-8"}},
+        RefusedCase{"NoCodePageCharacter",
+                    "FooterLine1=5 \xe2\x82\xac\n",
+                    {"line 1: FooterLine1: \"€\" is no character of code page 437"}},
+        RefusedCase{
+            "MalformedUtf8",
+            "FooterLine1=\xc3(\nFooterLine2=\xe2\x94\nFooterLine3=\xed\xa0\x80\n",
+            {"line 1: FooterLine1: the value is not valid UTF-8", "line 2: FooterLine2: the value is not valid UTF-8",
+             "line 3: FooterLine3: the value is not valid UTF-8"}},
         // --list ends every line: a backup cut short is no backup.
         RefusedCase{"CutLastLine", "TaxRate=.06\nStartLine=3", {"'in' line 2: the input ends inside this line"}},
-        RefusedCase{"BlanksFirst", "\n TaxRate=.06\n", {"line 1: not Name=value of a setting: the input starts with blanks"}},
+        RefusedCase{
+            "BlanksFirst", "\n TaxRate=.06\n", {"line 1: not Name=value of a setting: the input starts with blanks"}},
         RefusedCase{"JsonEmptyObject", "{}\n", {"'in': the input holds no settings"}},
-        RefusedCase{"JsonNumber", "{\n  \"StartLine\": 3\n}\n", {"'in' line 2: not the JSON form of --list: a value in quotes"}},
+        RefusedCase{"JsonNumber",
+                    "{\n  \"StartLine\": 3\n}\n",
+                    {"'in' line 2: not the JSON form of --list: a value in quotes"}},
         RefusedCase{"JsonUnknownAndTwice",
                     "{\n  \"TaxRat\": \".06\",\n  \"StartLine\": \"3\",\n  \"startline\": \"4\"\n}\n",
                     {"line 2: \"TaxRat\" is no setting's name", "line 4: StartLine is given twice (first on line 3)"}},
@@ -194,10 +224,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\"HeaderLine1\": \"a\\nb\", \"HeaderLine2\": \"\\ud83d\\ude00\", \"HeaderLine3\": \"\\ud800x\"}",
                     {"HeaderLine1: a control character", "HeaderLine2: \"😀\" is no character of code page 437",
                      "HeaderLine3: the value is not valid UTF-16"}},
-        RefusedCase{"JsonBadEscape", "{\"HeaderLine1\": \"a\\qb\"}", {"'in' line 1: not the JSON form of --list: a \"\\\" starts no escape"}},
+        RefusedCase{"JsonBadEscape",
+                    "{\"HeaderLine1\": \"a\\qb\"}",
+                    {"'in' line 1: not the JSON form of --list: a \"\\\" starts no escape"}},
         RefusedCase{"JsonTrailingComma", "{\"TaxRate\": \".06\",}", {"a setting's name in quotes was expected"}},
         RefusedCase{"JsonCut", "{\n\"TaxRate\": \".06\"", {"'in' line 2: the input ends before the JSON object does"}},
-        RefusedCase{"JsonSomethingAfter", "{\"TaxRate\": \".06\"}\nx", {"'in' line 2: not the JSON form of --list: nothing may follow"}}),
+        RefusedCase{"JsonSomethingAfter",
+                    "{\"TaxRate\": \".06\"}\nx",
+                    {"'in' line 2: not the JSON form of --list: nothing may follow"}}),
     [](const ::testing::TestParamInfo<RefusedCase>& p) { return std::string(p.param.name); });
 
 // Reading stops after a score of refusals: a wrong file is not echoed whole.
@@ -221,8 +255,9 @@ TEST_F(InTempDir, LoadTakesValuesAsGivenAndNamesThoseNoScreenGives) {
     WriteFile("TAVO.CNF", FileWith({{FooterLine6, "Thanks"}}));
     // Names in any case, CR LF line ends and a byte-order mark, as editors
     // leave them; only the lines given change.
-    WriteFile("in", "\xef\xbb\xbftaxrate=1.5\r\nSALESCATEGORY1=Tools\r\nHeaderLine1=Caf\xc3\xa9 \xe2\x95\x90\r\n"
-                    "LineChar=*\r\nLeftFiller=<\r\nRightFiller=>\r\n");
+    WriteFile("in",
+              "\xef\xbb\xbftaxrate=1.5\r\nSALESCATEGORY1=Tools\r\nHeaderLine1=Caf\xc3\xa9 \xe2\x95\x90\r\n"
+              "LineChar=*\r\nLeftFiller=<\r\nRightFiller=>\r\n");
     CommandResult result;
     RunOptions({"--load", "in"}, result);
     EXPECT_EQ(result.Status, CommandDone) << result.Err;
@@ -327,9 +362,11 @@ TEST_F(InTempDir, HeadingCharactersSetTogether) {
     } refused[] = {{"**", "one character"}, {"", "one character"}, {"◙", "control characters"}};
     for (const auto& r : refused) {
         result = {};
-        RunOptions({"--set", std::string("LineChar=") + r.value, "--set", "LeftFiller=<", "--set", "RightFiller=>"}, result);
+        RunOptions({"--set", std::string("LineChar=") + r.value, "--set", "LeftFiller=<", "--set", "RightFiller=>"},
+                   result);
         EXPECT_EQ(result.Status, CommandFailed) << r.value;
-        EXPECT_NE(result.Err.find(std::string("cannot set LineChar to \"") + r.value + "\": " + r.err), std::string::npos)
+        EXPECT_NE(result.Err.find(std::string("cannot set LineChar to \"") + r.value + "\": " + r.err),
+                  std::string::npos)
             << result.Err;
     }
     EXPECT_EQ(SlotInFile(LineChar), "*");
@@ -348,15 +385,16 @@ TEST_F(InTempDir, CheckInJson) {
     RunOptions({"--check", "--json"}, result);
     EXPECT_EQ(result.Status, CommandFailed);
     EXPECT_EQ(result.Err, "");
-    EXPECT_EQ(result.Out,
-              "[\n"
-              "  {\"line\": 19, \"setting\": \"TaxRate\", \"words\": \"TaxRate \\\"1.5\\\": a number not above .999, up "
-              "to 6 digits and signs, no letters or blanks (nothing gives .000)\"},\n"
-              "  {\"line\": 15, \"setting\": \"HeadingStyle\", \"words\": \"LineChar \\\"-\\\", LeftFiller "
-              "\\\"\\\"\\\", RightFiller \\\"|\\\": not one of the heading styles A to F\"},\n"
-              "  {\"line\": 35, \"setting\": null, \"words\": \"40 lines instead of 34: the program reads the first "
-              "34, and its next save drops the rest\"}\n"
-              "]\n");
+    EXPECT_EQ(
+        result.Out,
+        "[\n"
+        "  {\"line\": 19, \"setting\": \"TaxRate\", \"words\": \"TaxRate \\\"1.5\\\": a number not above .999, up "
+        "to 6 digits and signs, no letters or blanks (nothing gives .000)\"},\n"
+        "  {\"line\": 15, \"setting\": \"HeadingStyle\", \"words\": \"LineChar \\\"-\\\", LeftFiller "
+        "\\\"\\\"\\\", RightFiller \\\"|\\\": not one of the heading styles A to F\"},\n"
+        "  {\"line\": 35, \"setting\": null, \"words\": \"40 lines instead of 34: the program reads the first "
+        "34, and its next save drops the rest\"}\n"
+        "]\n");
 
     WriteFile("TAVO.CNF", "");
     result = {};

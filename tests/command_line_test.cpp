@@ -157,7 +157,8 @@ std::string OtherVersion() { return "TAVO ORIGINAL 5.7\r\n" + Defaults().substr(
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLines,
     ::testing::Values(
-        CommandCase{"Help", {"--help"}, kNoFile, 0, "Usage: tavo-config [-C DIR] [OPTION] [--json]\n", true, "", kNoFile},
+        CommandCase{
+            "Help", {"--help"}, kNoFile, 0, "Usage: tavo-config [-C DIR] [OPTION] [--json]\n", true, "", kNoFile},
         CommandCase{
             "Version", {"--version"}, kNoFile, 0, "\nsettings file version: TAVO ORIGINAL 5.8\n", true, "", kNoFile},
         CommandCase{"UnknownOption",
@@ -439,14 +440,19 @@ TEST_F(InTempDir, OutputThatCannotBeWrittenFails) {
         const char* name;
         const char* redirect;
     } cases[] = {{"full disk", "> /dev/full"}, {"closed", ">&-"}};
-    for (const auto& c : cases) {
-        for (const char* option : {"--list", "--report"}) {
-            SCOPED_TRACE(std::string(c.name) + " " + option);
-            const std::string command = std::string(TAVO_BINARY) + " " + option + " " + c.redirect + " 2> err.txt";
-            const int status = std::system(command.c_str());
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 1);
-            EXPECT_NE(ReadFile("err.txt").find("tavo-config: cannot write standard output"), std::string::npos);
+    // A big value goes out in pieces while the program runs, and from where
+    // it lies: a failure there is one too.
+    for (const bool big : {false, true}) {
+        if (big) WriteFile("TAVO.CNF", FileWith({{HeaderLine1, std::string(1 << 20, 'z')}}));
+        for (const auto& c : cases) {
+            for (const char* option : {"--list", "--report", "--list --json"}) {
+                SCOPED_TRACE(std::string(c.name) + " " + option + (big ? " big" : ""));
+                const std::string command = std::string(TAVO_BINARY) + " " + option + " " + c.redirect + " 2> err.txt";
+                const int status = std::system(command.c_str());
+                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_EQ(WEXITSTATUS(status), 1);
+                EXPECT_NE(ReadFile("err.txt").find("tavo-config: cannot write standard output"), std::string::npos);
+            }
         }
     }
 }
@@ -613,8 +619,9 @@ TEST_F(InTempDir, CompletionNamesAreTheSettings) {
         get += SettingName(n) + " ";
         set += SettingName(n) + "= ";
     }
-    EXPECT_EQ(ReadFile("offered.txt"), get + "HeadingStyle\n" + set +
-                                           "HeadingStyle=\nTaxRate,StartingCustomerId TaxRate,StartLine\n--load\n--json\n");
+    EXPECT_EQ(
+        ReadFile("offered.txt"),
+        get + "HeadingStyle\n" + set + "HeadingStyle=\nTaxRate,StartingCustomerId TaxRate,StartLine\n--load\n--json\n");
 }
 
 // --set against the screen: the same text typed into the setting's field, the

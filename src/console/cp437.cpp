@@ -64,7 +64,6 @@ constexpr bool PlainAscii(std::uint8_t byte) { return byte >= 32 && byte < 127; 
 
 void Cp437ToUnicode(std::uint8_t byte, char32_t& code) { code = kGlyph[byte]; }
 
-
 void UnicodeToCp437(char32_t code, std::uint8_t& byte, bool& found) {
     found = code < kGlyphEnd && kByteOfGlyph.byte[code] >= 0;
     if (found) byte = static_cast<std::uint8_t>(kByteOfGlyph.byte[code]);

@@ -520,8 +520,7 @@ std::size_t FeedJson(BackupReader& r, const char* data, std::size_t size, std::s
 void AppendJsonCp437(std::string& out, const char* data, std::size_t size) {
     for (std::size_t at = 0; at < size;) {
         std::size_t end = at;
-        while (end < size && PlainAscii(static_cast<unsigned char>(data[end])) && data[end] != '"' &&
-               data[end] != '\\')
+        while (end < size && PlainAscii(static_cast<unsigned char>(data[end])) && data[end] != '"' && data[end] != '\\')
             ++end;
         if (end > at) {
             out.append(data + at, end - at);
@@ -620,8 +619,9 @@ void FinishBackup(BackupReader& r) {
         names += (names.empty() ? "" : " and ") + SettingName(n);
     }
     if (given > 0 && given < 3)
-        Refuse(r, first, "LineChar, LeftFiller and RightFiller are loaded together, and only " + names +
-                             (given == 1 ? " is" : " are") + " given");
+        Refuse(r, first,
+               "LineChar, LeftFiller and RightFiller are loaded together, and only " + names +
+                   (given == 1 ? " is" : " are") + " given");
     bool any = false;
     for (std::size_t n = 1; n <= kSlots; ++n) any = any || r.LineOf[n] != 0;
     if (!any && r.Refusals.empty()) Refuse(r, 0, "the input holds no settings");

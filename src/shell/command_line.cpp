@@ -460,8 +460,8 @@ void List(App& app, const Request& request, CommandResult& result) {
     ViewTable(app, result, false, view);
     if (view.Outcome == LoadedUnreadable) return;
     if (OtherVersion(view)) {
-        result.Err += std::string(kProgram) + ": '" + kSettingsFile +
-                      "' belongs to another version of TAVO: nothing is listed\n";
+        result.Err +=
+            std::string(kProgram) + ": '" + kSettingsFile + "' belongs to another version of TAVO: nothing is listed\n";
         result.Status = CommandFailed;
         return;
     }
@@ -668,9 +668,9 @@ void JudgeHeadingStyle(const SettingsTable& table, std::vector<Problem>& problem
     QuotedStart(table[LineChar], a);
     QuotedStart(table[LeftFiller], b);
     QuotedStart(table[RightFiller], c);
-    problems.push_back({LineChar + 1, RightFiller + 1, kHeadingStyle,
-                        "LineChar " + a + ", LeftFiller " + b + ", RightFiller " + c +
-                            ": not one of the heading styles A to F"});
+    problems.push_back(
+        {LineChar + 1, RightFiller + 1, kHeadingStyle,
+         "LineChar " + a + ", LeftFiller " + b + ", RightFiller " + c + ": not one of the heading styles A to F"});
 }
 
 // The text form: "TAVO.CNF line 19: TaxRate ...", one line each.
@@ -720,7 +720,8 @@ void Check(App& app, const Request& request, CommandResult& result) {
         return;
     }
     if (view.Outcome == LoadedUnreadable) {
-        problems.push_back({0, 0, "", "cannot be read: the program uses the default settings and leaves the file alone"});
+        problems.push_back(
+            {0, 0, "", "cannot be read: the program uses the default settings and leaves the file alone"});
     } else if (!view.Matches) {
         Problem problem;
         if (view.Lines == 0) {
@@ -738,8 +739,9 @@ void Check(App& app, const Request& request, CommandResult& result) {
         const std::uint64_t whole = kSlots + 1;
         if (lines < whole) {
             const int next = static_cast<int>(lines);
-            const std::string missing = lines == kSlots ? SettingName(kSlots) + " is missing"
-                                                        : SettingName(next) + " to " + SettingName(kSlots) + " are missing";
+            const std::string missing = lines == kSlots
+                                            ? SettingName(kSlots) + " is missing"
+                                            : SettingName(next) + " to " + SettingName(kSlots) + " are missing";
             problems.push_back({0, 0, "",
                                 std::to_string(lines) + (lines == 1 ? " line" : " lines") + " instead of " +
                                     std::to_string(whole) + ": " + missing});
