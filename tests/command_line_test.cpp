@@ -532,6 +532,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 13: StartingCustomerId \"\": its screen stores \"0\" instead",
                    "line 14: TaxOnLabor \"Yes\": TRUE or FALSE", "line 22: AddressTab \"0\"",
                    "line 31: FooterLine3 \"" + std::string(51, 'x') + "\": at most 50 characters"}},
+        // The program reads 34 lines; the next save drops the rest.
+        CheckCase{"ExtraLines",
+                  Defaults() + "old line\r\nanother\nthird",
+                  {"TAVO.CNF line 35: 37 lines instead of 34: the program reads the first 34, and its next save drops "
+                   "the rest"}},
         CheckCase{
             "HeadingCharactersOfNoStyle",
             FileWith({{LeftFiller, "<"}}),
