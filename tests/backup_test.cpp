@@ -281,13 +281,32 @@ TEST_F(InTempDir, LoadLeavesAFileThatCannotBeRead) {
     CommandResult result;
     RunOptions({"--load", "in"}, result);
     EXPECT_EQ(result.Status, CommandFailed);
-    EXPECT_NE(result.Err.find("'TAVO.CNF' cannot be read"), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("'TAVO.CNF' cannot be read: it is a directory\n"), std::string::npos) << result.Err;
     ASSERT_TRUE(std::filesystem::remove("TAVO.CNF"));
     result = {};
     RunOptions({"--load", "missing"}, result);
     EXPECT_EQ(result.Status, CommandFailed);
     EXPECT_NE(result.Err.find("cannot read 'missing': No such file or directory"), std::string::npos) << result.Err;
     EXPECT_FALSE(FileThere("TAVO.CNF"));
+}
+
+// A backup script learns why nothing was listed.
+TEST_F(InTempDir, ListOfAFileThatCannotBeReadSaysWhy) {
+    ASSERT_TRUE(std::filesystem::create_directory("TAVO.CNF"));
+    CommandResult result;
+    RunOptions({"--list", "--json"}, result);
+    EXPECT_EQ(result.Status, CommandFailed);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "tavo-config: 'TAVO.CNF' cannot be read: it is a directory\n");
+    ASSERT_TRUE(std::filesystem::remove("TAVO.CNF"));
+    // One byte more than the program reads; sparse, so nothing is written.
+    WriteFile("TAVO.CNF", FileWith({}));
+    std::filesystem::resize_file("TAVO.CNF", (std::uintmax_t{64} << 20) + 1);
+    result = {};
+    RunOptions({"--list"}, result);
+    EXPECT_EQ(result.Status, CommandFailed);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "tavo-config: 'TAVO.CNF' cannot be read: it is larger than the 64 MiB the program reads\n");
 }
 
 // --- JSON and several names -----------------------------------------------

@@ -548,7 +548,7 @@ TEST_F(InTempDir, CheckOfAFileThatCannotBeRead) {
     BinaryRun run;
     RunBinary({"--check"}, run);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("TAVO.CNF: cannot be read"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("TAVO.CNF: cannot be read (it is a directory): "), std::string::npos) << run.err;
 }
 
 // Files the screens neither replace nor delete are left alone here too, and
@@ -577,7 +577,8 @@ TEST_F(InTempDir, FilesThatMayNotBeReplacedOrRead) {
         RunBinary(args, run, true);
         EXPECT_EQ(run.status, 1) << args[0];
         EXPECT_EQ(run.out, "") << args[0];
-        EXPECT_NE(run.err.find("'TAVO.CNF' cannot be read"), std::string::npos) << args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("'TAVO.CNF' cannot be read: access denied\n"), std::string::npos)
+            << args[0] << ": " << run.err;
     }
     ASSERT_EQ(::chmod("TAVO.CNF", 0644), 0);
     EXPECT_EQ(ReadFile("TAVO.CNF"), file);

@@ -478,14 +478,26 @@ void CountLines(LineCounter& c, const char* data, std::size_t size) {
 }
 }  // namespace
 
+// Why an open file is not one the loader reads.
+void WhyNotRead(const FileFacts& facts, bool ok, std::string& why) {
+    if (!ok)
+        why = "its facts cannot be read";
+    else if (facts.Directory)
+        why = "it is a directory";
+    else if (!facts.Regular)
+        why = "it is not a regular file";
+    else if (facts.Size > kLargestFile)
+        why = "it is larger than the 64 MiB the program reads";
+}
+
 void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool wholeFile, SettingsFileView& view) {
     view = SettingsFileView{};
     std::int16_t status = 0;
     FileExists(kSettingsFile, status);
-    if (status == FileNotOpenable) {
-        bool present = false;
-        NamePresent(kSettingsFile, present);
-        view.Outcome = present ? LoadedUnreadable : LoadedDefaults;
+    bool present = true;
+    if (status == FileNotOpenable) NamePresent(kSettingsFile, present);
+    if (!present) {
+        view.Outcome = LoadedDefaults;
         ApplyDefaults(table);
         return;
     }
@@ -494,6 +506,7 @@ void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool 
     std::int16_t error = 0;
     OpenRead(kSettingsFile, file, error);
     if (file == kNoFile) {
+        view.Why = error == ErrAccessDenied ? "access denied" : "it cannot be opened";
         ApplyDefaults(table);
         return;
     }
@@ -502,6 +515,7 @@ void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool 
     bool closed = false;
     HandleFacts(file, facts, ok);
     if (!ok || !facts.Regular || facts.Size > kLargestFile) {
+        WhyNotRead(facts, ok, view.Why);
         CloseFile(file, closed);
         ApplyDefaults(table);
         return;
@@ -547,11 +561,14 @@ void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool 
         view.Lines = wholeFile ? counter.lines + (counter.inLine ? 1 : 0) : static_cast<std::uint64_t>(reader.line);
     } catch (const std::bad_alloc&) {
         ok = false;
+        view.Why = "it does not fit in memory";
     }
     CloseFile(file, closed);
     if (!ok) {
+        std::string why = view.Why.empty() ? std::string("a read failed") : view.Why;
         view = SettingsFileView{};
         view.Outcome = LoadedUnreadable;
+        view.Why = why;
     } else {
         view.Outcome = LoadedFromFile;
         view.Matches = matches;

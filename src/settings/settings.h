@@ -82,6 +82,8 @@ struct SettingsFileView {
     // Lines counted as the loader counts them: every line of the file when
     // the whole file was asked for, else at most 34.
     std::uint64_t Lines = 0;
+    // Why a file that is there cannot be read, in a few words.
+    std::string Why;
     static constexpr std::size_t kFirstLineShown = 60;
 };
 // Reads TAVO.CNF into the table in one pass, as the loader does, without

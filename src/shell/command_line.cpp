@@ -435,7 +435,7 @@ void PutCp437(CommandResult& result, const std::string& text, bool json) {
 void ViewTable(App& app, CommandResult& result, bool wholeFile, SettingsFileView& view) {
     ViewSettingsFile(app.Settings, app.VersionTag, wholeFile, view);
     if (view.Outcome == LoadedUnreadable) {
-        result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read\n";
+        result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read: " + view.Why + "\n";
         result.Status = CommandFailed;
     }
 }
@@ -721,7 +721,8 @@ void Check(App& app, const Request& request, CommandResult& result) {
     }
     if (view.Outcome == LoadedUnreadable) {
         problems.push_back(
-            {0, 0, "", "cannot be read: the program uses the default settings and leaves the file alone"});
+            {0, 0, "",
+             "cannot be read (" + view.Why + "): the program uses the default settings and leaves the file alone"});
     } else if (!view.Matches) {
         Problem problem;
         if (view.Lines == 0) {
