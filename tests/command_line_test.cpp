@@ -532,6 +532,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 13: StartingCustomerId \"\": its screen stores \"0\" instead",
                    "line 14: TaxOnLabor \"Yes\": TRUE or FALSE", "line 22: AddressTab \"0\"",
                    "line 31: FooterLine3 \"" + std::string(51, 'x') + "\": at most 50 characters"}},
+        // Lines end in LF, a lone CR or CR LF, and a last one without an end counts.
+        CheckCase{"MissingLinesOfEveryEnd",
+                  "TAVO ORIGINAL 5.8\nA\rB\r\nC",
+                  {"4 lines instead of 34: SalesCategory4 to FooterLine6 are missing"}},
         // The program reads 34 lines; the next save drops the rest.
         CheckCase{"ExtraLines",
                   Defaults() + "old line\r\nanother\nthird",

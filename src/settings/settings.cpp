@@ -452,6 +452,16 @@ struct LineCounter {
 };
 
 void CountLines(LineCounter& c, const char* data, std::size_t size) {
+    // The next CR and the next LF, each looked for once as the lines pass,
+    // so a file of one kind of line end is not searched again for the other.
+    std::size_t cr = 0;
+    std::size_t lf = 0;
+    auto next = [&](char end, std::size_t from, std::size_t& at) {
+        const void* found = std::memchr(data + from, end, size - from);
+        at = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
+    };
+    next('\r', 0, cr);
+    next('\n', 0, lf);
     std::size_t i = 0;
     while (i < size) {
         if (c.skipLf) {
@@ -461,19 +471,17 @@ void CountLines(LineCounter& c, const char* data, std::size_t size) {
                 continue;
             }
         }
-        // The next line end of either kind.
-        const void* cr = std::memchr(data + i, '\r', size - i);
-        const void* lf = std::memchr(data + i, '\n', size - i);
-        const char* end = static_cast<const char*>(cr);
-        if (end == nullptr || (lf != nullptr && static_cast<const char*>(lf) < end)) end = static_cast<const char*>(lf);
-        if (end == nullptr) {
+        if (cr < i) next('\r', i, cr);
+        if (lf < i) next('\n', i, lf);
+        const std::size_t end = cr < lf ? cr : lf;
+        if (end == size) {
             c.inLine = true;
             return;
         }
         ++c.lines;
         c.inLine = false;
-        c.skipLf = *end == '\r';
-        i = static_cast<std::size_t>(end - data) + 1;
+        c.skipLf = data[end] == '\r';
+        i = end + 1;
     }
 }
 }  // namespace
