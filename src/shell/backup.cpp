@@ -444,6 +444,9 @@ void EndJsonString(BackupReader& r) {
 
 // The JSON form: what follows from data[i] on.
 std::size_t FeedJson(BackupReader& r, const char* data, std::size_t size, std::size_t i) {
+    JsonRunFinder runs;
+    runs.data = data;
+    runs.size = size;
     while (i < size && r.step != BackupStopped) {
         const auto byte = static_cast<unsigned char>(data[i]);
         if (byte == '\n') ++r.line;
@@ -456,12 +459,8 @@ std::size_t FeedJson(BackupReader& r, const char* data, std::size_t size, std::s
             // A run of plain characters of a value, its own CP437.
             if (r.step == BackupJsonValue && r.escape == 0 && r.pendingNeed == 0 && r.highSurrogate == 0 &&
                 PlainAscii(byte) && byte != '\\' && byte != '"') {
-                std::size_t run = PlainAsciiRun(data + i, size - i);
-                const void* quote = std::memchr(data + i, '"', run);
-                const void* slash = std::memchr(data + i, '\\', run);
-                if (quote != nullptr) run = static_cast<std::size_t>(static_cast<const char*>(quote) - (data + i));
-                if (slash != nullptr && static_cast<const char*>(slash) - (data + i) < static_cast<std::ptrdiff_t>(run))
-                    run = static_cast<std::size_t>(static_cast<const char*>(slash) - (data + i));
+                std::size_t run = 0;
+                JsonRunAt(runs, i, run);
                 TakeAscii(r, data + i, run);
                 i += run;
                 continue;
@@ -517,14 +516,31 @@ std::size_t FeedJson(BackupReader& r, const char* data, std::size_t size, std::s
 
 }  // namespace
 
+void JsonRunAt(JsonRunFinder& f, std::size_t at, std::size_t& run) {
+    auto next = [&f, at](char c, std::size_t& found) {
+        const void* p = std::memchr(f.data + at, c, f.size - at);
+        found = p ? static_cast<std::size_t>(static_cast<const char*>(p) - f.data) : f.size;
+    };
+    if (!f.started || f.plainEnd <= at) f.plainEnd = at + PlainAsciiRun(f.data + at, f.size - at);
+    if (!f.started || f.quote < at) next('"', f.quote);
+    if (!f.started || f.slash < at) next('\\', f.slash);
+    f.started = true;
+    std::size_t end = f.plainEnd;
+    if (f.quote < end) end = f.quote;
+    if (f.slash < end) end = f.slash;
+    run = end - at;
+}
+
 void AppendJsonCp437(std::string& out, const char* data, std::size_t size) {
+    JsonRunFinder runs;
+    runs.data = data;
+    runs.size = size;
     for (std::size_t at = 0; at < size;) {
-        std::size_t end = at;
-        while (end < size && PlainAscii(static_cast<unsigned char>(data[end])) && data[end] != '"' && data[end] != '\\')
-            ++end;
-        if (end > at) {
-            out.append(data + at, end - at);
-            at = end;
+        std::size_t run = 0;
+        JsonRunAt(runs, at, run);
+        if (run > 0) {
+            out.append(data + at, run);
+            at += run;
             continue;
         }
         char32_t code = 0;

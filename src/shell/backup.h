@@ -19,6 +19,21 @@ void AppendJsonCp437(std::string& out, const char* data, std::size_t size);
 // A UTF-8 text as a JSON string, quotes included, appended to out.
 void AppendJsonString(std::string& out, const std::string& utf8);
 
+// The runs of a text that a JSON string holds as they are: printable ASCII
+// but the quote and the backslash. Each kind of byte that ends a run is
+// looked for once as the text passes, so a text full of them costs no more
+// than one without.
+struct JsonRunFinder {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    bool started = false;
+    std::size_t plainEnd = 0;  // data[at, plainEnd) is printable ASCII
+    std::size_t quote = 0;     // the next quote, or size
+    std::size_t slash = 0;     // the next backslash, or size
+};
+// The length of the run that starts at data[at]; at never goes back.
+void JsonRunAt(JsonRunFinder& finder, std::size_t at, std::size_t& run);
+
 // One line the reader refuses; line 0 where the fault belongs to no line.
 struct BackupRefusal {
     std::uint64_t Line = 0;

@@ -398,18 +398,16 @@ void PutDirect(CommandResult& result, const char* data, std::size_t size) {
 void PutCp437(CommandResult& result, const std::string& text, bool json) {
     const char* data = text.data();
     const std::size_t size = text.size();
+    // A JSON string escapes its quote and its backslash as well.
+    JsonRunFinder runs;
+    runs.data = data;
+    runs.size = size;
     for (std::size_t at = 0; at < size;) {
-        std::size_t run = PlainAsciiRun(data + at, size - at);
-        if (json && run > 0) {
-            // A JSON string escapes its quote and its backslash.
-            const void* quote = std::memchr(data + at, '"', run);
-            const void* slash = std::memchr(data + at, '\\', run);
-            if (quote != nullptr) run = static_cast<std::size_t>(static_cast<const char*>(quote) - (data + at));
-            if (slash != nullptr) {
-                const auto before = static_cast<std::size_t>(static_cast<const char*>(slash) - (data + at));
-                if (before < run) run = before;
-            }
-        }
+        std::size_t run = 0;
+        if (json)
+            JsonRunAt(runs, at, run);
+        else
+            run = PlainAsciiRun(data + at, size - at);
         if (run >= kOutPiece)
             PutDirect(result, data + at, run);
         else
