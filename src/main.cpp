@@ -18,13 +18,20 @@ int main(int argc, char** argv) {
     // in them touches neither the terminal's modes nor a file.
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     tavo::CommandResult result;
+    int outError = 0;
+    // Output goes out as it is made: a listing of a big value is never held
+    // whole beside the table.
+    result.Emit = [&outError](const char* data, std::size_t size, bool& ok) {
+        tavo::WriteWhole(STDOUT_FILENO, data, size, ok);
+        if (!ok) outError = errno;
+    };
     tavo::RunCommandLine(app, args, result);
-    bool written = false;
-    tavo::WriteWhole(STDOUT_FILENO, result.Out, written);
+    bool written = !result.OutFailed;
+    if (written) result.Emit(result.Out.data(), result.Out.size(), written);
     // A script that keeps --list or --report must not take a cut one for a
     // whole one: a full disk or a closed output is a failure.
     if (!written) {
-        result.Err += "tavo-config: cannot write standard output: " + std::string(std::strerror(errno)) + "\n";
+        result.Err += "tavo-config: cannot write standard output: " + std::string(std::strerror(outError)) + "\n";
         if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
     }
     tavo::WriteWhole(STDERR_FILENO, result.Err, written);

@@ -718,4 +718,146 @@ void SaveSettings(const SettingsTable& table, const std::string& versionTag, boo
     SaveSettings(table, versionTag, saved, reason);
 }
 
+namespace {
+// The lines of a file counted as the loader ends them (CR LF, LF or a lone
+// CR; a last line without an end counts), piece by piece.
+struct LineCounter {
+    std::uint64_t lines = 0;
+    bool inLine = false;
+    bool skipLf = false;
+};
+
+void CountLines(LineCounter& c, const char* data, std::size_t size) {
+    // The next CR and the next LF, each looked for once as the lines pass,
+    // so a file of one kind of line end is not searched again for the other.
+    std::size_t cr = 0;
+    std::size_t lf = 0;
+    auto next = [&](char end, std::size_t from, std::size_t& at) {
+        const void* found = std::memchr(data + from, end, size - from);
+        at = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
+    };
+    next('\r', 0, cr);
+    next('\n', 0, lf);
+    std::size_t i = 0;
+    while (i < size) {
+        if (c.skipLf) {
+            c.skipLf = false;
+            if (data[i] == '\n') {
+                ++i;
+                continue;
+            }
+        }
+        if (cr < i) next('\r', i, cr);
+        if (lf < i) next('\n', i, lf);
+        const std::size_t end = cr < lf ? cr : lf;
+        if (end == size) {
+            c.inLine = true;
+            return;
+        }
+        ++c.lines;
+        c.inLine = false;
+        c.skipLf = data[end] == '\r';
+        i = end + 1;
+    }
+}
+}  // namespace
+
+// Why an open file is not one the loader reads.
+void WhyNotRead(const FileFacts& facts, bool ok, std::string& why) {
+    if (!ok)
+        why = "its facts cannot be read";
+    else if (facts.Directory)
+        why = "it is a directory";
+    else if (!facts.Regular)
+        why = "it is not a regular file";
+    else if (facts.Size > kLargestFile)
+        why = "it is larger than the 64 MiB the program reads";
+}
+
+void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool wholeFile, SettingsFileView& view) {
+    view = SettingsFileView{};
+    std::int16_t status = 0;
+    FileExists(kSettingsFile, status);
+    bool present = true;
+    if (status == FileNotOpenable) NamePresent(kSettingsFile, present);
+    if (!present) {
+        view.Outcome = LoadedDefaults;
+        ApplyDefaults(table);
+        return;
+    }
+    view.Outcome = LoadedUnreadable;
+    FileHandle file = kNoFile;
+    std::int16_t error = 0;
+    OpenRead(kSettingsFile, file, error);
+    if (file == kNoFile) {
+        view.Why = error == ErrAccessDenied ? "access denied" : "it cannot be opened";
+        ApplyDefaults(table);
+        return;
+    }
+    FileFacts facts;
+    bool ok = false;
+    bool closed = false;
+    HandleFacts(file, facts, ok);
+    if (!ok || !facts.Regular || facts.Size > kLargestFile) {
+        WhyNotRead(facts, ok, view.Why);
+        CloseFile(file, closed);
+        ApplyDefaults(table);
+        return;
+    }
+    for (int n = 1; n <= kSlots; ++n) AssignFresh(table[n], std::string());
+    bool matches = false;
+    try {
+        LineReader reader{table, versionTag, {}};
+        LineCounter counter;
+        bool firstLineEnded = false;
+        std::string piece(static_cast<std::size_t>(facts.Size < kPiece ? facts.Size + 1 : kPiece), '\0');
+        std::uint64_t total = 0;
+        while (!reader.done || wholeFile) {
+            std::size_t got = 0;
+            ReadSome(file, piece.data(), piece.size(), got, ok);
+            if (!ok || got == 0) break;
+            total += got;
+            if (total > kLargestFile) {
+                ok = false;  // it grew past the limit while being read
+                break;
+            }
+            if (!firstLineEnded) {
+                // One byte more than is shown tells whether it goes on.
+                const std::size_t room = SettingsFileView::kFirstLineShown + 1 - view.FirstLine.size();
+                const std::size_t limit = got < room ? got : room;
+                std::size_t end = 0;
+                while (end < limit && piece[end] != '\r' && piece[end] != '\n') ++end;
+                view.FirstLine.append(piece, 0, end);
+                if (end < limit) {
+                    firstLineEnded = true;
+                } else if (view.FirstLine.size() > SettingsFileView::kFirstLineShown) {
+                    view.FirstLine.resize(SettingsFileView::kFirstLineShown);
+                    view.FirstLineLonger = true;
+                    firstLineEnded = true;
+                }
+            }
+            const std::uint64_t left = facts.Size > total ? facts.Size - total : 0;
+            if (!reader.done) FeedLines(reader, piece.data(), got, left);
+            if (wholeFile) CountLines(counter, piece.data(), got);
+        }
+        if (ok) FinishLines(reader);
+        matches = reader.matches;
+        view.Lines = wholeFile ? counter.lines + (counter.inLine ? 1 : 0) : static_cast<std::uint64_t>(reader.line);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        view.Why = "it does not fit in memory";
+    }
+    CloseFile(file, closed);
+    if (!ok) {
+        std::string why = view.Why.empty() ? std::string("a read failed") : view.Why;
+        view = SettingsFileView{};
+        view.Outcome = LoadedUnreadable;
+        view.Why = why;
+    } else {
+        view.Outcome = LoadedFromFile;
+        view.Matches = matches;
+    }
+    if (!view.Matches) ApplyDefaults(table);
+}
+
 }  // namespace tavo

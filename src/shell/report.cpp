@@ -36,11 +36,18 @@ constexpr bool EachSlotOnce() {
 static_assert(EachSlotOnce(), "each setting has one line in the report");
 }  // namespace
 
-void SettingsReportLines(const SettingsTable& table, std::vector<std::string>& lines) {
-    lines.clear();
-    for (const char* line : kReportTop) lines.push_back(line);
+void SettingsReportLayout(std::vector<std::pair<std::string, int>>& layout) {
+    layout.clear();
+    for (const char* line : kReportTop) layout.emplace_back(line, 0);
     for (const int slot : kReportSlots)
-        lines.push_back(slot == kGap ? std::string() : SlotRowOf(slot).Label + table[slot]);
+        layout.emplace_back(slot == kGap ? std::string() : SlotRowOf(slot).Label, slot == kGap ? 0 : slot);
+}
+
+void SettingsReportLines(const SettingsTable& table, std::vector<std::string>& lines) {
+    std::vector<std::pair<std::string, int>> layout;
+    SettingsReportLayout(layout);
+    lines.clear();
+    for (const auto& [label, slot] : layout) lines.push_back(slot == 0 ? label : label + table[slot]);
 }
 
 void PrintSettingsReport(App& app) {
