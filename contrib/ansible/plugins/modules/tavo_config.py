@@ -82,8 +82,9 @@ options:
     description:
       - Before a change, keep a copy of the settings as they were, in the form
         C(tavo-config --list) prints them (one C(Name=value) line each), beside
-        C(TAVO.CNF) in a file named C(TAVO.CNF.)I(date)C(@)I(time)C(.list).
-        C(tavo-config --load) restores it.
+        C(TAVO.CNF) in a file named after the time of the change, such as
+        C(TAVO.CNF.2026-12-25@10:34:34.list). C(tavo-config --load) restores
+        it.
       - Nothing is kept when there is no C(TAVO.CNF) yet, nor in check mode.
     type: bool
     default: false
@@ -165,6 +166,7 @@ import time
 from ansible.module_utils.basic import AnsibleModule
 from ansible.module_utils.common.text.converters import to_native, to_text
 from ansible.module_utils.six import integer_types, string_types
+from ansible.module_utils.six.moves import shlex_quote
 
 SETTINGS_FILE = "TAVO.CNF"
 # Settings whose YAML truth values and whole numbers cannot be mistaken.
@@ -194,13 +196,15 @@ def given_texts(module, settings):
     return texts
 
 
-def run(module, args, encoding="utf-8"):
+def run(module, args, encoding="utf-8", shown=None):
+    """Runs the program; a failure fails the task with the program's first
+    line, and names the command as shown (the shop's, for a scratch run)."""
     rc, out, err = module.run_command(args, encoding=encoding)
     if rc != 0:
         err_text = to_text(err, errors="surrogate_or_replace")
         lines = [line for line in err_text.splitlines() if line.strip()]
         msg = lines[0] if lines else "%s exited with status %d" % (args[0], rc)
-        module.fail_json(msg=msg, rc=rc, stderr=err_text, cmd=" ".join(args))
+        module.fail_json(msg=msg, rc=rc, stderr=err_text, cmd=" ".join(shlex_quote(a) for a in shown or args))
     return out
 
 
@@ -245,7 +249,7 @@ def stored_values(module, exe, directory, texts):
         source = os.path.join(directory, SETTINGS_FILE)
         if os.path.exists(source):
             shutil.copyfile(source, os.path.join(scratch, SETTINGS_FILE))
-        run(module, set_args(exe, scratch, texts))
+        run(module, set_args(exe, scratch, texts), shown=set_args(exe, directory, texts))
         return read_settings(module, exe, scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
