@@ -248,7 +248,10 @@ def stored_values(module, exe, directory, texts):
     try:
         source = os.path.join(directory, SETTINGS_FILE)
         if os.path.exists(source):
-            shutil.copyfile(source, os.path.join(scratch, SETTINGS_FILE))
+            try:
+                shutil.copyfile(source, os.path.join(scratch, SETTINGS_FILE))
+            except (IOError, OSError) as e:
+                module.fail_json(msg="cannot read %s: %s" % (source, to_native(e)))
         run(module, set_args(exe, scratch, texts), shown=set_args(exe, directory, texts))
         return read_settings(module, exe, scratch)
     finally:
