@@ -33,13 +33,20 @@ int main(int argc, char** argv) {
     // in them touches neither the terminal's modes nor a file.
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     tavo::CommandResult result;
+    int outError = 0;
+    // Output goes out as it is made: a listing of a big value is never held
+    // whole beside the table.
+    result.Emit = [&outError](const std::string& bytes, bool& ok) {
+        WriteAll(STDOUT_FILENO, bytes, ok);
+        if (!ok) outError = errno;
+    };
     tavo::RunCommandLine(app, args, result);
-    bool written = false;
-    WriteAll(STDOUT_FILENO, result.Out, written);
+    bool written = !result.OutFailed;
+    if (written) result.Emit(result.Out, written);
     // A script that keeps --list or --report must not take a cut one for a
     // whole one: a full disk or a closed output is a failure.
     if (!written) {
-        result.Err += "tavo-config: cannot write standard output: " + std::string(std::strerror(errno)) + "\n";
+        result.Err += "tavo-config: cannot write standard output: " + std::string(std::strerror(outError)) + "\n";
         if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
     }
     WriteAll(STDERR_FILENO, result.Err, written);

@@ -63,14 +63,21 @@ int main() {
     std::vector<std::string> args;
     Arguments(args);
     tavo::CommandResult result;
+    DWORD outError = 0;
+    // Output goes out as it is made: a listing of a big value is never held
+    // whole beside the table.
+    result.Emit = [&outError](const std::string& bytes, bool& ok) {
+        WriteAll(STD_OUTPUT_HANDLE, bytes, ok);
+        if (!ok) outError = GetLastError();
+    };
     tavo::RunCommandLine(app, args, result);
-    bool written = false;
-    WriteAll(STD_OUTPUT_HANDLE, result.Out, written);
+    bool written = !result.OutFailed;
+    if (written) result.Emit(result.Out, written);
     // A script that keeps --list or --report must not take a cut one for a
     // whole one: a full disk or a closed output is a failure.
     if (!written) {
         std::string reason;
-        tavo::SystemReason(GetLastError(), reason);
+        tavo::SystemReason(outError, reason);
         result.Err += "tavo-config: cannot write standard output: " + reason + "\n";
         if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
     }

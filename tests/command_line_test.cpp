@@ -157,7 +157,7 @@ std::string OtherVersion() { return "TAVO ORIGINAL 5.7\r\n" + Defaults().substr(
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLines,
     ::testing::Values(
-        CommandCase{"Help", {"--help"}, kNoFile, 0, "Usage: tavo-config [-C DIR] [OPTION]\n", true, "", kNoFile},
+        CommandCase{"Help", {"--help"}, kNoFile, 0, "Usage: tavo-config [-C DIR] [OPTION] [--json]\n", true, "", kNoFile},
         CommandCase{
             "Version", {"--version"}, kNoFile, 0, "\nsettings file version: TAVO ORIGINAL 5.8\n", true, "", kNoFile},
         CommandCase{"UnknownOption",
@@ -208,13 +208,22 @@ INSTANTIATE_TEST_SUITE_P(
                     kSameFile},
         // Reading creates no file, and a stale one is not deleted by a read.
         CommandCase{"ListWithoutAFile", {"--list"}, kNoFile, 0, ListOfDefaults(), false, "", kNoFile},
+        // A backup of another version's file would hold the defaults.
         CommandCase{"ListOfAnotherVersion",
                     {"--list"},
                     OtherVersion(),
-                    0,
-                    ListOfDefaults(),
+                    1,
+                    "",
                     false,
-                    "belongs to another version",
+                    "'TAVO.CNF' belongs to another version of TAVO: nothing is listed\n",
+                    kSameFile},
+        CommandCase{"JsonListOfAnotherVersion",
+                    {"--list", "--json"},
+                    OtherVersion(),
+                    1,
+                    "",
+                    false,
+                    "nothing is listed",
                     kSameFile},
         CommandCase{"ListTrimsAsTheLoadDoes",
                     {"--list"},

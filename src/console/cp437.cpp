@@ -37,25 +37,33 @@ constexpr char kAscii[] =
     "CueaaaaceeeiiiAAEeEooouuyOUcLYPfaiounNao?--11!<>.:#|+||+++|+++++"
     "++++-+||+++++=+++++++++++++#####asGpSsutFOOd8fen%+><()/~o..vn2# ";
 static_assert(sizeof(kAscii) == 257);
+
+// Every glyph lies below U+2670: one look-up finds a character's byte, so a
+// long text of box lines or accented letters costs no search per character.
+constexpr char32_t kGlyphEnd = 0x2670;
+struct ByteOfGlyph {
+    std::int16_t byte[kGlyphEnd];  // -1: no CP437 byte
+};
+constexpr ByteOfGlyph MakeByteOfGlyph() {
+    ByteOfGlyph table{};
+    for (char32_t c = 0; c < kGlyphEnd; ++c) table.byte[c] = -1;
+    // Lowest byte first wins, as a search of kGlyph would find it.
+    for (int b = 255; b >= 0; --b) table.byte[kGlyph[b]] = static_cast<std::int16_t>(b);
+    for (int b = 32; b < 127; ++b) table.byte[b] = static_cast<std::int16_t>(b);
+    return table;
+}
+constexpr ByteOfGlyph kByteOfGlyph = MakeByteOfGlyph();
+
+// A byte that stands for itself in UTF-8: printable ASCII.
+constexpr bool PlainAscii(std::uint8_t byte) { return byte >= 32 && byte < 127; }
 }  // namespace
 
 void Cp437ToUnicode(std::uint8_t byte, char32_t& code) { code = kGlyph[byte]; }
 
+
 void UnicodeToCp437(char32_t code, std::uint8_t& byte, bool& found) {
-    found = false;
-    // 32..126 are themselves; everything else is a short search of the table.
-    if (code >= 32 && code < 127) {
-        byte = static_cast<std::uint8_t>(code);
-        found = true;
-        return;
-    }
-    for (int b = 0; b < 256; ++b) {
-        if (kGlyph[b] == code) {
-            byte = static_cast<std::uint8_t>(b);
-            found = true;
-            return;
-        }
-    }
+    found = code < kGlyphEnd && kByteOfGlyph.byte[code] >= 0;
+    if (found) byte = static_cast<std::uint8_t>(kByteOfGlyph.byte[code]);
 }
 
 void Cp437ToAscii(std::uint8_t byte, char& ascii) { ascii = kAscii[byte]; }
@@ -120,10 +128,20 @@ void DecodeUtf8(const std::string& bytes, std::size_t at, char32_t& code, std::s
 void Cp437TextToUtf8(const std::string& text, std::string& utf8) {
     utf8.clear();
     utf8.reserve(text.size());
-    for (const char c : text) {
+    const std::size_t size = text.size();
+    for (std::size_t at = 0; at < size;) {
+        // Most values are plain ASCII: such a run goes over whole.
+        std::size_t end = at;
+        while (end < size && PlainAscii(static_cast<std::uint8_t>(text[end]))) ++end;
+        if (end > at) {
+            utf8.append(text, at, end - at);
+            at = end;
+            continue;
+        }
         char32_t code = 0;
-        Cp437ToUnicode(static_cast<std::uint8_t>(c), code);
+        Cp437ToUnicode(static_cast<std::uint8_t>(text[at]), code);
         AppendUtf8(utf8, code);
+        ++at;
     }
 }
 

@@ -442,4 +442,122 @@ void SaveSettings(const SettingsTable& table, const std::string& versionTag, boo
     saved = true;
 }
 
+namespace {
+// The lines of a file counted as the loader ends them (CR LF, LF or a lone
+// CR; a last line without an end counts), piece by piece.
+struct LineCounter {
+    std::uint64_t lines = 0;
+    bool inLine = false;
+    bool skipLf = false;
+};
+
+void CountLines(LineCounter& c, const char* data, std::size_t size) {
+    std::size_t i = 0;
+    while (i < size) {
+        if (c.skipLf) {
+            c.skipLf = false;
+            if (data[i] == '\n') {
+                ++i;
+                continue;
+            }
+        }
+        // The next line end of either kind.
+        const void* cr = std::memchr(data + i, '\r', size - i);
+        const void* lf = std::memchr(data + i, '\n', size - i);
+        const char* end = static_cast<const char*>(cr);
+        if (end == nullptr || (lf != nullptr && static_cast<const char*>(lf) < end))
+            end = static_cast<const char*>(lf);
+        if (end == nullptr) {
+            c.inLine = true;
+            return;
+        }
+        ++c.lines;
+        c.inLine = false;
+        c.skipLf = *end == '\r';
+        i = static_cast<std::size_t>(end - data) + 1;
+    }
+}
+}  // namespace
+
+void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool wholeFile, SettingsFileView& view) {
+    view = SettingsFileView{};
+    std::int16_t status = 0;
+    FileExists(kSettingsFile, status);
+    if (status == FileNotOpenable) {
+        bool present = false;
+        NamePresent(kSettingsFile, present);
+        view.Outcome = present ? LoadedUnreadable : LoadedDefaults;
+        ApplyDefaults(table);
+        return;
+    }
+    view.Outcome = LoadedUnreadable;
+    FileHandle file = kNoFile;
+    std::int16_t error = 0;
+    OpenRead(kSettingsFile, file, error);
+    if (file == kNoFile) {
+        ApplyDefaults(table);
+        return;
+    }
+    FileFacts facts;
+    bool ok = false;
+    bool closed = false;
+    HandleFacts(file, facts, ok);
+    if (!ok || !facts.Regular || facts.Size > kLargestFile) {
+        CloseFile(file, closed);
+        ApplyDefaults(table);
+        return;
+    }
+    for (int n = 1; n <= kSlots; ++n) ReleaseSlot(table[n], std::string());
+    bool matches = false;
+    try {
+        LineReader reader{table, versionTag, {}};
+        LineCounter counter;
+        bool firstLineEnded = false;
+        std::string piece(static_cast<std::size_t>(facts.Size < kPiece ? facts.Size + 1 : kPiece), '\0');
+        std::uint64_t total = 0;
+        while (!reader.done || wholeFile) {
+            std::size_t got = 0;
+            ReadSome(file, piece.data(), piece.size(), got, ok);
+            if (!ok || got == 0) break;
+            total += got;
+            if (total > kLargestFile) {
+                ok = false;  // it grew past the limit while being read
+                break;
+            }
+            if (!firstLineEnded) {
+                // One byte more than is shown tells whether it goes on.
+                const std::size_t room = SettingsFileView::kFirstLineShown + 1 - view.FirstLine.size();
+                const std::size_t limit = got < room ? got : room;
+                std::size_t end = 0;
+                while (end < limit && piece[end] != '\r' && piece[end] != '\n') ++end;
+                view.FirstLine.append(piece, 0, end);
+                if (end < limit) {
+                    firstLineEnded = true;
+                } else if (view.FirstLine.size() > SettingsFileView::kFirstLineShown) {
+                    view.FirstLine.resize(SettingsFileView::kFirstLineShown);
+                    view.FirstLineLonger = true;
+                    firstLineEnded = true;
+                }
+            }
+            const std::uint64_t left = facts.Size > total ? facts.Size - total : 0;
+            if (!reader.done) FeedLines(reader, piece.data(), got, left);
+            if (wholeFile) CountLines(counter, piece.data(), got);
+        }
+        if (ok) FinishLines(reader);
+        matches = reader.matches;
+        view.Lines = wholeFile ? counter.lines + (counter.inLine ? 1 : 0) : static_cast<std::uint64_t>(reader.line);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    CloseFile(file, closed);
+    if (!ok) {
+        view = SettingsFileView{};
+        view.Outcome = LoadedUnreadable;
+    } else {
+        view.Outcome = LoadedFromFile;
+        view.Matches = matches;
+    }
+    if (!view.Matches) ApplyDefaults(table);
+}
+
 }  // namespace tavo

@@ -69,6 +69,27 @@ void ReadSettingsBytes(std::string& bytes, LoadOutcome& outcome);
 // without one counts.
 void CountSettingsLines(const std::string& bytes, int& lines);
 
+// What a look at TAVO.CNF found; the file is left as it is.
+struct SettingsFileView {
+    // LoadedDefaults when there is no file.
+    LoadOutcome Outcome = LoadedDefaults;
+    // The first line is the version tag: the table holds the file's values.
+    bool Matches = false;
+    // The first line's first bytes, at most kFirstLineShown of them, and
+    // whether it goes on beyond them.
+    std::string FirstLine;
+    bool FirstLineLonger = false;
+    // Lines counted as the loader counts them: every line of the file when
+    // the whole file was asked for, else at most 34.
+    std::uint64_t Lines = 0;
+    static constexpr std::size_t kFirstLineShown = 60;
+};
+// Reads TAVO.CNF into the table in one pass, as the loader does, without
+// deleting anything: the file's values when its version matches, else the
+// defaults. The reading stops after line 34 unless wholeFile asks to count
+// every line, which it does without keeping them.
+void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool wholeFile, SettingsFileView& view);
+
 // Loading from bytes already in memory (the file's whole content).
 void ParseSettings(const std::string& bytes, SettingsTable& table, const std::string& versionTag, bool& versionMatches);
 // The file's bytes for a table.

@@ -3,7 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "console/cp437.h"
 #include "console/field.h"
@@ -13,6 +18,7 @@
 #include "settings/names.h"
 #include "settings/settings.h"
 #include "settings/text.h"
+#include "shell/backup.h"
 #include "shell/shell.h"
 
 #ifndef TAVO_VERSION
@@ -28,19 +34,27 @@ const char* const kProgram = "tavo-config";
 const std::string kHeadingStyle = "HeadingStyle";
 
 const char* const kUsage =
-    "Usage: tavo-config [-C DIR] [OPTION]\n"
+    "Usage: tavo-config [-C DIR] [OPTION] [--json]\n"
     "Edits TAVO.CNF, the settings of the TAVO invoicing program: full-screen\n"
     "without an OPTION (leaving starts TAVO.EXE), or from scripts with one.\n"
     "\n"
     "  -C DIR, --directory=DIR  work in DIR instead of the current directory\n"
     "  --list                   print every setting as Name=value, in file order\n"
-    "  --get NAME               print the value of the setting NAME\n"
+    "  --get NAME[,NAME...]     print the value of each setting NAME, one a line;\n"
+    "                           repeatable\n"
     "  --set NAME=VALUE         store VALUE as if typed into the setting's screen;\n"
     "                           repeatable, and saved all together or not at all;\n"
-    "                           HeadingStyle=A to F sets the heading characters\n"
+    "                           HeadingStyle=A to F sets the heading characters,\n"
+    "                           as do LineChar, LeftFiller and RightFiller together\n"
+    "  --load FILE              store the settings of FILE (- for standard input),\n"
+    "                           as --list or --list --json prints them, as given;\n"
+    "                           all in one save, or nothing if a line is refused\n"
     "  --reset                  delete TAVO.CNF, so that the defaults apply\n"
     "  --report                 print the settings report on standard output\n"
     "  --check                  list the problems of TAVO.CNF on standard error\n"
+    "  --json                   with --list, --get or --check: print JSON (UTF-8)\n"
+    "                           on standard output instead\n"
+    "  --                       ends the options\n"
     "  --help                   print this help\n"
     "  --version                print the version of the program and of TAVO.CNF\n"
     "\n"
@@ -48,7 +62,7 @@ const char* const kUsage =
     "Exit status: 0 done; 1 a value refused, a problem found, or a file that\n"
     "cannot be read or written; 2 arguments not understood (nothing touched).\n";
 
-enum Mode { NoMode, ListMode, GetMode, SetMode, ResetMode, ReportMode, CheckMode };
+enum Mode { NoMode, ListMode, GetMode, SetMode, ResetMode, ReportMode, CheckMode, LoadMode };
 
 struct Assignment {
     std::string name;   // as given
@@ -62,8 +76,10 @@ struct Request {
     bool directoryGiven = false;
     std::string directory;
     Mode mode = NoMode;
-    int getSlot = 0;  // 0 for the heading style
+    std::vector<int> getSlots;  // in the order given; 0 for the heading style
     std::vector<Assignment> sets;
+    bool json = false;
+    std::string loadFrom;  // "-" for standard input
 };
 
 // How the command line takes a value for a slot.
@@ -175,21 +191,75 @@ void OptionValue(const std::vector<std::string>& args, std::size_t& i, const std
 }
 
 void TakeMode(Request& request, Mode mode, const std::string& arg, CommandResult& result) {
-    if (request.mode != NoMode && !(request.mode == SetMode && mode == SetMode)) {
+    const bool repeatable = mode == SetMode || mode == GetMode;
+    if (request.mode != NoMode && !(request.mode == mode && repeatable)) {
         UsageError(result, "'" + arg +
-                               "' cannot be combined with another of --list, --get, --set, --reset, "
+                               "' cannot be combined with another of --list, --get, --set, --load, --reset, "
                                "--report and --check");
         return;
     }
     request.mode = mode;
 }
 
+// The names of one --get: one, or several with commas between them.
+void GetNames(const std::string& names, Request& request, CommandResult& result) {
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = names.find(',', from);
+        const std::string name = names.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        int slot = 0;
+        bool found = false;
+        FindName(name, slot, found);
+        if (!found) {
+            UnknownName(result, name);
+            return;
+        }
+        request.getSlots.push_back(slot);
+        if (comma == std::string::npos) return;
+        from = comma + 1;
+    }
+}
+
+bool IsHeadingCharacter(int slot) { return slot >= LineChar && slot <= RightFiller; }
+
+// LineChar, LeftFiller and RightFiller are set all three in one call or not
+// at all: one alone would make a style of no screen's choosing by accident.
+void HeadingCharactersTogether(const Request& request, CommandResult& result) {
+    bool given[3] = {false, false, false};
+    for (const Assignment& set : request.sets)
+        if (IsHeadingCharacter(set.slot)) given[set.slot - LineChar] = true;
+    const int count = given[0] + given[1] + given[2];
+    if (count == 0 || count == 3) return;
+    int alone = LineChar;
+    while (!given[alone - LineChar]) ++alone;
+    result.Err += std::string(kProgram) + ": " + SettingName(alone) +
+                  " cannot be set alone: the three heading characters are set together, with HeadingStyle=A to F "
+                  "or with LineChar, LeftFiller and RightFiller in one call\n";
+    result.Status = CommandUsage;
+}
+
 void Parse(const std::vector<std::string>& args, Request& request, CommandResult& result) {
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size() && result.Status == CommandDone; ++i) {
         const std::string& arg = args[i];
         bool ok = true;
         std::string value;
-        if (arg == "--help") {
+        if (optionsEnded) {
+            // The program takes no operands.
+            UsageError(result, "argument not understood: '" + arg + "'");
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--json") {
+            request.json = true;
+        } else if (arg == "--load" || arg.compare(0, 7, "--load=") == 0) {
+            OptionValue(args, i, "--load", value, ok);
+            if (!ok || value.empty()) {
+                UsageError(result, "option '--load' needs a file, or - for standard input");
+                break;
+            }
+            TakeMode(request, LoadMode, arg, result);
+            request.loadFrom = value;
+        } else if (arg == "--help") {
             request.help = true;
         } else if (arg == "--version") {
             request.version = true;
@@ -224,9 +294,7 @@ void Parse(const std::vector<std::string>& args, Request& request, CommandResult
             }
             TakeMode(request, GetMode, arg, result);
             if (result.Status != CommandDone) break;
-            bool found = false;
-            FindName(value, request.getSlot, found);
-            if (!found) UnknownName(result, value);
+            GetNames(value, request, result);
         } else if (arg == "--set" || arg.compare(0, 6, "--set=") == 0) {
             OptionValue(args, i, "--set", value, ok);
             const std::size_t equals = value.find('=');
@@ -245,19 +313,15 @@ void Parse(const std::vector<std::string>& args, Request& request, CommandResult
                 UnknownName(result, set.name);
                 break;
             }
-            SlotRule rule{};
-            if (set.slot != 0) RuleOf(set.slot, rule);
-            if (set.slot != 0 && rule.kind == HeadingSlot) {
-                result.Err +=
-                    std::string(kProgram) + ": " + SettingName(set.slot) + " cannot be set alone: " + rule.words + "\n";
-                result.Status = CommandUsage;
-                break;
-            }
             request.sets.push_back(set);
         } else {
             UsageError(result, "argument not understood: '" + arg + "'");
         }
     }
+    if (result.Status == CommandDone) HeadingCharactersTogether(request, result);
+    if (result.Status == CommandDone && request.json && request.mode != ListMode && request.mode != GetMode &&
+        request.mode != CheckMode)
+        UsageError(result, "option '--json' goes with --list, --get or --check");
 }
 
 // Judges a CP437 value for slot as its screen would take it typed and the
@@ -297,48 +361,99 @@ void JudgeValue(int slot, std::string& value, std::string& reason) {
     if (!accepted) reason = rule.words;
 }
 
+// Output as it is made: handed to Emit in pieces where there is one, so a
+// big value is never held twice; kept in Out otherwise.
+constexpr std::size_t kOutPiece = std::size_t{64} << 10;
+
+void FlushOut(CommandResult& result) {
+    if (!result.Emit || result.Out.empty()) return;
+    if (!result.OutFailed) {
+        bool ok = true;
+        result.Emit(result.Out, ok);
+        result.OutFailed = !ok;
+    }
+    result.Out.clear();
+}
+
+void Put(CommandResult& result, const std::string& bytes) {
+    result.Out += bytes;
+    if (result.Out.size() >= kOutPiece) FlushOut(result);
+}
+
+// A CP437 text in UTF-8, as plain text or as the inside of a JSON string,
+// converted a piece at a time.
+void PutCp437(CommandResult& result, const std::string& text, bool json) {
+    for (std::size_t at = 0; at < text.size(); at += kOutPiece) {
+        const std::size_t size = text.size() - at < kOutPiece ? text.size() - at : kOutPiece;
+        if (json) {
+            AppendJsonCp437(result.Out, text.data() + at, size);
+        } else {
+            std::string utf8;
+            Cp437TextToUtf8(text.substr(at, size), utf8);
+            result.Out += utf8;
+        }
+        if (result.Out.size() >= kOutPiece) FlushOut(result);
+    }
+}
+
+// The table as the main menu's load would give it, read in one pass and
+// nothing deleted. A file that cannot be read is reported; one of another
+// version gives the defaults, and view says so.
+void ViewTable(App& app, CommandResult& result, bool wholeFile, SettingsFileView& view) {
+    ViewSettingsFile(app.Settings, app.VersionTag, wholeFile, view);
+    if (view.Outcome == LoadedUnreadable) {
+        result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read\n";
+        result.Status = CommandFailed;
+    }
+}
+
+bool OtherVersion(const SettingsFileView& view) { return view.Outcome == LoadedFromFile && !view.Matches; }
+
 // The table as the main menu's load gives it, without deleting anything;
 // readable false when a file is there that cannot be read (reported).
 void ReadTable(App& app, CommandResult& result, bool& readable) {
-    std::string bytes;
-    LoadOutcome outcome = LoadedFromFile;
-    ReadSettingsBytes(bytes, outcome);
-    readable = outcome != LoadedUnreadable;
-    ApplyDefaults(app.Settings);
-    if (outcome == LoadedUnreadable) {
-        result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read\n";
+    SettingsFileView view;
+    ViewTable(app, result, false, view);
+    readable = view.Outcome != LoadedUnreadable;
+    if (OtherVersion(view))
+        result.Err += std::string(kProgram) + ": '" + kSettingsFile +
+                      "' belongs to another version of TAVO: the default settings apply\n";
+}
+
+// A backup of another version's file would hold the defaults: nothing is
+// listed, and the script learns why.
+void List(App& app, const Request& request, CommandResult& result) {
+    SettingsFileView view;
+    ViewTable(app, result, false, view);
+    if (view.Outcome == LoadedUnreadable) return;
+    if (OtherVersion(view)) {
+        result.Err += std::string(kProgram) + ": '" + kSettingsFile +
+                      "' belongs to another version of TAVO: nothing is listed\n";
         result.Status = CommandFailed;
         return;
     }
-    if (outcome == LoadedDefaults) return;
-    bool matches = false;
-    SettingsTable loaded;
-    ParseSettings(bytes, loaded, app.VersionTag, matches);
-    if (matches) {
-        app.Settings = loaded;
-        return;
-    }
-    result.Err += std::string(kProgram) + ": '" + kSettingsFile +
-                  "' belongs to another version of TAVO: the default settings apply\n";
-}
-
-void List(App& app, CommandResult& result) {
-    bool readable = false;
-    ReadTable(app, result, readable);
-    if (!readable) return;
+    if (request.json) Put(result, "{\n");
     for (int n = 1; n <= kSlots; ++n) {
-        std::string utf8;
-        Cp437TextToUtf8(app.Settings[n], utf8);
-        result.Out += SettingName(n) + "=" + utf8 + "\n";
+        if (request.json) {
+            Put(result, "  \"" + SettingName(n) + "\": \"");
+            PutCp437(result, app.Settings[n], true);
+            Put(result, n < kSlots ? "\",\n" : "\"\n");
+        } else {
+            Put(result, SettingName(n) + "=");
+            PutCp437(result, app.Settings[n], false);
+            Put(result, "\n");
+        }
     }
+    if (request.json) Put(result, "}\n");
 }
 
 void Get(App& app, const Request& request, CommandResult& result) {
     bool readable = false;
     ReadTable(app, result, readable);
     if (!readable) return;
-    if (request.getSlot == 0) {
-        char letter = 0;
+    char letter = 0;
+    for (const int slot : request.getSlots) {
+        if (slot != 0) continue;
         bool found = false;
         FindDrawingStyle(app.Settings, letter, found);
         if (!found) {
@@ -346,12 +461,24 @@ void Get(App& app, const Request& request, CommandResult& result) {
             result.Status = CommandFailed;
             return;
         }
-        result.Out += std::string(1, letter) + "\n";
-        return;
     }
-    std::string utf8;
-    Cp437TextToUtf8(app.Settings[request.getSlot], utf8);
-    result.Out += utf8 + "\n";
+    for (const int slot : request.getSlots) {
+        if (request.json) Put(result, "\"");
+        if (slot == 0)
+            Put(result, std::string(1, letter));
+        else
+            PutCp437(result, app.Settings[slot], request.json);
+        Put(result, request.json ? "\"\n" : "\n");
+    }
+}
+
+// One of the three heading characters, set with the other two: any one
+// character of code page 437 but a control character.
+void JudgeHeadingCharacter(const std::string& value, const std::string& refused, std::string& refusals) {
+    if (value.size() != 1)
+        refusals += refused + "one character\n";
+    else if (static_cast<std::uint8_t>(value[0]) < 32 || value[0] == 127)
+        refusals += refused + "control characters cannot be typed into its field\n";
 }
 
 void Set(App& app, const Request& request, CommandResult& result) {
@@ -392,6 +519,11 @@ void Set(App& app, const Request& request, CommandResult& result) {
                 ApplyDrawingStyle(changed, letter, found);
             }
             if (!found) refusals += refused + "one of the letters A to F\n";
+            continue;
+        }
+        if (IsHeadingCharacter(set.slot)) {
+            JudgeHeadingCharacter(value, refused, refusals);
+            changed[set.slot] = value;
             continue;
         }
         std::string reason;
@@ -442,102 +574,250 @@ void Report(App& app, CommandResult& result) {
     bool readable = false;
     ReadTable(app, result, readable);
     if (!readable) return;
-    std::vector<std::string> lines;
-    SettingsReportLines(app.Settings, lines);
-    for (const std::string& line : lines) {
-        std::string utf8;
-        Cp437TextToUtf8(line, utf8);
-        result.Out += utf8 + "\n";
+    std::vector<std::pair<std::string, int>> layout;
+    SettingsReportLayout(layout);
+    for (const auto& [label, slot] : layout) {
+        PutCp437(result, label, false);
+        if (slot != 0) PutCp437(result, app.Settings[slot], false);
+        Put(result, "\n");
     }
 }
 
-void Check(App& app, CommandResult& result) {
+// One problem of a settings file: the line (0: the file as a whole), the
+// last line where it spans several, the setting's name where there is one,
+// and the words that follow the place.
+struct Problem {
+    std::uint64_t line = 0;
+    std::uint64_t lastLine = 0;
+    std::string setting;
+    std::string words;
+};
+
+// A stored text in a message: quoted, and only its start where it is long.
+void QuotedStart(const std::string& cp437, std::string& shown) {
+    constexpr std::size_t kShown = 60;
+    Quoted(cp437.size() > kShown ? cp437.substr(0, kShown) : cp437, shown);
+    if (cp437.size() > kShown) shown += "...";
+}
+
+// A stored value judged as its screen would have stored it, typed.
+void JudgeStored(int n, const std::string& stored, std::vector<Problem>& problems) {
+    // Every field is narrower than this, so a longer text is refused in
+    // its first bytes as well as in the whole, and is never copied whole.
+    constexpr std::size_t kJudged = 256;
+    std::string value = stored.size() > kJudged ? stored.substr(0, kJudged) : stored;
+    std::string reason;
+    JudgeValue(n, value, reason);
+    std::string shown;
+    QuotedStart(stored, shown);
+    Problem problem{static_cast<std::uint64_t>(n) + 1, 0, SettingName(n), SettingName(n) + " " + shown + ": "};
+    if (!reason.empty()) {
+        problem.words += reason;
+        problems.push_back(problem);
+        return;
+    }
+    // The loader trims what the screen padded.
+    TrimBlanks(value);
+    if (value != stored) {
+        std::string kept;
+        Quoted(value, kept);
+        problem.words += "its screen stores " + kept + " instead";
+        problems.push_back(problem);
+    }
+}
+
+void JudgeHeadingStyle(const SettingsTable& table, std::vector<Problem>& problems) {
+    char letter = 0;
+    bool found = false;
+    FindDrawingStyle(table, letter, found);
+    if (found) return;
+    std::string a, b, c;
+    QuotedStart(table[LineChar], a);
+    QuotedStart(table[LeftFiller], b);
+    QuotedStart(table[RightFiller], c);
+    problems.push_back({LineChar + 1, RightFiller + 1, kHeadingStyle,
+                        "LineChar " + a + ", LeftFiller " + b + ", RightFiller " + c +
+                            ": not one of the heading styles A to F"});
+}
+
+// The text form: "TAVO.CNF line 19: TaxRate ...", one line each.
+void ProblemLines(const std::vector<Problem>& problems, std::string& out) {
+    for (const Problem& p : problems) {
+        out += kSettingsFile;
+        if (p.lastLine != 0)
+            out += " lines " + std::to_string(p.line) + " to " + std::to_string(p.lastLine);
+        else if (p.line != 0)
+            out += " line " + std::to_string(p.line);
+        out += ": " + p.words + "\n";
+    }
+}
+
+// The JSON form: an array of objects with the line, the setting and the
+// words, null where a problem has no line or no setting.
+void ProblemsJson(const std::vector<Problem>& problems, std::string& out) {
+    out += "[";
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        const Problem& p = problems[i];
+        out += i == 0 ? "\n  " : ",\n  ";
+        out += "{\"line\": " + (p.line != 0 ? std::to_string(p.line) : std::string("null")) + ", \"setting\": ";
+        if (p.setting.empty())
+            out += "null";
+        else
+            AppendJsonString(out, p.setting);
+        out += ", \"words\": ";
+        AppendJsonString(out, p.words);
+        out += "}";
+    }
+    out += problems.empty() ? "]\n" : "\n]\n";
+}
+
+void Check(App& app, const Request& request, CommandResult& result) {
     const std::string file = kSettingsFile;
-    std::string bytes;
-    LoadOutcome outcome = LoadedFromFile;
-    ReadSettingsBytes(bytes, outcome);
-    if (outcome == LoadedDefaults) {
-        result.Out += std::string(kProgram) + ": there is no '" + file + "' here: the default settings apply\n";
+    SettingsFileView view;
+    SettingsTable& loaded = app.Settings;
+    // The whole file is read, without keeping what lies beyond line 34, so
+    // that extra lines are counted.
+    ViewSettingsFile(loaded, app.VersionTag, true, view);
+    std::vector<Problem> problems;
+    if (view.Outcome == LoadedDefaults) {
+        if (request.json)
+            Put(result, "[]\n");
+        else
+            Put(result, std::string(kProgram) + ": there is no '" + file + "' here: the default settings apply\n");
         return;
     }
-    std::string problems;
-    if (outcome == LoadedUnreadable) {
-        problems += file + ": cannot be read: the program uses the default settings and leaves the file alone\n";
-    } else {
-        bool matches = false;
-        SettingsTable loaded;
-        ParseSettings(bytes, loaded, app.VersionTag, matches);
-        if (!matches) {
-            if (bytes.empty()) {
-                problems += file + ": the file is empty";
-            } else {
-                // A long first line is shown by its start only.
-                std::string first;
-                std::size_t end = bytes.find_first_of("\r\n");
-                if (end == std::string::npos) end = bytes.size();
-                Quoted(bytes.substr(0, end < 60 ? end : 60), first);
-                if (end > 60) first += "...";
-                problems += file + ": line 1 is " + first + ", not \"" + app.VersionTag + "\"";
-            }
-            problems += ": the program deletes the file and uses the default settings\n";
+    if (view.Outcome == LoadedUnreadable) {
+        problems.push_back({0, 0, "", "cannot be read: the program uses the default settings and leaves the file alone"});
+    } else if (!view.Matches) {
+        Problem problem;
+        if (view.Lines == 0) {
+            problem.words = "the file is empty";
         } else {
-            int lines = 0;
-            CountSettingsLines(bytes, lines);
-            if (lines < kSlots + 1) {
-                const std::string missing = lines == kSlots
-                                                ? SettingName(kSlots) + " is missing"
-                                                : SettingName(lines) + " to " + SettingName(kSlots) + " are missing";
-                problems += file + ": " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " instead of " +
-                            std::to_string(kSlots + 1) + ": " + missing + "\n";
-            }
-            // Lines that are there are judged as their screens would have
-            // stored them; missing ones load as defaults.
-            const int present = lines - 1 < kSlots ? lines - 1 : kSlots;
-            for (int n = 1; n <= present; ++n) {
-                if (n >= LineChar && n <= RightFiller) continue;
-                std::string value = loaded[n];
-                std::string reason;
-                JudgeValue(n, value, reason);
-                std::string shown;
-                Quoted(loaded[n], shown);
-                const std::string where = file + " line " + std::to_string(n + 1) + ": " + SettingName(n) + " " + shown;
-                if (!reason.empty()) {
-                    problems += where + ": " + reason + "\n";
-                    continue;
-                }
-                // The loader trims what the screen padded.
-                TrimBlanks(value);
-                if (value != loaded[n]) {
-                    std::string stored;
-                    Quoted(value, stored);
-                    problems += where + ": its screen stores " + stored + " instead\n";
-                }
-            }
-            char letter = 0;
-            bool found = false;
-            FindDrawingStyle(loaded, letter, found);
-            if (!found && present >= LineChar) {
-                std::string a, b, c;
-                Quoted(loaded[LineChar], a);
-                Quoted(loaded[LeftFiller], b);
-                Quoted(loaded[RightFiller], c);
-                problems += file + " lines 15 to 17: LineChar " + a + ", LeftFiller " + b + ", RightFiller " + c +
-                            ": not one of the heading styles A to F\n";
-            }
+            std::string first;
+            Quoted(view.FirstLine, first);
+            if (view.FirstLineLonger) first += "...";
+            problem.words = "line 1 is " + first + ", not \"" + app.VersionTag + "\"";
         }
+        problem.words += ": the program deletes the file and uses the default settings";
+        problems.push_back(problem);
+    } else {
+        const std::uint64_t lines = view.Lines;
+        const std::uint64_t whole = kSlots + 1;
+        if (lines < whole) {
+            const int next = static_cast<int>(lines);
+            const std::string missing = lines == kSlots ? SettingName(kSlots) + " is missing"
+                                                        : SettingName(next) + " to " + SettingName(kSlots) + " are missing";
+            problems.push_back({0, 0, "",
+                                std::to_string(lines) + (lines == 1 ? " line" : " lines") + " instead of " +
+                                    std::to_string(whole) + ": " + missing});
+        }
+        // Lines that are there are judged as their screens would have
+        // stored them; missing ones load as defaults.
+        const int present = lines - 1 < kSlots ? static_cast<int>(lines - 1) : kSlots;
+        for (int n = 1; n <= present; ++n)
+            if (!IsHeadingCharacter(n)) JudgeStored(n, loaded[n], problems);
+        if (present >= LineChar) JudgeHeadingStyle(loaded, problems);
+        if (lines > whole)
+            problems.push_back({whole + 1, 0, "",
+                                std::to_string(lines) + " lines instead of " + std::to_string(whole) +
+                                    ": the program reads the first " + std::to_string(whole) +
+                                    ", and its next save drops the rest"});
     }
-    if (problems.empty()) {
-        result.Out += file + ": no problems found\n";
+    if (request.json) {
+        std::string out;
+        ProblemsJson(problems, out);
+        Put(result, out);
+    } else if (problems.empty()) {
+        Put(result, file + ": no problems found\n");
+    } else {
+        ProblemLines(problems, result.Err);
+    }
+    if (!problems.empty()) result.Status = CommandFailed;
+}
+
+// The input of --load, read a piece at a time into the reader.
+void ReadBackup(const std::string& from, BackupReader& reader, std::string& failure) {
+    std::FILE* in = nullptr;
+    if (from == "-") {
+        in = stdin;
+#ifdef _WIN32
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    } else {
+        in = std::fopen(from.c_str(), "rb");
+    }
+    if (in == nullptr) {
+        failure = std::strerror(errno);
         return;
     }
-    result.Err += problems;
-    result.Status = CommandFailed;
+    std::string piece(kOutPiece, '\0');
+    while (reader.step != BackupStopped) {
+        const std::size_t got = std::fread(piece.data(), 1, piece.size(), in);
+        if (got > 0) FeedBackup(reader, piece.data(), got);
+        if (got < piece.size()) break;
+    }
+    if (std::ferror(in)) failure = std::strerror(errno);
+    if (in != stdin) std::fclose(in);
+    if (failure.empty()) FinishBackup(reader);
+}
+
+// Stores a backup as --list printed it: every value as given, in one save,
+// or nothing when a line is refused.
+void Load(App& app, const Request& request, CommandResult& result) {
+    std::string source;
+    if (request.loadFrom == "-") {
+        source = "standard input";
+    } else {
+        ShownGiven(request.loadFrom, source);
+        source = "'" + source + "'";
+    }
+    BackupReader reader;
+    std::string failure;
+    ReadBackup(request.loadFrom, reader, failure);
+    if (!failure.empty()) {
+        result.Err += std::string(kProgram) + ": cannot read " + source + ": " + failure + "\n";
+        result.Status = CommandFailed;
+        return;
+    }
+    if (!reader.Refusals.empty()) {
+        for (const BackupRefusal& refusal : reader.Refusals)
+            result.Err += std::string(kProgram) + ": " + source +
+                          (refusal.Line != 0 ? " line " + std::to_string(refusal.Line) : std::string()) + ": " +
+                          refusal.Words + "\n";
+        result.Err += std::string(kProgram) + ": nothing was changed\n";
+        result.Status = CommandFailed;
+        return;
+    }
+    bool readable = false;
+    ReadTable(app, result, readable);
+    if (!readable) return;
+    // The given values move into the table: a big one is never copied.
+    for (int n = 1; n <= kSlots; ++n)
+        if (reader.LineOf[static_cast<std::size_t>(n)] != 0) app.Settings[n].swap(reader.Values[n]);
+    reader.Values = SettingsTable{};
+    bool saved = false;
+    SaveSettings(app.Settings, app.VersionTag, saved);
+    if (!saved) {
+        result.Err += std::string(kProgram) + ": settings not saved - '" + kSettingsFile + "' cannot be written\n";
+        result.Status = CommandFailed;
+        return;
+    }
+    // Values the screens could not have given are kept, as the backup is the
+    // user's own, and named as --check names them.
+    std::vector<Problem> problems;
+    for (int n = 1; n <= kSlots; ++n)
+        if (reader.LineOf[static_cast<std::size_t>(n)] != 0 && !IsHeadingCharacter(n))
+            JudgeStored(n, app.Settings[n], problems);
+    if (reader.LineOf[LineChar] != 0) JudgeHeadingStyle(app.Settings, problems);
+    ProblemLines(problems, result.Err);
 }
 
 }  // namespace
 
 void RunCommandLine(App& app, const std::vector<std::string>& args, CommandResult& result) {
+    auto emit = std::move(result.Emit);
     result = CommandResult{};
+    result.Emit = std::move(emit);
     app.VersionTag = kVersionTag;
     Request request;
     Parse(args, request, result);
@@ -560,12 +840,13 @@ void RunCommandLine(App& app, const std::vector<std::string>& args, CommandResul
     }
     switch (request.mode) {
         case NoMode: result.FullScreen = true; break;
-        case ListMode: List(app, result); break;
+        case ListMode: List(app, request, result); break;
         case GetMode: Get(app, request, result); break;
         case SetMode: Set(app, request, result); break;
         case ResetMode: Reset(result); break;
         case ReportMode: Report(app, result); break;
-        case CheckMode: Check(app, result); break;
+        case CheckMode: Check(app, request, result); break;
+        case LoadMode: Load(app, request, result); break;
     }
 }
 

@@ -3,6 +3,7 @@
 // entry rules as the screens, without a terminal.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,16 @@ struct CommandResult {
     int Status = CommandDone;
     // No option asked for anything but a directory: the screens run.
     bool FullScreen = false;
+    // Where set, standard output is handed over in pieces as it is made, so
+    // that a listing of a big value is never held whole beside the table;
+    // ok false says the output refused them, and the rest is dropped.
+    std::function<void(const std::string& bytes, bool& ok)> Emit;
+    bool OutFailed = false;
 };
 
 // Carries out the program's arguments (its own name left out). -C changes the
-// process's working directory, for the screens as well.
+// process's working directory, for the screens as well. Emit is kept; what
+// is left in Out at the end has not been handed to it yet.
 void RunCommandLine(App& app, const std::vector<std::string>& args, CommandResult& result);
 
 }  // namespace tavo

@@ -65,6 +65,11 @@ void SettingsReportLines(const SettingsTable& table, std::vector<std::string>& l
         lines.push_back(line.slot == 0 ? std::string(line.label) : line.label + table[line.slot]);
 }
 
+void SettingsReportLayout(std::vector<std::pair<std::string, int>>& layout) {
+    layout.clear();
+    for (const ReportLine& line : kReportLines) layout.emplace_back(line.label, line.slot);
+}
+
 void PrintSettingsReport(App& app) {
     Console& con = app.Con;
     Beep(con);

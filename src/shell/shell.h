@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -20,6 +21,9 @@ void PrintSettingsReport(App& app);
 // The report's lines as printed, without their line ends and without the
 // form feed that ends the page.
 void SettingsReportLines(const SettingsTable& table, std::vector<std::string>& lines);
+// The same lines as their labels and the slot whose text follows each (0:
+// the label alone), for a writer that takes the texts from the table itself.
+void SettingsReportLayout(std::vector<std::pair<std::string, int>>& layout);
 void ResetSettings(App& app);
 void ExitToMainProgram(App& app);
 // Saves the table and remembers a failure for the next pass.

@@ -1,0 +1,83 @@
+// The forms in which the command line gives the settings to scripts, and
+// the reader that takes them back: Name=value lines, or one JSON object of
+// strings, in UTF-8, every code page 437 byte as its glyph.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "settings/settings.h"
+
+namespace tavo {
+
+// A CP437 text as the inside of a JSON string (quotes not included),
+// appended to out.
+void AppendJsonCp437(std::string& out, const char* data, std::size_t size);
+// A UTF-8 text as a JSON string, quotes included, appended to out.
+void AppendJsonString(std::string& out, const std::string& utf8);
+
+// One line the reader refuses; line 0 where the fault belongs to no line.
+struct BackupRefusal {
+    std::uint64_t Line = 0;
+    std::string Words;  // UTF-8, control characters shown as glyphs
+};
+
+enum BackupStep : int {
+    BackupAtStart,     // nothing read yet but a byte-order mark or blanks
+    BackupName,        // Name=value: the name, up to its "="
+    BackupValue,       // Name=value: the value, up to the line end
+    BackupSkipLine,    // Name=value: a refused line, up to its end
+    BackupJsonName,    // JSON: before or inside a name
+    BackupJsonColon,   // JSON: between a name and its ":"
+    BackupJsonValue,   // JSON: before or inside a value
+    BackupJsonNext,    // JSON: after a value, before "," or "}"
+    BackupJsonEnd,     // JSON: after the object; only blanks may follow
+    BackupStopped,     // the input could not be read on
+};
+
+// The state of one reading of a backup, fed piece by piece as it arrives,
+// so a big value is converted once, into its slot, and never held twice.
+struct BackupReader {
+    // The values given, in CP437, each exactly as given.
+    SettingsTable Values;
+    // The line on which each slot was given (index = slot); 0: not given.
+    std::array<std::uint64_t, kSlots + 1> LineOf{};
+    std::vector<BackupRefusal> Refusals;
+    bool Json = false;
+
+    // Where the reading stands.
+    BackupStep step = BackupAtStart;
+    std::uint64_t line = 1;
+    std::size_t bomSeen = 0;  // bytes of a UTF-8 byte-order mark passed
+    bool blankStart = false;  // the input started with blanks or line ends
+    bool inString = false;    // JSON: inside the quotes of a name or value
+    bool afterComma = false;  // JSON: a "," was read, so another pair is due
+    std::string name;         // the name being read, UTF-8
+    bool nameTooLong = false;
+    std::uint64_t pairLine = 0;  // the line the current name began on
+    int slot = 0;                // the slot the value goes to; 0: none
+    bool valueRefused = false;   // the current value was refused
+    std::string pending;         // the start of a UTF-8 character cut by a piece
+    std::size_t pendingNeed = 0; // its length when whole
+    bool sawCr = false;          // Name=value: a CR, which only an LF may follow
+    int escape = 0;              // JSON: 0 none, 1 after "\", 2..5 hex digits of \u
+    char32_t escaped = 0;        // the \u digits so far
+    char32_t highSurrogate = 0;  // JSON: the first half of a pair
+    std::uint64_t stored = 0;    // bytes held in Values
+};
+
+// The longest name the reader looks up; longer ones are refused unread.
+constexpr std::size_t kLongestName = 64;
+// At most this many refusals are kept; the reading stops after them.
+constexpr std::size_t kMostRefusals = 20;
+
+// Takes the next piece of the input.
+void FeedBackup(BackupReader& reader, const char* data, std::size_t size);
+// The end of the input: a cut line or object, an empty input and heading
+// characters given one or two alone are refused here.
+void FinishBackup(BackupReader& reader);
+
+}  // namespace tavo
