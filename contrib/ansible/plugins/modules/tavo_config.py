@@ -90,9 +90,12 @@ options:
     default: false
 notes:
   - The program must be a version that knows C(--list --json).
+  - A C(TAVO.CNF) that belongs to another version of TAVO, or that cannot be
+    read, fails the task with the program's line when I(state=present), and
+    nothing is written; I(state=absent) resets it.
   - Values and names reach the program as UTF-8; the program keeps them in
     code page 437 and refuses characters that it does not have.
-  - The manual page C(tavo-config(1)) gives the rule of every setting.
+  - The manual page of C(tavo-config) gives the rule of every setting.
 """
 
 EXAMPLES = r"""
@@ -127,8 +130,8 @@ EXAMPLES = r"""
 RETURN = r"""
 settings:
   description:
-    - Every setting after the task, in the order of C(TAVO.CNF), as
-      C(tavo-config --list --json) gives them; in check mode, what they would be.
+    - Every setting after the task, by name, as C(tavo-config --list --json)
+      gives them; in check mode, what they would be.
   returned: success
   type: dict
   sample: {"SalesCategory1": "Sale Cat #1", "TaxRate": ".065", "HeaderLine1": "SMITH & SONS HARDWARE"}
