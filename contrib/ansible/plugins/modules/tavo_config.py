@@ -199,11 +199,17 @@ def given_texts(module, settings):
     return texts
 
 
-def run(module, args, encoding="utf-8", shown=None):
+def run(module, args, encoding="utf-8", shown=None, discard=None):
     """Runs the program; a failure fails the task with the program's first
-    line, and names the command as shown (the shop's, for a scratch run)."""
+    line, and names the command as shown (the shop's, for a scratch run).
+    A failure removes the file discard, a backup of a change not made."""
     rc, out, err = module.run_command(args, encoding=encoding)
     if rc != 0:
+        if discard:
+            try:
+                os.unlink(discard)
+            except OSError:
+                pass
         err_text = to_text(err, errors="surrogate_or_replace")
         lines = [line for line in err_text.splitlines() if line.strip()]
         msg = lines[0] if lines else "%s exited with status %d" % (args[0], rc)
@@ -334,7 +340,7 @@ def hold(module, exe, directory, texts):
     if changes and not module.check_mode:
         if module.params["backup"] and os.path.exists(os.path.join(directory, SETTINGS_FILE)):
             result["backup_file"] = keep_backup(module, exe, directory)
-        run(module, set_args(exe, directory, texts))
+        run(module, set_args(exe, directory, texts), discard=result.get("backup_file"))
         after = read_settings(module, exe, directory)
         changes = changes_between(before, after)
         result.update(changed=bool(changes), settings=after, changes=changes)
@@ -366,7 +372,7 @@ def reset(module, exe, directory):
     if not module.check_mode:
         if module.params["backup"] and before_note is None:
             result["backup_file"] = keep_backup(module, exe, directory)
-        run(module, [exe, "-C", directory, "--reset"])
+        run(module, [exe, "-C", directory, "--reset"], discard=result.get("backup_file"))
     if module._diff:
         result["diff"] = diff_of(directory, changes, before_note)
     module.exit_json(**result)
