@@ -240,16 +240,6 @@ def set_args(exe, directory, texts):
     return args
 
 
-def unchanged_at_once(before, texts):
-    """True when every value given is the one stored, so nothing can change."""
-    names = dict((name.lower(), name) for name in before)
-    for name, value in texts:
-        stored = names.get(name.lower())
-        if stored is None or before[stored] != value:
-            return False
-    return True
-
-
 def stored_values(module, exe, directory, texts):
     """The settings as the program would store the values given, found by
     letting it store them in a copy of the shop's file."""
@@ -332,7 +322,9 @@ def diff_of(directory, changes, before_note=None):
 
 def hold(module, exe, directory, texts):
     before = read_settings(module, exe, directory)
-    if not texts or unchanged_at_once(before, texts):
+    # Values that are already held still go through the program's rules, so
+    # that a value it refuses fails on every shop alike.
+    if not texts:
         module.exit_json(changed=False, settings=before, changes={})
     after = stored_values(module, exe, directory, texts)
     changes = changes_between(before, after)
