@@ -12,11 +12,11 @@
 #include "shell/shell.h"
 
 namespace {
-void WriteAll(int fd, const std::string& bytes, bool& ok) {
+void WriteAll(int fd, const char* data, std::size_t size, bool& ok) {
     ok = true;
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = false;
@@ -36,20 +36,20 @@ int main(int argc, char** argv) {
     int outError = 0;
     // Output goes out as it is made: a listing of a big value is never held
     // whole beside the table.
-    result.Emit = [&outError](const std::string& bytes, bool& ok) {
-        WriteAll(STDOUT_FILENO, bytes, ok);
+    result.Emit = [&outError](const char* data, std::size_t size, bool& ok) {
+        WriteAll(STDOUT_FILENO, data, size, ok);
         if (!ok) outError = errno;
     };
     tavo::RunCommandLine(app, args, result);
     bool written = !result.OutFailed;
-    if (written) result.Emit(result.Out, written);
+    if (written) result.Emit(result.Out.data(), result.Out.size(), written);
     // A script that keeps --list or --report must not take a cut one for a
     // whole one: a full disk or a closed output is a failure.
     if (!written) {
         result.Err += "tavo-config: cannot write standard output: " + std::string(std::strerror(outError)) + "\n";
         if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
     }
-    WriteAll(STDERR_FILENO, result.Err, written);
+    WriteAll(STDERR_FILENO, result.Err.data(), result.Err.size(), written);
     if (!result.FullScreen) return result.Status;
     int status = 0;
     tavo::OpenTerminalDevice(app.Con.Dev, status);

@@ -30,24 +30,24 @@ void Arguments(std::vector<std::string>& args) {
 
 // A console shows the text as its characters; a file or a pipe takes the
 // UTF-8 bytes as they are. ok is false when not all of it went.
-void WriteAll(DWORD which, const std::string& bytes, bool& ok) {
+void WriteAll(DWORD which, const char* data, std::size_t size, bool& ok) {
     ok = true;
-    if (bytes.empty()) return;
+    if (size == 0) return;
     HANDLE h = GetStdHandle(which);
     DWORD mode = 0;
     if (GetConsoleMode(h, &mode)) {
-        const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+        const int n = MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(size), nullptr, 0);
         std::wstring text(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(size), text.data(), n);
         DWORD written = 0;
         ok = WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
              written == text.size();
         return;
     }
     std::size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < size) {
         DWORD n = 0;
-        if (!WriteFile(h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr) || n == 0) {
+        if (!WriteFile(h, data + done, static_cast<DWORD>(size - done), &n, nullptr) || n == 0) {
             ok = false;
             return;
         }
@@ -66,13 +66,13 @@ int main() {
     DWORD outError = 0;
     // Output goes out as it is made: a listing of a big value is never held
     // whole beside the table.
-    result.Emit = [&outError](const std::string& bytes, bool& ok) {
-        WriteAll(STD_OUTPUT_HANDLE, bytes, ok);
+    result.Emit = [&outError](const char* data, std::size_t size, bool& ok) {
+        WriteAll(STD_OUTPUT_HANDLE, data, size, ok);
         if (!ok) outError = GetLastError();
     };
     tavo::RunCommandLine(app, args, result);
     bool written = !result.OutFailed;
-    if (written) result.Emit(result.Out, written);
+    if (written) result.Emit(result.Out.data(), result.Out.size(), written);
     // A script that keeps --list or --report must not take a cut one for a
     // whole one: a full disk or a closed output is a failure.
     if (!written) {
@@ -81,7 +81,7 @@ int main() {
         result.Err += "tavo-config: cannot write standard output: " + reason + "\n";
         if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
     }
-    WriteAll(STD_ERROR_HANDLE, result.Err, written);
+    WriteAll(STD_ERROR_HANDLE, result.Err.data(), result.Err.size(), written);
     if (!result.FullScreen) return result.Status;
     int status = 0;
     tavo::OpenConsoleDevice(app.Con.Dev, status);

@@ -157,7 +157,8 @@ std::string OtherVersion() { return "TAVO ORIGINAL 5.7\r\n" + Defaults().substr(
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLines,
     ::testing::Values(
-        CommandCase{"Help", {"--help"}, kNoFile, 0, "Usage: tavo-config [-C DIR] [OPTION] [--json]\n", true, "", kNoFile},
+        CommandCase{
+            "Help", {"--help"}, kNoFile, 0, "Usage: tavo-config [-C DIR] [OPTION] [--json]\n", true, "", kNoFile},
         CommandCase{
             "Version", {"--version"}, kNoFile, 0, "\nsettings file version: TAVO ORIGINAL 5.8\n", true, "", kNoFile},
         CommandCase{"UnknownOption",
@@ -439,15 +440,37 @@ TEST_F(InTempDir, OutputThatCannotBeWrittenFails) {
         const char* name;
         const char* redirect;
     } cases[] = {{"full disk", "> /dev/full"}, {"closed", ">&-"}};
-    for (const auto& c : cases) {
-        for (const char* option : {"--list", "--report"}) {
-            SCOPED_TRACE(std::string(c.name) + " " + option);
-            const std::string command = std::string(TAVO_BINARY) + " " + option + " " + c.redirect + " 2> err.txt";
-            const int status = std::system(command.c_str());
-            ASSERT_TRUE(WIFEXITED(status));
-            EXPECT_EQ(WEXITSTATUS(status), 1);
-            EXPECT_NE(ReadFile("err.txt").find("tavo-config: cannot write standard output"), std::string::npos);
+    // A big value goes out in pieces while the program runs, and from where
+    // it lies: a failure there is one too.
+    for (const bool big : {false, true}) {
+        if (big) WriteFile("TAVO.CNF", FileWith({{HeaderLine1, std::string(1 << 20, 'z')}}));
+        for (const auto& c : cases) {
+            for (const char* option : {"--list", "--report", "--list --json"}) {
+                SCOPED_TRACE(std::string(c.name) + " " + option + (big ? " big" : ""));
+                const std::string command = std::string(TAVO_BINARY) + " " + option + " " + c.redirect + " 2> err.txt";
+                const int status = std::system(command.c_str());
+                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_EQ(WEXITSTATUS(status), 1);
+                EXPECT_NE(ReadFile("err.txt").find("tavo-config: cannot write standard output"), std::string::npos);
+            }
         }
+    }
+}
+
+// A listing longer than the pieces the program writes it in, kept by the
+// shell and read back from standard input, gives the same file.
+TEST_F(InTempDir, BigListingLoadsBackFromStandardInput) {
+    const std::string file =
+        FileWith({{HeaderLine1, std::string(300000, '\xb0') + "x"}, {FooterLine1, std::string(200001, 'a')}});
+    for (const char* form : {"--list", "--list --json"}) {
+        SCOPED_TRACE(form);
+        WriteFile("TAVO.CNF", file);
+        const std::string command = std::string(TAVO_BINARY) + " " + form + " > backup && rm TAVO.CNF && " +
+                                    TAVO_BINARY + " --load - < backup 2> err.txt";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile("err.txt");
+        EXPECT_EQ(ReadFile("TAVO.CNF"), file);
     }
 }
 
@@ -509,6 +532,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 13: StartingCustomerId \"\": its screen stores \"0\" instead",
                    "line 14: TaxOnLabor \"Yes\": TRUE or FALSE", "line 22: AddressTab \"0\"",
                    "line 31: FooterLine3 \"" + std::string(51, 'x') + "\": at most 50 characters"}},
+        // The program reads 34 lines; the next save drops the rest.
+        CheckCase{"ExtraLines",
+                  Defaults() + "old line\r\nanother\nthird",
+                  {"TAVO.CNF line 35: 37 lines instead of 34: the program reads the first 34, and its next save drops "
+                   "the rest"}},
         CheckCase{
             "HeadingCharactersOfNoStyle",
             FileWith({{LeftFiller, "<"}}),
@@ -580,22 +608,25 @@ TEST_F(InTempDir, DirectoryOption) {
     EXPECT_EQ(run.status, 2);
 }
 
-// The completion offers the names the program knows, and after --set not the
-// three heading characters that cannot be set alone.
+// The completion offers the names the program knows, after --get also
+// after a comma, and the options.
 TEST_F(InTempDir, CompletionNamesAreTheSettings) {
     const std::string script = std::string(TAVO_SOURCE_DIR) + "/tools/tavo-config.bash-completion";
     WriteFile("complete.sh", "source '" + script +
                                  "'\n"
-                                 "for opt in --get --set; do COMP_WORDS=(tavo-config $opt ''); COMP_CWORD=2; "
-                                 "_tavo_config; echo \"${COMPREPLY[*]}\"; done\n");
+                                 "offer() { COMP_WORDS=(tavo-config \"$@\"); COMP_CWORD=$#; _tavo_config; "
+                                 "echo \"${COMPREPLY[*]}\"; }\n"
+                                 "offer --get ''; offer --set ''; offer --get TaxRate,Sta; offer --lo; offer --j\n");
     ASSERT_EQ(std::system("bash complete.sh > offered.txt"), 0);
     std::string get;
     std::string set;
     for (int n = 1; n <= kSlots; ++n) {
         get += SettingName(n) + " ";
-        if (n < LineChar || n > RightFiller) set += SettingName(n) + "= ";
+        set += SettingName(n) + "= ";
     }
-    EXPECT_EQ(ReadFile("offered.txt"), get + "HeadingStyle\n" + set + "HeadingStyle=\n");
+    EXPECT_EQ(
+        ReadFile("offered.txt"),
+        get + "HeadingStyle\n" + set + "HeadingStyle=\nTaxRate,StartingCustomerId TaxRate,StartLine\n--load\n--json\n");
 }
 
 // --set against the screen: the same text typed into the setting's field, the

@@ -33,6 +33,28 @@ TEST(Cp437, EveryByteRoundTripsThroughItsGlyph) {
     }
 }
 
+// The run of printable ASCII ends at the first other byte wherever it lies,
+// in the sixteen-byte blocks or in the rest, and a text converts the same
+// whether it is ASCII or not.
+TEST(Cp437, PlainAsciiRunsEndAtTheFirstOtherByte) {
+    for (const int stop : {0, 10, 31, 127, 128, 255}) {
+        for (const std::size_t at :
+             {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{40}}) {
+            std::string text(45, '~');
+            text[0] = ' ';
+            text[at] = static_cast<char>(stop);
+            EXPECT_EQ(PlainAsciiRun(text.data(), text.size()), at) << "byte " << stop << " at " << at;
+        }
+    }
+    const std::string plain(100, 'a');
+    EXPECT_EQ(PlainAsciiRun(plain.data(), plain.size()), plain.size());
+    EXPECT_EQ(PlainAsciiRun(plain.data(), 0), 0u);
+    std::string mixed = std::string(20, 'x') + "\x82" + std::string(20, 'y') + "\x01";
+    std::string utf8;
+    Cp437TextToUtf8(mixed, utf8);
+    EXPECT_EQ(utf8, std::string(20, 'x') + "é" + std::string(20, 'y') + "☺");
+}
+
 TEST(Cp437, KnownGlyphs) {
     const struct {
         int byte;

@@ -1,5 +1,9 @@
 #include "console/cp437.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavo {
 
 namespace {
@@ -59,7 +63,6 @@ constexpr bool PlainAscii(std::uint8_t byte) { return byte >= 32 && byte < 127; 
 }  // namespace
 
 void Cp437ToUnicode(std::uint8_t byte, char32_t& code) { code = kGlyph[byte]; }
-
 
 void UnicodeToCp437(char32_t code, std::uint8_t& byte, bool& found) {
     found = code < kGlyphEnd && kByteOfGlyph.byte[code] >= 0;
@@ -125,14 +128,30 @@ void DecodeUtf8(const std::string& bytes, std::size_t at, char32_t& code, std::s
     used = len;
 }
 
+std::size_t PlainAsciiRun(const char* data, std::size_t size) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: as signed bytes, those below 32 and those
+    // from 128 up are all less than 32, and 127 is the one more to stop at.
+    const __m128i blank = _mm_set1_epi8(32);
+    const __m128i del = _mm_set1_epi8(127);
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const int stop = _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(v, blank), _mm_cmpeq_epi8(v, del)));
+        if (stop != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+    }
+#endif
+    while (i < size && PlainAscii(static_cast<std::uint8_t>(data[i]))) ++i;
+    return i;
+}
+
 void Cp437TextToUtf8(const std::string& text, std::string& utf8) {
     utf8.clear();
     utf8.reserve(text.size());
     const std::size_t size = text.size();
     for (std::size_t at = 0; at < size;) {
         // Most values are plain ASCII: such a run goes over whole.
-        std::size_t end = at;
-        while (end < size && PlainAscii(static_cast<std::uint8_t>(text[end]))) ++end;
+        const std::size_t end = at + PlainAsciiRun(text.data() + at, size - at);
         if (end > at) {
             utf8.append(text, at, end - at);
             at = end;

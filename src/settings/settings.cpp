@@ -465,8 +465,7 @@ void CountLines(LineCounter& c, const char* data, std::size_t size) {
         const void* cr = std::memchr(data + i, '\r', size - i);
         const void* lf = std::memchr(data + i, '\n', size - i);
         const char* end = static_cast<const char*>(cr);
-        if (end == nullptr || (lf != nullptr && static_cast<const char*>(lf) < end))
-            end = static_cast<const char*>(lf);
+        if (end == nullptr || (lf != nullptr && static_cast<const char*>(lf) < end)) end = static_cast<const char*>(lf);
         if (end == nullptr) {
             c.inLine = true;
             return;

@@ -13,6 +13,9 @@ namespace {
 // refused before any more of them is held.
 constexpr std::uint64_t kLargestValues = std::uint64_t{64} << 20;
 
+// A value this long is likely to go on: it gets room for the rest at once.
+constexpr std::size_t kLongValue = std::size_t{64} << 10;
+
 const char* const kHex = "0123456789abcdef";
 
 bool PlainAscii(unsigned char byte) { return byte >= 32 && byte < 127; }
@@ -110,6 +113,18 @@ void TakeName(BackupReader& r) {
     std::string().swap(r.Values[slot]);
 }
 
+// Room in the current value for size more bytes, and for all the input
+// still to come where that is known.
+void Room(BackupReader& r, std::size_t size) {
+    std::string& value = r.Values[r.slot];
+    if (value.capacity() >= value.size() + size) return;
+    // Short values grow as strings do; only a long one is given the rest.
+    if (value.size() + size < kLongValue) return;
+    std::uint64_t need = value.size() + (r.Coming > size ? r.Coming : size);
+    if (need > kLargestValues) need = kLargestValues;
+    if (need > value.size() + size) value.reserve(static_cast<std::size_t>(need));
+}
+
 // One character of a value, as Unicode.
 void TakeCharacter(BackupReader& r, char32_t code) {
     if (r.slot == 0) return;
@@ -141,6 +156,7 @@ void TakeCharacter(BackupReader& r, char32_t code) {
         r.step = BackupStopped;
         return;
     }
+    Room(r, 1);
     r.Values[r.slot] += static_cast<char>(byte);
     ++r.stored;
 }
@@ -153,6 +169,7 @@ void TakeAscii(BackupReader& r, const char* data, std::size_t size) {
         r.step = BackupStopped;
         return;
     }
+    Room(r, size);
     r.Values[r.slot].append(data, size);
     r.stored += size;
 }
@@ -278,10 +295,9 @@ std::size_t FeedText(BackupReader& r, const char* data, std::size_t size, std::s
         }
         // The value.
         if (r.pendingNeed == 0 && PlainAscii(byte)) {
-            std::size_t end = i;
-            while (end < size && PlainAscii(static_cast<unsigned char>(data[end]))) ++end;
-            TakeAscii(r, data + i, end - i);
-            i = end;
+            const std::size_t run = PlainAsciiRun(data + i, size - i);
+            TakeAscii(r, data + i, run);
+            i += run;
             continue;
         }
         if (byte >= 0x80) {
@@ -440,12 +456,14 @@ std::size_t FeedJson(BackupReader& r, const char* data, std::size_t size, std::s
             // A run of plain characters of a value, its own CP437.
             if (r.step == BackupJsonValue && r.escape == 0 && r.pendingNeed == 0 && r.highSurrogate == 0 &&
                 PlainAscii(byte) && byte != '\\' && byte != '"') {
-                std::size_t end = i;
-                while (end < size && PlainAscii(static_cast<unsigned char>(data[end])) && data[end] != '\\' &&
-                       data[end] != '"')
-                    ++end;
-                TakeAscii(r, data + i, end - i);
-                i = end;
+                std::size_t run = PlainAsciiRun(data + i, size - i);
+                const void* quote = std::memchr(data + i, '"', run);
+                const void* slash = std::memchr(data + i, '\\', run);
+                if (quote != nullptr) run = static_cast<std::size_t>(static_cast<const char*>(quote) - (data + i));
+                if (slash != nullptr && static_cast<const char*>(slash) - (data + i) < static_cast<std::ptrdiff_t>(run))
+                    run = static_cast<std::size_t>(static_cast<const char*>(slash) - (data + i));
+                TakeAscii(r, data + i, run);
+                i += run;
                 continue;
             }
             JsonStringByte(r, byte);
@@ -502,8 +520,7 @@ std::size_t FeedJson(BackupReader& r, const char* data, std::size_t size, std::s
 void AppendJsonCp437(std::string& out, const char* data, std::size_t size) {
     for (std::size_t at = 0; at < size;) {
         std::size_t end = at;
-        while (end < size && PlainAscii(static_cast<unsigned char>(data[end])) && data[end] != '"' &&
-               data[end] != '\\')
+        while (end < size && PlainAscii(static_cast<unsigned char>(data[end])) && data[end] != '"' && data[end] != '\\')
             ++end;
         if (end > at) {
             out.append(data + at, end - at);
@@ -602,8 +619,9 @@ void FinishBackup(BackupReader& r) {
         names += (names.empty() ? "" : " and ") + SettingName(n);
     }
     if (given > 0 && given < 3)
-        Refuse(r, first, "LineChar, LeftFiller and RightFiller are loaded together, and only " + names +
-                             (given == 1 ? " is" : " are") + " given");
+        Refuse(r, first,
+               "LineChar, LeftFiller and RightFiller are loaded together, and only " + names +
+                   (given == 1 ? " is" : " are") + " given");
     bool any = false;
     for (std::size_t n = 1; n <= kSlots; ++n) any = any || r.LineOf[n] != 0;
     if (!any && r.Refusals.empty()) Refuse(r, 0, "the input holds no settings");

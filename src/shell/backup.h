@@ -26,27 +26,31 @@ struct BackupRefusal {
 };
 
 enum BackupStep : int {
-    BackupAtStart,     // nothing read yet but a byte-order mark or blanks
-    BackupName,        // Name=value: the name, up to its "="
-    BackupValue,       // Name=value: the value, up to the line end
-    BackupSkipLine,    // Name=value: a refused line, up to its end
-    BackupJsonName,    // JSON: before or inside a name
-    BackupJsonColon,   // JSON: between a name and its ":"
-    BackupJsonValue,   // JSON: before or inside a value
-    BackupJsonNext,    // JSON: after a value, before "," or "}"
-    BackupJsonEnd,     // JSON: after the object; only blanks may follow
-    BackupStopped,     // the input could not be read on
+    BackupAtStart,    // nothing read yet but a byte-order mark or blanks
+    BackupName,       // Name=value: the name, up to its "="
+    BackupValue,      // Name=value: the value, up to the line end
+    BackupSkipLine,   // Name=value: a refused line, up to its end
+    BackupJsonName,   // JSON: before or inside a name
+    BackupJsonColon,  // JSON: between a name and its ":"
+    BackupJsonValue,  // JSON: before or inside a value
+    BackupJsonNext,   // JSON: after a value, before "," or "}"
+    BackupJsonEnd,    // JSON: after the object; only blanks may follow
+    BackupStopped,    // the input could not be read on
 };
 
 // The state of one reading of a backup, fed piece by piece as it arrives,
 // so a big value is converted once, into its slot, and never held twice.
 struct BackupReader {
-    // The values given, in CP437, each exactly as given.
+    // The values given, in CP437, each exactly as given; a slot given is
+    // emptied when its name is read, so a reader may start from a table.
     SettingsTable Values;
     // The line on which each slot was given (index = slot); 0: not given.
     std::array<std::uint64_t, kSlots + 1> LineOf{};
     std::vector<BackupRefusal> Refusals;
     bool Json = false;
+    // How many bytes of input, this piece included, are known to come: a
+    // growing value is given room for them at once, not copied as it grows.
+    std::uint64_t Coming = 0;
 
     // Where the reading stands.
     BackupStep step = BackupAtStart;
@@ -57,16 +61,16 @@ struct BackupReader {
     bool afterComma = false;  // JSON: a "," was read, so another pair is due
     std::string name;         // the name being read, UTF-8
     bool nameTooLong = false;
-    std::uint64_t pairLine = 0;  // the line the current name began on
-    int slot = 0;                // the slot the value goes to; 0: none
-    bool valueRefused = false;   // the current value was refused
-    std::string pending;         // the start of a UTF-8 character cut by a piece
-    std::size_t pendingNeed = 0; // its length when whole
-    bool sawCr = false;          // Name=value: a CR, which only an LF may follow
-    int escape = 0;              // JSON: 0 none, 1 after "\", 2..5 hex digits of \u
-    char32_t escaped = 0;        // the \u digits so far
-    char32_t highSurrogate = 0;  // JSON: the first half of a pair
-    std::uint64_t stored = 0;    // bytes held in Values
+    std::uint64_t pairLine = 0;   // the line the current name began on
+    int slot = 0;                 // the slot the value goes to; 0: none
+    bool valueRefused = false;    // the current value was refused
+    std::string pending;          // the start of a UTF-8 character cut by a piece
+    std::size_t pendingNeed = 0;  // its length when whole
+    bool sawCr = false;           // Name=value: a CR, which only an LF may follow
+    int escape = 0;               // JSON: 0 none, 1 after "\", 2..5 hex digits of \u
+    char32_t escaped = 0;         // the \u digits so far
+    char32_t highSurrogate = 0;   // JSON: the first half of a pair
+    std::uint64_t stored = 0;     // bytes held in Values
 };
 
 // The longest name the reader looks up; longer ones are refused unread.

@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -369,7 +370,7 @@ void FlushOut(CommandResult& result) {
     if (!result.Emit || result.Out.empty()) return;
     if (!result.OutFailed) {
         bool ok = true;
-        result.Emit(result.Out, ok);
+        result.Emit(result.Out.data(), result.Out.size(), ok);
         result.OutFailed = !ok;
     }
     result.Out.clear();
@@ -380,17 +381,49 @@ void Put(CommandResult& result, const std::string& bytes) {
     if (result.Out.size() >= kOutPiece) FlushOut(result);
 }
 
-// A CP437 text in UTF-8, as plain text or as the inside of a JSON string,
-// converted a piece at a time.
+// A long run that needs no conversion goes out from where it lies.
+void PutDirect(CommandResult& result, const char* data, std::size_t size) {
+    FlushOut(result);
+    if (!result.Emit) {
+        result.Out.append(data, size);
+    } else if (!result.OutFailed) {
+        bool ok = true;
+        result.Emit(data, size, ok);
+        result.OutFailed = !ok;
+    }
+}
+
+// A CP437 text in UTF-8, as plain text or as the inside of a JSON string:
+// runs of printable ASCII as they are, each other byte as its glyph.
 void PutCp437(CommandResult& result, const std::string& text, bool json) {
-    for (std::size_t at = 0; at < text.size(); at += kOutPiece) {
-        const std::size_t size = text.size() - at < kOutPiece ? text.size() - at : kOutPiece;
-        if (json) {
-            AppendJsonCp437(result.Out, text.data() + at, size);
-        } else {
-            std::string utf8;
-            Cp437TextToUtf8(text.substr(at, size), utf8);
-            result.Out += utf8;
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    for (std::size_t at = 0; at < size;) {
+        std::size_t run = PlainAsciiRun(data + at, size - at);
+        if (json && run > 0) {
+            // A JSON string escapes its quote and its backslash.
+            const void* quote = std::memchr(data + at, '"', run);
+            const void* slash = std::memchr(data + at, '\\', run);
+            if (quote != nullptr) run = static_cast<std::size_t>(static_cast<const char*>(quote) - (data + at));
+            if (slash != nullptr) {
+                const auto before = static_cast<std::size_t>(static_cast<const char*>(slash) - (data + at));
+                if (before < run) run = before;
+            }
+        }
+        if (run >= kOutPiece)
+            PutDirect(result, data + at, run);
+        else
+            result.Out.append(data + at, run);
+        at += run;
+        if (at < size && run < kOutPiece) {
+            if (json) {
+                AppendJsonCp437(result.Out, data + at, 1);
+            } else {
+                char32_t code = 0;
+                Cp437ToUnicode(static_cast<std::uint8_t>(data[at]), code);
+                AppendUtf8(result.Out, code);
+            }
+            ++at;
         }
         if (result.Out.size() >= kOutPiece) FlushOut(result);
     }
@@ -427,8 +460,8 @@ void List(App& app, const Request& request, CommandResult& result) {
     ViewTable(app, result, false, view);
     if (view.Outcome == LoadedUnreadable) return;
     if (OtherVersion(view)) {
-        result.Err += std::string(kProgram) + ": '" + kSettingsFile +
-                      "' belongs to another version of TAVO: nothing is listed\n";
+        result.Err +=
+            std::string(kProgram) + ": '" + kSettingsFile + "' belongs to another version of TAVO: nothing is listed\n";
         result.Status = CommandFailed;
         return;
     }
@@ -635,9 +668,9 @@ void JudgeHeadingStyle(const SettingsTable& table, std::vector<Problem>& problem
     QuotedStart(table[LineChar], a);
     QuotedStart(table[LeftFiller], b);
     QuotedStart(table[RightFiller], c);
-    problems.push_back({LineChar + 1, RightFiller + 1, kHeadingStyle,
-                        "LineChar " + a + ", LeftFiller " + b + ", RightFiller " + c +
-                            ": not one of the heading styles A to F"});
+    problems.push_back(
+        {LineChar + 1, RightFiller + 1, kHeadingStyle,
+         "LineChar " + a + ", LeftFiller " + b + ", RightFiller " + c + ": not one of the heading styles A to F"});
 }
 
 // The text form: "TAVO.CNF line 19: TaxRate ...", one line each.
@@ -687,7 +720,8 @@ void Check(App& app, const Request& request, CommandResult& result) {
         return;
     }
     if (view.Outcome == LoadedUnreadable) {
-        problems.push_back({0, 0, "", "cannot be read: the program uses the default settings and leaves the file alone"});
+        problems.push_back(
+            {0, 0, "", "cannot be read: the program uses the default settings and leaves the file alone"});
     } else if (!view.Matches) {
         Problem problem;
         if (view.Lines == 0) {
@@ -705,8 +739,9 @@ void Check(App& app, const Request& request, CommandResult& result) {
         const std::uint64_t whole = kSlots + 1;
         if (lines < whole) {
             const int next = static_cast<int>(lines);
-            const std::string missing = lines == kSlots ? SettingName(kSlots) + " is missing"
-                                                        : SettingName(next) + " to " + SettingName(kSlots) + " are missing";
+            const std::string missing = lines == kSlots
+                                            ? SettingName(kSlots) + " is missing"
+                                            : SettingName(next) + " to " + SettingName(kSlots) + " are missing";
             problems.push_back({0, 0, "",
                                 std::to_string(lines) + (lines == 1 ? " line" : " lines") + " instead of " +
                                     std::to_string(whole) + ": " + missing});
@@ -750,10 +785,18 @@ void ReadBackup(const std::string& from, BackupReader& reader, std::string& fail
         failure = std::strerror(errno);
         return;
     }
+    // Where the input's size is known (a file, or one given as standard
+    // input), a value that grows gets room for the rest at once.
+    std::uint64_t coming = 0;
+    struct stat facts {};
+    if (::fstat(fileno(in), &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0)
+        coming = static_cast<std::uint64_t>(facts.st_size);
     std::string piece(kOutPiece, '\0');
     while (reader.step != BackupStopped) {
         const std::size_t got = std::fread(piece.data(), 1, piece.size(), in);
+        reader.Coming = coming;
         if (got > 0) FeedBackup(reader, piece.data(), got);
+        coming = coming > got ? coming - got : 0;
         if (got < piece.size()) break;
     }
     if (std::ferror(in)) failure = std::strerror(errno);
@@ -771,9 +814,17 @@ void Load(App& app, const Request& request, CommandResult& result) {
         ShownGiven(request.loadFrom, source);
         source = "'" + source + "'";
     }
+    bool readable = false;
+    ReadTable(app, result, readable);
+    if (!readable) return;
+    // The reader starts from the file's values: each slot given is emptied
+    // as its name is read, so a big value is never held twice. A refused
+    // input saves nothing, so what it leaves in the table does not matter.
     BackupReader reader;
+    reader.Values.Slots.swap(app.Settings.Slots);
     std::string failure;
     ReadBackup(request.loadFrom, reader, failure);
+    app.Settings.Slots.swap(reader.Values.Slots);
     if (!failure.empty()) {
         result.Err += std::string(kProgram) + ": cannot read " + source + ": " + failure + "\n";
         result.Status = CommandFailed;
@@ -788,13 +839,6 @@ void Load(App& app, const Request& request, CommandResult& result) {
         result.Status = CommandFailed;
         return;
     }
-    bool readable = false;
-    ReadTable(app, result, readable);
-    if (!readable) return;
-    // The given values move into the table: a big one is never copied.
-    for (int n = 1; n <= kSlots; ++n)
-        if (reader.LineOf[static_cast<std::size_t>(n)] != 0) app.Settings[n].swap(reader.Values[n]);
-    reader.Values = SettingsTable{};
     bool saved = false;
     SaveSettings(app.Settings, app.VersionTag, saved);
     if (!saved) {

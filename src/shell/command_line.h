@@ -3,6 +3,7 @@
 // entry rules as the screens, without a terminal.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ struct CommandResult {
     // Where set, standard output is handed over in pieces as it is made, so
     // that a listing of a big value is never held whole beside the table;
     // ok false says the output refused them, and the rest is dropped.
-    std::function<void(const std::string& bytes, bool& ok)> Emit;
+    std::function<void(const char* data, std::size_t size, bool& ok)> Emit;
     bool OutFailed = false;
 };
 
