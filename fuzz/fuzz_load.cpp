@@ -10,6 +10,7 @@
 
 #include "fuzz_support.h"
 #include "settings/settings.h"
+#include "settings_bytes.h"
 #include "shell/backup.h"
 #include "shell/command_line.h"
 

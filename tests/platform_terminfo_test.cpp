@@ -7,6 +7,10 @@
 
 #include "platform/terminfo.h"
 
+// Last, for its macros.
+#include <curses.h>
+#include <term.h>
+
 namespace tavo {
 namespace {
 
@@ -65,6 +69,9 @@ TEST(TerminfoEntries, ShapesKeypadModeAndTheWayBack) {
             EXPECT_NE(restore.find(shapeBack), std::string::npos);
         else
             EXPECT_EQ(restore.find(" q"), std::string::npos);
+        // The program loads one entry for its life; here each case lets its
+        // entry go, so the test does not pile them up.
+        del_curterm(cur_term);
     }
     if (was != nullptr)
         setenv("TERM", saved.c_str(), 1);

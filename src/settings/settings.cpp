@@ -790,7 +790,14 @@ void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool 
     std::int16_t error = 0;
     OpenRead(kSettingsFile, file, error);
     if (file == kNoFile) {
-        view.Why = error == ErrAccessDenied ? "access denied" : "it cannot be opened";
+        // Windows refuses to open a directory as access denied.
+        FileFacts named;
+        std::int16_t namedError = 0;
+        NameFacts(kSettingsFile, named, namedError);
+        if (namedError == 0 && named.Directory)
+            view.Why = "it is a directory";
+        else
+            view.Why = error == ErrAccessDenied ? "access denied" : "it cannot be opened";
         ApplyDefaults(table);
         return;
     }
