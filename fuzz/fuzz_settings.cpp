@@ -40,9 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parsed[1] = "untouched";
     bool matches = false;
     ParseSettings(bytes, parsed, kVersionTag, matches);
-    Check(matches == (bytes.compare(0, kVersionTag.size(), kVersionTag) == 0 &&
-                      (bytes.size() == kVersionTag.size() || bytes[kVersionTag.size()] == '\r' ||
-                       bytes[kVersionTag.size()] == '\n')),
+    // The version line is the tag, after a byte-order mark an editor may
+    // put before it and with the blanks it may leave after it.
+    const std::size_t mark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::size_t end = mark + kVersionTag.size();
+    while (end < bytes.size() && bytes[end] == ' ') ++end;
+    Check(matches == (bytes.compare(mark, kVersionTag.size(), kVersionTag) == 0 &&
+                      (end == bytes.size() || bytes[end] == '\r' || bytes[end] == '\n')),
           "the version line was judged wrongly");
     if (!matches) Check(parsed[1] == "untouched", "a file of another version changed the table");
     CheckSlots(parsed, matches);
