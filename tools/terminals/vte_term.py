@@ -10,6 +10,7 @@ import sys
 
 import gi
 
+gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
 gi.require_version("Vte", "2.91")
 from gi.repository import Gdk, GLib, Gtk, Vte  # noqa: E402
@@ -46,19 +47,26 @@ def dump(term):
     os.unlink(path)
     rows, cols = term.get_row_count(), term.get_column_count()
     col, row = term.get_cursor_position()
-    lines = ["size %d %d" % (rows, cols), "cursor %d %d" % (row + 1, col + 1)]
+    # Rows count from the start of the terminal's history, and the screen
+    # (the alternate one above all) need not start where the view says: the
+    # visible text's first cell tells.
+    _, shown = term.get_text_include_trailing_spaces(None)
+    top = shown[0].row if shown else 0
+    lines = ["size %d %d" % (rows, cols), "cursor %d %d" % (row - top + 1, col + 1)]
     for r in range(rows):
-        text, attrs = term.get_text_range(r, 0, r, cols - 1, None)
+        text, attrs = term.get_text_range(top + r, 0, top + r, cols, None)
         cells = {}
-        pos = 0
-        for ch, a in zip(text, attrs):
-            if ch == "\n":
+        at = 0  # the attributes come one a byte of the UTF-8 text
+        for ch in text:
+            a = attrs[at] if at < len(attrs) else None
+            at += len(ch.encode("utf-8"))
+            if ch == "\n" or a is None:
                 continue
             cells[a.column] = (ch, index_of(a.fore, -1), index_of(a.back, -2))
-            pos += 1
         for c in range(cols):
-            ch, fg, bg = cells.get(c, (" ", -1, -2))
-            lines.append("%d %d %x %d %d 0 0 0" % (r + 1, c + 1, ord(ch), fg, bg))
+            # VTE leaves the blanks at a line's end out: their colours are unknown.
+            ch, fg, bg = cells.get(c, (" ", "-", "-"))
+            lines.append("%d %d %x %s %s 0 0 0" % (r + 1, c + 1, ord(ch), fg, bg))
     with open(os.path.join(directory, "cells.tmp"), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     os.rename(os.path.join(directory, "cells.tmp"), os.path.join(directory, "cells.txt"))
