@@ -119,6 +119,31 @@ for await (const line of lines) {
   } else if (verb === "bells") {
     await writes;
     console.log(String(await page.evaluate(() => window.bells)));
+  } else if (verb === "shot") {
+    // A picture of the top left of the terminal, for telling whether text blinks.
+    await writes;
+    await page.screenshot({ path: arg, clip: { x: 0, y: 0, width: 240, height: 60 } });
+    console.log("ok");
+  } else if (verb === "pixel") {
+    // The colour drawn at the middle of a cell: row col.
+    await writes;
+    const [row, col] = arg.split(" ").map(Number);
+    const png = await page.screenshot({ encoding: "base64" });
+    const rgb = await page.evaluate(async (data, row, col) => {
+      const img = new Image();
+      img.src = "data:image/png;base64," + data;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.width; c.height = img.height;
+      const g = c.getContext("2d");
+      g.drawImage(img, 0, 0);
+      const screen = document.querySelector(".xterm-screen").getBoundingClientRect();
+      const x = Math.floor(screen.left + (col - 0.5) * screen.width / term.cols);
+      const y = Math.floor(screen.top + (row - 0.5) * screen.height / term.rows);
+      const p = g.getImageData(x, y, 1, 1).data;
+      return "#" + [p[0], p[1], p[2]].map((v) => v.toString(16).padStart(2, "0")).join("");
+    }, png, row, col);
+    console.log(rgb);
   } else if (verb === "quit") {
     break;
   }
