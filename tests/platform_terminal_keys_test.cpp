@@ -25,7 +25,7 @@ struct RecordedKey {
     int scan = 0;
 };
 
-// The fixture's byte notation: printable ASCII as it is, \\ a backslash,
+// The fixture's byte notation: printable ASCII (but "-") as it is, \\ a backslash,
 // \xNN any byte, "-" nothing at all.
 bool Unescape(const std::string& text, std::string& bytes) {
     bytes.clear();
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Emulators, RecordedKeys, testing::ValuesIn(LoadFixture(
 // lost or emptied file cannot pass as "no cases".
 TEST(RecordedKeysFixture, HoldsEveryEmulator) {
     const std::vector<RecordedKey> rows = LoadFixture();
-    for (const char* emulator : {"xterm", "rxvt-unicode", "st", "vte", "kitty", "xterm.js"}) {
+    for (const char* emulator : {"xterm", "rxvt-unicode", "st", "vte", "kitty", "sakura", "xfce4-terminal", "xterm.js"}) {
         int n = 0;
         for (const RecordedKey& r : rows) n += r.emulator == emulator ? 1 : 0;
         EXPECT_GT(n, 0) << emulator;
