@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Emulators, RecordedKeys, testing::ValuesIn(LoadFixture(
 // lost or emptied file cannot pass as "no cases".
 TEST(RecordedKeysFixture, HoldsEveryEmulator) {
     const std::vector<RecordedKey> rows = LoadFixture();
-    for (const char* emulator : {"xterm", "rxvt-unicode", "st", "vte", "kitty", "sakura", "xfce4-terminal", "xterm.js"}) {
+    for (const char* emulator : {"xterm", "rxvt-unicode", "st", "vte", "kitty", "sakura", "konsole", "xfce4-terminal",
+                                 "xterm.js"}) {
         int n = 0;
         for (const RecordedKey& r : rows) n += r.emulator == emulator ? 1 : 0;
         EXPECT_GT(n, 0) << emulator;
