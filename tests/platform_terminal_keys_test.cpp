@@ -36,7 +36,8 @@ bool Unescape(const std::string& text, std::string& bytes) {
         } else if (i + 1 < text.size() && text[i + 1] == '\\') {
             bytes += '\\';
             ++i;
-        } else if (i + 3 < text.size() && text[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+        } else if (i + 3 < text.size() && text[i + 1] == 'x' &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
                    std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
             bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
             i += 3;
@@ -132,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Emulators, RecordedKeys, testing::ValuesIn(LoadFixture(
 // lost or emptied file cannot pass as "no cases".
 TEST(RecordedKeysFixture, HoldsEveryEmulator) {
     const std::vector<RecordedKey> rows = LoadFixture();
-    for (const char* emulator : {"xterm", "rxvt-unicode", "st", "vte", "kitty", "sakura", "konsole", "xfce4-terminal",
-                                 "xterm.js"}) {
+    for (const char* emulator :
+         {"xterm", "rxvt-unicode", "st", "vte", "kitty", "sakura", "konsole", "xfce4-terminal", "xterm.js"}) {
         int n = 0;
         for (const RecordedKey& r : rows) n += r.emulator == emulator ? 1 : 0;
         EXPECT_GT(n, 0) << emulator;
