@@ -124,6 +124,17 @@ for await (const line of lines) {
     await writes;
     await page.screenshot({ path: arg, clip: { x: 0, y: 0, width: 240, height: 60 } });
     console.log("ok");
+  } else if (verb === "cellshot") {
+    // A picture of one cell: row col path.
+    await writes;
+    const [row, col, path] = arg.split(" ");
+    const clip = await page.evaluate((row, col) => {
+      const r = document.querySelector(".xterm-screen").getBoundingClientRect();
+      const w = r.width / term.cols, h = r.height / term.rows;
+      return { x: r.left + (col - 1) * w, y: r.top + (row - 1) * h, width: w, height: h };
+    }, Number(row), Number(col));
+    await page.screenshot({ path, clip });
+    console.log("ok");
   } else if (verb === "pixel") {
     // The colour drawn at the middle of a cell: row col.
     await writes;
