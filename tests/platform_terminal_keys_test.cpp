@@ -1,0 +1,145 @@
+// The bytes real terminal emulators send for each key (recorded by
+// tools/test-terminals --record, keypad-transmit mode on), through the key
+// decoder with the emulator's own terminfo key strings: each must give the
+// PC key it stands for, once, with nothing refused.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/terminfo.h"
+
+namespace tavo {
+namespace {
+
+struct RecordedKey {
+    std::string emulator;
+    std::string term;
+    std::string key;
+    std::string bytes;  // empty: the emulator keeps the key for itself
+    int ch = 0;
+    int scan = 0;
+};
+
+// The fixture's byte notation: printable ASCII (but "-") as it is, \\ a backslash,
+// \xNN any byte, "-" nothing at all.
+bool Unescape(const std::string& text, std::string& bytes) {
+    bytes.clear();
+    if (text == "-") return true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            bytes += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '\\') {
+            bytes += '\\';
+            ++i;
+        } else if (i + 3 < text.size() && text[i + 1] == 'x' &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+            bytes += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<RecordedKey> LoadFixture() {
+    std::vector<RecordedKey> rows;
+    std::ifstream in(std::string(TAVO_SOURCE_DIR) + "/tests/fixtures/terminal-keys.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        std::string field;
+        while (std::getline(ss, field, '\t')) f.push_back(field);
+        RecordedKey row;
+        // A malformed row still becomes a case, one that fails by its line.
+        if (f.size() != 6 || !Unescape(f[3], row.bytes)) {
+            row.emulator = "malformed";
+            row.key = line;
+            row.ch = -1;
+            rows.push_back(row);
+            continue;
+        }
+        row.emulator = f[0];
+        row.term = f[1];
+        row.key = f[2];
+        row.ch = std::stoi(f[4]);
+        row.scan = std::stoi(f[5]);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// For gtest's listing of a failed case, in place of the object's raw bytes.
+void PrintTo(const RecordedKey& row, std::ostream* os) { *os << row.emulator << " " << row.key; }
+
+std::string CaseName(const testing::TestParamInfo<RecordedKey>& info) {
+    std::string name = info.param.emulator + "_" + info.param.key + "_" + std::to_string(info.index);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+std::string Shown(const std::string& bytes) {
+    std::string s;
+    char buf[8];
+    for (unsigned char c : bytes) {
+        if (c > 32 && c < 127) {
+            s += static_cast<char>(c);
+        } else {
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            s += buf;
+        }
+    }
+    return s;
+}
+
+class RecordedKeys : public testing::TestWithParam<RecordedKey> {};
+
+TEST_P(RecordedKeys, DecodeToTheirPcKey) {
+    const RecordedKey& row = GetParam();
+    ASSERT_NE(row.emulator, "malformed") << "fixture line: " << row.key;
+    if (row.bytes.empty()) GTEST_SKIP() << row.emulator << " keeps " << row.key << " for itself";
+    bool ok = false;
+    LoadTerminfo(row.term.c_str(), ok);
+    ASSERT_TRUE(ok) << "no terminfo entry " << row.term << " (Debian's ncurses-term and kitty-terminfo have them)";
+    std::vector<KeySequence> terminal;
+    TerminfoKeys(terminal);
+    KeyDecoder d;
+    InitKeyDecoder(d, terminal, true);
+    std::vector<DecodedKey> out;
+    // All of the key in one read, as an emulator writes it, then time enough
+    // for a lone Esc to count as the Esc key.
+    FeedKeys(d, row.bytes, 1000, out);
+    FeedKeys(d, "", 1000 + 10 * kEscDelayMs, out);
+    std::string got;
+    for (const DecodedKey& k : out)
+        got += "(" + std::to_string(k.key.ch) + "," + std::to_string(k.key.scan) + (k.refused ? ",refused" : "") +
+               (k.key.source != Typed ? ",not typed" : "") + ")";
+    const std::string want = "(" + std::to_string(row.ch) + "," + std::to_string(row.scan) + ")";
+    EXPECT_EQ(got, want) << row.emulator << " " << row.key << ": " << Shown(row.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, RecordedKeys, testing::ValuesIn(LoadFixture()), CaseName);
+
+// The fixture is there and covers every emulator of the matrix, so that a
+// lost or emptied file cannot pass as "no cases".
+TEST(RecordedKeysFixture, HoldsEveryEmulator) {
+    const std::vector<RecordedKey> rows = LoadFixture();
+    for (const char* emulator :
+         {"xterm", "rxvt-unicode", "st", "vte", "kitty", "sakura", "konsole", "xfce4-terminal", "xterm.js"}) {
+        int n = 0;
+        for (const RecordedKey& r : rows) n += r.emulator == emulator ? 1 : 0;
+        EXPECT_GT(n, 0) << emulator;
+    }
+}
+
+}  // namespace
+}  // namespace tavo
