@@ -16,6 +16,7 @@
 
 #include "console/cp437.h"
 #include "console/frame.h"
+#include "frame_dumps.h"
 #include "scripted.h"
 #include "shell/shell.h"
 
@@ -31,9 +32,7 @@ using namespace tavo;
         AppendUtf8(out, code);
         if (i % 80 == 79) out += '\n';
     }
-    std::string layer;
-    DumpAttributes(frame, "", layer);
-    out += layer;
+    out += DumpAttributes(frame, "");
     out += "cursor " + std::to_string(frame.row) + " " + std::to_string(frame.col) + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
