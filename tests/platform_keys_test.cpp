@@ -431,3 +431,90 @@ TEST(KeyDecoder, WhileAnAnswerIsOwedALoneEscWaitsForItsRestOnlySoLong) {
 
 }  // namespace
 }  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// As the device feeds the decoder: it wakes at each deadline, and before
+// each feed tells it the answers still owed, that is those requested less
+// the replies it has had (whatever bytes they came from).
+void DecodeOwed(int status, int cursor, const std::vector<Arrival>& input, std::vector<Want>& got) {
+    KeyDecoder d;
+    InitKeyDecoder(d, {}, true);
+    std::vector<DecodedInput> out;
+    auto feed = [&](const std::string& bytes, long long at) {
+        int statusSeen = 0;
+        int cursorSeen = 0;
+        for (const DecodedInput& k : out) {
+            if (k.kind != InputKind::Reply) continue;
+            statusSeen += k.reply.kind == ReplyKind::Status;
+            cursorSeen += k.reply.kind == ReplyKind::CursorPosition;
+        }
+        AwaitReplies(d, status - statusSeen, cursor - cursorSeen);
+        FeedKeys(d, bytes, at, out);
+    };
+    for (const Arrival& a : input) {
+        for (long long deadline = KeyDeadline(d); deadline >= 0 && deadline < a.at; deadline = KeyDeadline(d))
+            feed("", deadline);
+        feed(a.bytes, a.at);
+    }
+    for (long long deadline = KeyDeadline(d); deadline >= 0; deadline = KeyDeadline(d)) feed("", deadline);
+    got.clear();
+    for (const DecodedInput& k : out) got.push_back(Seen(k));
+}
+
+// Pasted text may hold what looks like an owed answer behind an end marker
+// of its own. Where a later marker shows it pasted before it is taken, it
+// stays text; where it was taken before that showed, the device has had an
+// answer too many, so the terminal's own answer, when it comes, is dropped.
+// Either way the terminal's answer, however the link cuts it, is never keys.
+TEST(KeyDecoder, AnswerLikeTextInAPasteLeavesTheAnswerOwed) {
+    struct OwedCase {
+        const char* name;
+        int status, cursor;  // requested before the paste
+        std::vector<Arrival> input;
+        std::vector<Want> want;
+    };
+    const OwedCase cases[] = {
+        {"status text before another end in the same read",
+         1,
+         0,
+         {{"\x1b[200~a\x1b[201~\x1b[0nb\x1b[201~", 0}, {"\x1b[0", 300}, {"n", 340}},
+         {PastedKey('a'), kNoPlace, PastedKey('['), PastedKey('0'), PastedKey('n'), PastedKey('b'), kEndOfPaste,
+          kStatus}},
+        {"cursor text before another end in the same read",
+         0,
+         1,
+         {{"\x1b[200~a\x1b[201~E\x1b[0;2R`\x1b[201~", 0}, {"\x1b[58", 100}, {";1", 170}, {"R", 205}},
+         {PastedKey('a'), PastedKey('E'), kNoPlace, PastedKey('['), PastedKey('0'), PastedKey(';'), PastedKey('2'),
+          PastedKey('R'), PastedKey('`'), CursorAt(58, 1), kEndOfPaste}},
+        {"status text, another end in a later read",
+         1,
+         0,
+         {{"\x1b[200~a\x1b[201~\x1b[0n", 0}, {"b\x1b[201~", 50}, {"\x1b[0", 300}, {"n", 340}},
+         {PastedKey('a'), kStatus, PastedKey('b'), kEndOfPaste, kReport}},
+        {"status text, a start in a later read",
+         1,
+         0,
+         {{"\x1b[200~a\x1b[201~\x1b[0n", 0}, {"\x1b[200~b\x1b[201~", 50}, {"\x1b[0", 300}, {"n", 340}},
+         {PastedKey('a'), kStatus, PastedKey('b'), kEndOfPaste, kReport}},
+        {"cursor text, another end in a later read; then Shift-F3 is a key again",
+         0,
+         1,
+         {{"\x1b[200~a\x1b[201~\x1b[5;5R", 0}, {"b\x1b[201~", 50}, {"\x1b[1;2R", 300}, {"\x1b[1;2R", 600}},
+         {PastedKey('a'), CursorAt(5, 5), PastedKey('b'), kEndOfPaste, kReport, ExtKey(86)}},
+        {"an answer right behind a paste is the answer",
+         2,
+         0,
+         {{"\x1b[200~a\x1b[201~\x1b[0n", 0}, {"\x1b[0", 400}, {"n", 440}},
+         {PastedKey('a'), kStatus, kEndOfPaste, kStatus}},
+    };
+    for (const OwedCase& c : cases) {
+        std::vector<Want> got;
+        DecodeOwed(c.status, c.cursor, c.input, got);
+        EXPECT_EQ(Show(got), Show(c.want)) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tavo

@@ -1,5 +1,7 @@
 #include "platform/keys.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -147,6 +149,11 @@ bool CutOfCursorReport(const std::string& p, std::size_t at) {
     return true;
 }
 
+// The answers still to come: those the device awaits and those it has had
+// from pasted text.
+int StatusOwed(const KeyDecoder& d) { return d.statusAwaited + d.statusAgain; }
+int CursorOwed(const KeyDecoder& d) { return d.cursorAwaited + d.cursorAgain; }
+
 enum class Got { More, Key, Unknown, Reply, PasteStart };
 
 // One piece of input at the start of the pending bytes.
@@ -245,9 +252,9 @@ void CsiMeaning(const KeyDecoder& d, const std::string& params, bool intermediat
         SetOther(r, length, Got::Reply, status ? ReplyKind::Status : ReplyKind::Report);
         return;
     }
-    if (final == 'R' && n.size() == 2 && (d.cursorAwaited > 0 || n[0] != 1)) {
+    if (final == 'R' && n.size() == 2 && (CursorOwed(d) > 0 || n[0] != 1)) {
         // Shift-F3 is ESC [1;2R too: a cursor report only while one is awaited.
-        SetOther(r, length, Got::Reply, d.cursorAwaited > 0 ? ReplyKind::CursorPosition : ReplyKind::Report);
+        SetOther(r, length, Got::Reply, CursorOwed(d) > 0 ? ReplyKind::CursorPosition : ReplyKind::Report);
         r.reply.row = n[0];
         r.reply.col = n[1];
         return;
@@ -485,12 +492,29 @@ void EmitRefused(std::vector<DecodedInput>& out) {
     out.push_back(in);
 }
 
+// Answers come in the order of their requests: one the device has had from
+// pasted text is the next of its kind to come, and the device must not
+// count it a second time.
 void EmitReply(KeyDecoder& d, const TerminalReply& reply, std::vector<DecodedInput>& out) {
-    if (reply.kind == ReplyKind::Status && d.statusAwaited > 0) --d.statusAwaited;
-    if (reply.kind == ReplyKind::CursorPosition && d.cursorAwaited > 0) --d.cursorAwaited;
     DecodedInput in;
     in.kind = InputKind::Reply;
     in.reply = reply;
+    if (reply.kind == ReplyKind::Status) {
+        if (d.statusAgain > 0) {
+            --d.statusAgain;
+            in.reply.kind = ReplyKind::Report;
+        } else if (d.statusAwaited > 0) {
+            --d.statusAwaited;
+        }
+    }
+    if (reply.kind == ReplyKind::CursorPosition) {
+        if (d.cursorAgain > 0) {
+            --d.cursorAgain;
+            in.reply.kind = ReplyKind::Report;
+        } else if (d.cursorAwaited > 0) {
+            --d.cursorAwaited;
+        }
+    }
     out.push_back(in);
 }
 
@@ -537,8 +561,8 @@ bool WaitsForCut(const KeyDecoder& d) {
     const std::size_t at = (p.size() >= 2 && p[0] == kEsc && p[1] == kEsc) ? 1 : 0;
     if (p[at] != kEsc) return false;
     if (p.size() - at >= 2 && (CutOf(p, at, kPasteStart) || p[at + 1] == ']')) return true;
-    if (d.statusAwaited > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"))) return true;
-    return d.cursorAwaited > 0 && CutOfCursorReport(p, at);
+    if (StatusOwed(d) > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"))) return true;
+    return CursorOwed(d) > 0 && CutOfCursorReport(p, at);
 }
 
 long long TypedWait(const KeyDecoder& d) { return WaitsForCut(d) ? kCutWaitMs : kEscDelayMs; }
@@ -670,29 +694,49 @@ void HeldTaken(KeyDecoder& d, std::size_t at, std::size_t n) {
     d.tailReads.swap(kept);
 }
 
-// An answer the terminal owed, anywhere in the bytes held behind a paste:
-// taken at once, so the pacing hears of it in time.
+// An answer the terminal owed, in the bytes held behind a paste's last end
+// marker: taken at once, so the pacing hears of it in time. Bytes before a
+// later marker were pasted, whatever they look like, and so is all behind a
+// start marker.
 void TakeOwedReplies(KeyDecoder& d, std::vector<DecodedInput>& out) {
     std::string& p = d.pending;
-    std::size_t at = p.find("\x1b[");
-    while (at != std::string::npos && (d.statusAwaited > 0 || d.cursorAwaited > 0)) {
+    const std::size_t lastEnd = p.rfind(kPasteEnd);
+    const std::size_t lastStart = p.rfind(kPasteStart);
+    if (lastStart != std::string::npos && (lastEnd == std::string::npos || lastStart > lastEnd)) return;
+    const std::size_t from = lastEnd == std::string::npos ? 0 : lastEnd + std::strlen(kPasteEnd);
+    std::size_t at = p.find("\x1b[", from);
+    while (at != std::string::npos && (StatusOwed(d) > 0 || CursorOwed(d) > 0)) {
         Parsed r;
         ParseCsi(d, p, at, false, r);
         // Behind an Esc it is Esc and the answer, which only the typed
         // reading tells: it waits for the release.
         const bool owed = r.got == Got::Reply && (at == 0 || p[at - 1] != kEsc) &&
-                          ((r.reply.kind == ReplyKind::Status && d.statusAwaited > 0) ||
-                           (r.reply.kind == ReplyKind::CursorPosition && d.cursorAwaited > 0));
+                          ((r.reply.kind == ReplyKind::Status && StatusOwed(d) > 0) ||
+                           (r.reply.kind == ReplyKind::CursorPosition && CursorOwed(d) > 0));
         if (!owed) {
             at = p.find("\x1b[", at + 1);
             continue;
         }
+        d.tailTaken.push_back(r.reply.kind);
         EmitReply(d, r.reply, out);
         p.erase(at, r.length);
         HeldTaken(d, at, r.length);
         // The bytes either side have joined: look again from a little before.
-        at = p.find("\x1b[", at > kLongestSequence ? at - kLongestSequence : 0);
+        const std::size_t back = at > kLongestSequence ? at - kLongestSequence : 0;
+        at = p.find("\x1b[", back > from ? back : from);
     }
+}
+
+// A marker has come behind the answers taken from earlier feeds' held
+// bytes: they were pasted text, and the terminal's own are still to come.
+void TakenWerePasted(KeyDecoder& d) {
+    for (std::size_t i = 0; i < d.tailTakenBefore && i < d.tailTaken.size(); ++i) {
+        if (d.tailTaken[i] == ReplyKind::Status) ++d.statusAgain;
+        if (d.tailTaken[i] == ReplyKind::CursorPosition) ++d.cursorAgain;
+    }
+    d.tailTaken.erase(d.tailTaken.begin(),
+                      d.tailTaken.begin() + static_cast<std::ptrdiff_t>(std::min(d.tailTakenBefore, d.tailTaken.size())));
+    d.tailTakenBefore = 0;
 }
 
 // Where the held bytes end with the start of an answer owed, cut by the
@@ -701,8 +745,8 @@ std::size_t OwedCutAt(const KeyDecoder& d) {
     const std::string& p = d.pending;
     const std::size_t at = p.rfind(kEsc);
     if (at == std::string::npos) return p.size();
-    const bool status = d.statusAwaited > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"));
-    const bool cursor = d.cursorAwaited > 0 && CutOfCursorReport(p, at);
+    const bool status = StatusOwed(d) > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"));
+    const bool cursor = CursorOwed(d) > 0 && CutOfCursorReport(p, at);
     return status || cursor ? at : p.size();
 }
 
@@ -731,6 +775,7 @@ void DecodeTail(KeyDecoder& d, std::vector<DecodedInput>& out) {
         d.pending += kept;
         return;
     }
+    TakenWerePasted(d);
     std::size_t at = 0;
     PasteBytes(d, p, at, marker, true, out);
     d.paste = marker == end ? PasteState::Tail : PasteState::Open;
@@ -753,6 +798,9 @@ void Decode(KeyDecoder& d, bool timedOut, std::vector<DecodedInput>& out) {
 void EndPaste(KeyDecoder& d, std::vector<DecodedInput>& out) {
     d.paste = PasteState::None;
     d.escTimedOut = false;
+    // What was taken from behind its end was the terminal's.
+    d.tailTaken.clear();
+    d.tailTakenBefore = 0;
     EmitKey(out, 0, 0, PasteEnd);
 }
 
@@ -817,11 +865,14 @@ void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vec
     if (quiet >= kCutWaitMs) d.escTimedOut = false;
     d.pending += bytes;
     d.lastByteMs = nowMs;
+    d.tailTakenBefore = d.tailTaken.size();
     Decode(d, false, out);
-    if (d.paste != PasteState::Tail)
+    if (d.paste != PasteState::Tail) {
         d.tailReads.clear();
-    else if (!d.pending.empty() && (d.tailReads.empty() || d.tailReads.back().first < d.pending.size()))
+        d.tailTaken.clear();
+    } else if (!d.pending.empty() && (d.tailReads.empty() || d.tailReads.back().first < d.pending.size())) {
         d.tailReads.push_back({d.pending.size(), nowMs});
+    }
 }
 
 long long KeyDeadline(const KeyDecoder& d) {

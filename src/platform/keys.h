@@ -92,6 +92,15 @@ struct KeyDecoder {
     // The answers the terminal still owes, from the device (AwaitReplies).
     int statusAwaited = 0;
     int cursorAwaited = 0;
+    // Owed answers taken from the bytes held behind a paste's end, in the
+    // order taken; the first tailTakenBefore of them came in earlier feeds.
+    // A marker behind them shows they were pasted text.
+    std::vector<ReplyKind> tailTaken;
+    std::size_t tailTakenBefore = 0;
+    // Answers the device has had from pasted text in their stead: the
+    // terminal still sends them, and they are dropped as they come.
+    int statusAgain = 0;
+    int cursorAgain = 0;
     // An Esc just became a key when its time was up: the rest of a paste's
     // start marker or of an answer cut behind it may still come.
     bool escTimedOut = false;
