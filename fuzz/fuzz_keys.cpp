@@ -20,11 +20,13 @@ using namespace tavo::fuzz;
 
 namespace {
 
-// The extended keys the screens act on, picked often; other scan codes come
-// through the raw form below.
-const std::uint8_t kScans[] = {ScanF1,   ScanF10,  ScanF2,   ScanF3,  ScanF4,       ScanF5,        ScanF6,     ScanF7,
-                               ScanF8,   ScanF9,   ScanHome, ScanUp,  ScanPgUp,     ScanLeft,      ScanRight,  ScanEnd,
-                               ScanDown, ScanPgDn, ScanIns,  ScanDel, ScanCtrlLeft, ScanCtrlRight, ScanCtrlEnd};
+// The extended keys the screens act on, picked often, and the ones a
+// terminal sends that they refuse (Shift-Tab, Alt-Q, Alt-R, Alt-L, Alt-A,
+// Alt-F1, F11); other scan codes come through the raw form below.
+const std::uint8_t kScans[] = {
+    ScanF1,       ScanF10,       ScanF2,      ScanF3,   ScanF4,    ScanF5,  ScanF6,   ScanF7,   ScanF8,  ScanF9,
+    ScanHome,     ScanUp,        ScanPgUp,    ScanLeft, ScanRight, ScanEnd, ScanDown, ScanPgDn, ScanIns, ScanDel,
+    ScanCtrlLeft, ScanCtrlRight, ScanCtrlEnd, 15,       16,        19,      38,       30,       104,     133};
 constexpr std::size_t kScanCount = sizeof kScans;
 const char kLetters[] = "CDELNPQRYNGHFABIcdelnpqryghfabi0123456789.";
 constexpr std::size_t kLetterCount = sizeof kLetters - 1;

@@ -114,15 +114,22 @@ TEST_P(RecordedKeys, DecodeToTheirPcKey) {
     TerminfoKeys(terminal);
     KeyDecoder d;
     InitKeyDecoder(d, terminal, true);
-    std::vector<DecodedKey> out;
+    std::vector<DecodedInput> out;
     // All of the key in one read, as an emulator writes it, then time enough
     // for a lone Esc to count as the Esc key.
     FeedKeys(d, row.bytes, 1000, out);
     FeedKeys(d, "", 1000 + 10 * kEscDelayMs, out);
     std::string got;
-    for (const DecodedKey& k : out)
-        got += "(" + std::to_string(k.key.ch) + "," + std::to_string(k.key.scan) + (k.refused ? ",refused" : "") +
-               (k.key.source != Typed ? ",not typed" : "") + ")";
+    for (const DecodedInput& in : out) {
+        if (in.kind == InputKind::Reply) {
+            got += "(reply)";
+        } else if (in.kind == InputKind::Refused) {
+            got += "(refused)";
+        } else {
+            got += "(" + std::to_string(in.key.ch) + "," + std::to_string(in.key.scan) +
+                   (in.key.source != Typed ? ",not typed" : "") + ")";
+        }
+    }
     const std::string want = "(" + std::to_string(row.ch) + "," + std::to_string(row.scan) + ")";
     EXPECT_EQ(got, want) << row.emulator << " " << row.key << ": " << Shown(row.bytes);
 }

@@ -147,6 +147,7 @@ void Csi(TermModel& m, const std::string& seq) {
         for (int v : p) {
             if (v == 25) m.cursorVisible = final == 'h';
             if (v == 2004) m.bracketedPaste = final == 'h';
+            if (v == 1) m.cursorKeysApp = final == 'h';
             if (v == 1049) {
                 m.altScreen = final == 'h';
                 if (final == 'h')
@@ -231,7 +232,26 @@ std::size_t EscLength(const std::string& s) {
         return 0;
     }
     if (s[1] == '(' || s[1] == ')') return s.size() >= 3 ? 3 : 0;
+    if (s[1] == ']') {  // an operating system command, ended by BEL or ST
+        for (std::size_t i = 2; i < s.size(); ++i) {
+            if (s[i] == '\a') return i + 1;
+            if (s[i] == '\x1b') return i + 1 < s.size() ? (s[i + 1] == '\\' ? i + 2 : i) : 0;
+        }
+        return 0;
+    }
     return 2;
+}
+
+// OSC 12: the cursor colour set, asked for (answered as a terminal does) or reset.
+void Osc(TermModel& m, const std::string& body) {
+    if (body == "12;?")
+        m.answers += "\x1b]12;" + m.cursorColour + "\a";
+    else if (body.compare(0, 3, "12;") == 0)
+        m.cursorColour = body.substr(3);
+    else if (body == "112")
+        m.cursorColour = kModelCursorColour;
+    else
+        m.unknown.push_back("OSC " + body);
 }
 }  // namespace
 
@@ -270,10 +290,14 @@ void FeedModel(TermModel& m, const std::string& bytes) {
             const std::string seq = s.substr(i, len);
             if (seq[1] == '[')
                 Csi(m, seq.substr(2));
+            else if (seq[1] == ']' && (seq.back() == '\a' || seq.back() == '\\'))
+                Osc(m, seq.substr(2, seq.size() - 2 - (seq.back() == '\a' ? 1 : 2)));
             else if (seq == "\x1b(0")
                 m.lineDrawing = true;
             else if (seq == "\x1b(B")
                 m.lineDrawing = false;
+            else if (seq == "\x1b=" || seq == "\x1b>")
+                m.keypadTransmit = seq == "\x1b=";
             else
                 m.unknown.push_back("ESC " + seq.substr(1));
             i += len;
@@ -393,7 +417,37 @@ void SendBytes(PtyRun& run, const std::string& bytes) {
     }
 }
 
+namespace {
+void SendLateBytes(PtyRun& run) {
+    if (!run.late.empty() && MonotonicMs() >= run.lateAtMs) {
+        SendBytes(run, run.late);
+        run.late.clear();
+    }
+}
+
+void SendAnswers(PtyRun& run) {
+    std::string& a = run.screen.answers;
+    if (run.answer && !a.empty()) {
+        if (run.answerCutMs == 0) {
+            SendBytes(run, a);
+        } else if (!run.late.empty()) {
+            run.late += a;  // behind the rest still on its way
+        } else {
+            SendBytes(run, a.substr(0, a.size() - 1));
+            run.late = a.substr(a.size() - 1);
+            run.lateAtMs = MonotonicMs() + run.answerCutMs;
+        }
+    }
+    a.clear();
+}
+}  // namespace
+
 void ReadSome(PtyRun& run, int timeoutMs) {
+    SendLateBytes(run);
+    if (!run.late.empty()) {
+        const long long left = run.lateAtMs - MonotonicMs();
+        if (left < timeoutMs) timeoutMs = left > 0 ? static_cast<int>(left) : 0;
+    }
     struct pollfd fd = {run.master, POLLIN, 0};
     if (poll(&fd, 1, timeoutMs) > 0) {
         char buf[8192];
@@ -402,11 +456,12 @@ void ReadSome(PtyRun& run, int timeoutMs) {
             const std::string bytes(buf, static_cast<std::size_t>(n));
             run.output += bytes;
             FeedModel(run.screen, bytes);
-            if (run.answer && !run.screen.answers.empty()) SendBytes(run, run.screen.answers);
-            run.screen.answers.clear();
+            SendAnswers(run);
+            SendLateBytes(run);
             return;
         }
     }
+    SendLateBytes(run);
     if (!run.ended && waitpid(run.pid, &run.status, WNOHANG) == run.pid) run.ended = true;
 }
 
