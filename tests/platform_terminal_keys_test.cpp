@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,13 +122,15 @@ TEST_P(RecordedKeys, DecodeToTheirPcKey) {
     FeedKeys(d, row.bytes, 1000, out);
     FeedKeys(d, "", 1000 + 10 * kEscDelayMs, out);
     std::string got;
-    for (const DecodedInput& k : out) {
-        if (k.kind == InputKind::Reply) {
+    for (const DecodedInput& in : out) {
+        if (in.kind == InputKind::Reply) {
             got += "(reply)";
-            continue;
+        } else if (in.kind == InputKind::Refused) {
+            got += "(refused)";
+        } else {
+            got += "(" + std::to_string(in.key.ch) + "," + std::to_string(in.key.scan) +
+                   (in.key.source != Typed ? ",not typed" : "") + ")";
         }
-        got += "(" + std::to_string(k.key.ch) + "," + std::to_string(k.key.scan) +
-               (k.kind == InputKind::Refused ? ",refused" : "") + (k.key.source != Typed ? ",not typed" : "") + ")";
     }
     const std::string want = "(" + std::to_string(row.ch) + "," + std::to_string(row.scan) + ")";
     EXPECT_EQ(got, want) << row.emulator << " " << row.key << ": " << Shown(row.bytes);

@@ -46,7 +46,6 @@ int main() {
     if (::mkdtemp(dir.data()) == nullptr || ::chdir(dir.c_str()) != 0) return 1;
     scripted::Script script;
     script.hooks.outOfKeys = [&script, &dir]() {
-        ::chdir("/");
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
         Print(script.lastPresented);
