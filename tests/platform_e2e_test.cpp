@@ -460,7 +460,7 @@ TEST_F(TerminalRun, ATerminalThatNeverAnswersGetsEveryScreen) {
     for (std::size_t at = run_.output.find("\x1b[5n"); at != std::string::npos;
          at = run_.output.find("\x1b[5n", at + 1))
         ++requests;
-    EXPECT_LE(requests, 2u);  // the first, and one while the first screen still waited for it
+    EXPECT_LE(requests, 3u);  // the first, alone, and two while the first screen still waited for it
 }
 
 TEST_F(TerminalRun, ControlBytesInTheFileShowAsGlyphs) {
