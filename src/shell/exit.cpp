@@ -32,6 +32,7 @@ void ExitToMainProgram(App& app) {
     con.MoveCursor(12, 52, 0);
     con.WriteLine("PLEASE STANDBY");
     con.SetColor(7, 0);
+    con.Present();  // the saving box is in view while it is true
     SaveAndRemember(app);
     if (app.SaveFailed) {
         app.SaveFailed = false;

@@ -29,6 +29,7 @@ constexpr long kSpinLimit = 10000;
 struct Hooks {
     std::function<void(const Console& con)> beforeKey;  // each key, before it is given
     std::function<void(const Console& con)> present;
+    std::function<void()> show;  // a wait until what was presented is in view
     std::function<void(int frequency, int ticks)> tone;
     std::function<void()> outOfKeys;
     std::function<void(const std::string& file)> runProgram;
@@ -43,6 +44,7 @@ struct Script {
     std::vector<Frame> frames;
     Frame lastPresented;
     int presents = 0;
+    int shows = 0;
     std::vector<std::pair<int, int>> tones;
     int bells = 0;
     std::string printed;
