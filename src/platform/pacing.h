@@ -25,12 +25,14 @@ constexpr long long kMinWindow = 256;
 constexpr long long kMaxWindow = 4096;
 // Output in flight is kept to what the terminal takes in this time.
 constexpr long long kInFlightMs = 250;
-// The first request goes out alone, before anything else, so any terminal
-// that answers at all (a 9600 baud line carries it in 4 ms) has answered
-// within this time. One that has not is taken for one that never answers:
-// output then goes as fast as the system takes it, and should an answer come
-// after all, the pacing takes it up from there.
-constexpr long long kFirstAnswerMs = 8;
+// The first request goes out alone, before the first frame is ready; a
+// terminal close by has answered it within this time. One that has not is
+// taken for one that never answers, so that its first frame does not wait:
+// output then goes as fast as the system takes it (or, on a serial line, as
+// fast as its speed carries it), and should an answer come after all, the
+// pacing takes it up from there. A far or slow link answers later than
+// this, and its first frame goes whole.
+constexpr long long kFirstAnswerMs = 4;
 // An answer later than this (and four times its expected time) is taken for
 // lost: what was sent counts as taken. A stalled link that takes output
 // again answers again; after kLostInARow losses with no answer between,
