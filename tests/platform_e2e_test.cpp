@@ -97,6 +97,8 @@ class TerminalRun : public InTempDir {
         EXPECT_EQ(ReadFile("after.txt"), ReadFile("before.txt"));
         EXPECT_FALSE(run_.screen.altScreen);
         EXPECT_FALSE(run_.screen.bracketedPaste);
+        EXPECT_FALSE(run_.screen.keypadTransmit);
+        EXPECT_FALSE(run_.screen.cursorKeysApp);
         EXPECT_TRUE(run_.screen.cursorVisible);
         EXPECT_TRUE(run_.screen.unknown.empty()) << run_.screen.unknown.front();
     }
@@ -141,6 +143,80 @@ TEST_F(TerminalRun, MainMenuKeysAndTheMissingProgram) {
     SendBytes(run_, "\x1b[21~");
     ExpectRestored("127");
     EXPECT_NE(run_.output.find("tavo-config: cannot start TAVO.EXE: No such file or directory"), std::string::npos);
+}
+
+// An Alt key is the PC's extended Alt key, never Esc and then the letter:
+// at the main menu Alt-R must not save and then reset, nor Alt-Q save and
+// leave. Each such key, and each sequence no key of the program stands for,
+// rings once and changes nothing.
+TEST_F(TerminalRun, AltKeysAndUnknownKeysRingAndChangeNothing) {
+    Start(25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    WaitForText(1, "C O N F I G U R E");
+    const char* const keys[] = {"\x1br", "\x1bR", "\x1bq", "\x1bl", "\x1b\x1bOP", "\x1b[1;3P", "\x1b[Z", "\x1b[E"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(testing::PrintToString(std::string(key)));
+        const int bells = run_.screen.bells;
+        SendBytes(run_, key);
+        WaitForBells(bells + 1);
+        ReadSome(run_, 60);
+        EXPECT_EQ(run_.screen.bells, bells + 1);
+        ASSERT_FALSE(run_.ended);
+        EXPECT_FALSE(FileThere("TAVO.CNF"));
+        EXPECT_NE(ModelRow(run_.screen, 1).find("C O N F I G U R E"), std::string::npos) << DumpModel(run_.screen);
+    }
+    SendBytes(run_, "\x1b[21~");
+    ExpectRestored("127");
+}
+
+// rxvt-unicode draws its cursor in the default foreground, black unless
+// the user chose otherwise, and its entry has no cursor shapes: the program
+// asks for the colour, shows a white cursor in the black fields, shapes it
+// by insert and overwrite, and puts the user's colour and shape back.
+TEST_F(TerminalRun, RxvtUnicodeGetsAVisibleShapedCursorAndTheUsersBack) {
+    StartInPty(run_, std::string(TAVO_BINARY) + "; echo \"rc=$?\"", dir_,
+               {"TERM=rxvt-unicode-256color", "LANG=C.UTF-8", "PATH=" + dir_ + "/bin:/usr/bin:/bin", "HOME=" + dir_},
+               25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    EXPECT_TRUE(run_.screen.keypadTransmit);
+    SendBytes(run_, "c");
+    WaitForText(2, "RENAME ALL SALES CATEGORIES");
+    ReadSome(run_, 100);
+    EXPECT_EQ(run_.screen.cursorColour, "#ffffff");
+    EXPECT_TRUE(run_.screen.cursorVisible);
+    EXPECT_EQ(run_.screen.cursorStyle, 3);  // overwrite: underline
+    SendBytes(run_, "\x1b[2~");
+    bool ok = false;
+    ReadUntil(
+        run_, kWaitMs, [](PtyRun& r) { return r.screen.cursorStyle == 1; }, ok);
+    EXPECT_TRUE(ok) << "insert shows a block";
+    SendBytes(run_, "\x1b[21~");
+    WaitForText(1, "C O N F I G U R E");
+    SendBytes(run_, "\x1b[21~");
+    WaitEnd(run_, kWaitMs);
+    ASSERT_TRUE(run_.ended);
+    EXPECT_NE(run_.output.find("rc=127"), std::string::npos);
+    EXPECT_EQ(run_.screen.cursorColour, kModelCursorColour);
+    EXPECT_EQ(run_.screen.cursorStyle, 0);
+    EXPECT_FALSE(run_.screen.keypadTransmit);
+}
+
+// With keypad-transmit mode on, the keypad sends its own codes: its digits
+// and Enter reach a field as the digits and Enter.
+TEST_F(TerminalRun, KeypadDigitsReachTheNumbersScreen) {
+    Start(25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    EXPECT_TRUE(run_.screen.keypadTransmit);
+    SendBytes(run_, "N");
+    WaitForText(7, "STARTING");
+    SendBytes(run_, "\x7f\x1bOq\x1bOr\x1bOs\x1bOp\x1bOM");
+    WaitForText(17, "Number Of Copies");
+    SendBytes(run_, "\x1bOP");
+    WaitForFile("TAVO.CNF");
+    WaitForText(1, "C O N F I G U R E");
+    EXPECT_NE(ReadFile("TAVO.CNF").find("\r\n1230  \r\n"), std::string::npos) << ReadFile("TAVO.CNF");
+    SendBytes(run_, "\x1b[21~");
+    ExpectRestored("127");
 }
 
 TEST_F(TerminalRun, SizesResizeAndTheHandOver) {
@@ -191,6 +267,7 @@ TEST_F(TerminalRun, TerminatedByASignal) {
         StartScript(25, 80, "stty -a > before.txt; PROGRAM; echo \"rc=$?\"; stty -a > after.txt");
         WaitForText(24, "F10 = Exit Program");
         EXPECT_TRUE(run_.screen.bracketedPaste);
+        EXPECT_TRUE(run_.screen.keypadTransmit);
         pid_t program = 0;
         ProgramPid(program);
         ASSERT_EQ(kill(program, sig), 0);
@@ -255,6 +332,7 @@ TEST_F(TerminalRun, StopAndContinue) {
     EXPECT_EQ(ReadFile("stopped.txt"), ReadFile("before.txt"));
     EXPECT_FALSE(run_.screen.altScreen);
     EXPECT_FALSE(run_.screen.bracketedPaste);
+    EXPECT_FALSE(run_.screen.keypadTransmit);
     EXPECT_TRUE(run_.screen.cursorVisible);
 
     const struct {
@@ -275,6 +353,7 @@ TEST_F(TerminalRun, StopAndContinue) {
             ok);
         ASSERT_TRUE(ok) << DumpModel(run_.screen);
         EXPECT_TRUE(run_.screen.bracketedPaste);
+        EXPECT_TRUE(run_.screen.keypadTransmit);
         EXPECT_EQ(PtyModes(run_), raw);
         if (r.stop == 0) break;
         ASSERT_EQ(kill(program, r.stop), 0);
@@ -354,6 +433,8 @@ TEST_F(TerminalRun, PastedTextIsNoAnswer) {
     bells = run_.screen.bells;
     SendBytes(run_, "\x1b[200~Y\x1b[201~");
     WaitForBells(bells + 1);
+    // A paste that starts within the quiet time behind another joins it.
+    ReadSome(run_, 400);
     // Pasted text that holds a paste's end of its own, as a terminal that does
     // not take it out sends it: the answer behind it is pasted too.
     SendBytes(run_, "\x1b[200~x\x1b[201~y\x1b[201~");

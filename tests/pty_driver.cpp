@@ -147,6 +147,7 @@ void Csi(TermModel& m, const std::string& seq) {
         for (int v : p) {
             if (v == 25) m.cursorVisible = final == 'h';
             if (v == 2004) m.bracketedPaste = final == 'h';
+            if (v == 1) m.cursorKeysApp = final == 'h';
             if (v == 1049) {
                 m.altScreen = final == 'h';
                 if (final == 'h')
@@ -231,7 +232,26 @@ std::size_t EscLength(const std::string& s) {
         return 0;
     }
     if (s[1] == '(' || s[1] == ')') return s.size() >= 3 ? 3 : 0;
+    if (s[1] == ']') {  // an operating system command, ended by BEL or ST
+        for (std::size_t i = 2; i < s.size(); ++i) {
+            if (s[i] == '\a') return i + 1;
+            if (s[i] == '\x1b') return i + 1 < s.size() ? (s[i + 1] == '\\' ? i + 2 : i) : 0;
+        }
+        return 0;
+    }
     return 2;
+}
+
+// OSC 12: the cursor colour set, asked for (answered as a terminal does) or reset.
+void Osc(TermModel& m, const std::string& body) {
+    if (body == "12;?")
+        m.answers += "\x1b]12;" + m.cursorColour + "\a";
+    else if (body.compare(0, 3, "12;") == 0)
+        m.cursorColour = body.substr(3);
+    else if (body == "112")
+        m.cursorColour = kModelCursorColour;
+    else
+        m.unknown.push_back("OSC " + body);
 }
 }  // namespace
 
@@ -270,10 +290,14 @@ void FeedModel(TermModel& m, const std::string& bytes) {
             const std::string seq = s.substr(i, len);
             if (seq[1] == '[')
                 Csi(m, seq.substr(2));
+            else if (seq[1] == ']' && (seq.back() == '\a' || seq.back() == '\\'))
+                Osc(m, seq.substr(2, seq.size() - 2 - (seq.back() == '\a' ? 1 : 2)));
             else if (seq == "\x1b(0")
                 m.lineDrawing = true;
             else if (seq == "\x1b(B")
                 m.lineDrawing = false;
+            else if (seq == "\x1b=" || seq == "\x1b>")
+                m.keypadTransmit = seq == "\x1b=";
             else
                 m.unknown.push_back("ESC " + seq.substr(1));
             i += len;

@@ -18,6 +18,9 @@ struct ModelCell {
     bool blink = false;
 };
 
+// The cursor colour the model starts with, as rxvt-unicode reports black.
+inline const char* const kModelCursorColour = "rgb:0000/0000/0000";
+
 struct TermModel {
     int rows = 25;
     int cols = 80;
@@ -30,6 +33,10 @@ struct TermModel {
     bool altScreen = false;
     bool bracketedPaste = false;
     bool lineDrawing = false;
+    bool keypadTransmit = false;  // ESC = (application keypad) until ESC >
+    bool cursorKeysApp = false;   // CSI ?1h
+    // The cursor colour (OSC 12), as the terminal reports it when asked.
+    std::string cursorColour = kModelCursorColour;
     int bells = 0;
     std::string answers;  // what the terminal owes the program for its requests
     ModelCell pen;

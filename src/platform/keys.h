@@ -1,9 +1,11 @@
 // The key decoder: bytes from the terminal, with the time they came, turned
-// into PC key pairs. Pure, so every timing case is a table row in a test.
+// into PC key pairs and the terminal's answers. Pure, so every timing case is
+// a table row in a test.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -13,43 +15,97 @@ namespace tavo {
 // A lone Esc becomes the Esc key once this long passes without another byte.
 constexpr long long kEscDelayMs = 25;
 
-struct KeySequence {
-    std::string bytes;
-    KeyPress key;
-};
+// A link that cuts a terminal's answer or a paste's start marker into
+// packets may leave this long between them: input that can only be the
+// start of one (an answer the terminal owes, the start marker past its Esc)
+// waits this long for each next byte before it counts as keys.
+constexpr long long kCutWaitMs = 500;
 
 // A paste whose end has not come after this long without a byte is over: a
 // start marker that came alone (pasted text that held one, a terminal that
 // lost the end) must not turn every later key into text for good.
 constexpr long long kPasteSilenceMs = 2000;
 
+// After a paste's end marker, what follows within this silence may still be
+// the paste's own (pasted text that held an end marker, cut into reads): it
+// waits, and counts as pasted if another marker comes after it, as typed
+// once the link has been quiet this long.
+constexpr long long kPasteTailMs = 200;
+
+struct KeySequence {
+    std::string bytes;
+    KeyPress key;
+};
+
 // Bracketed paste: the terminal sends pasted text between these.
 inline const char* const kPasteStart = "\x1b[200~";
 inline const char* const kPasteEnd = "\x1b[201~";
 
-// refused: a typed character with no place in a setting; the bell answers it.
+// The answers a terminal gives to requests, never keys.
+enum class ReplyKind : std::uint8_t {
+    Status,          // ESC [0n (or ESC [3n): it has processed every byte before the request
+    CursorPosition,  // ESC [row;colR, read as one only while a report is awaited
+    Report,          // anything else a terminal reports (its attributes, modes, focus): dropped
+    CursorColour,    // ESC ]12;colour BEL (or ESC \), the answer to ESC ]12;? BEL
+};
+
+struct TerminalReply {
+    ReplyKind kind = ReplyKind::Status;
+    int row = 0;  // CursorPosition, from 1
+    int col = 0;
+    std::string text;  // CursorColour: the colour as the terminal names it
+};
+
+enum class InputKind : std::uint8_t {
+    Key,      // a key press, typed or pasted, or a paste's end (KeyPress::source)
+    Refused,  // typed input no PC key stands for: the bell answers it, once
+    Reply,    // an answer of the terminal
+};
+
 // Pasted text is never refused here: its readers answer a paste as a whole.
-struct DecodedKey {
-    KeyPress key;
-    bool refused = false;
+struct DecodedInput {
+    InputKind kind = InputKind::Key;
+    KeyPress key;         // Key
+    TerminalReply reply;  // Reply
+};
+
+enum class PasteState : std::uint8_t {
+    None,
+    Open,  // between a paste's start and its end marker
+    Tail,  // after an end marker: what follows is held until it is known to be typed
 };
 
 struct KeyDecoder {
-    // The terminal's own key strings first, then the common sequences.
+    // The terminal's own key strings, tried before the common forms.
     std::vector<KeySequence> table;
     bool utf8 = true;  // typed characters come as UTF-8, else as Latin-1
     std::string pending;
     long long lastByteMs = 0;
-    bool inPaste = false;    // between the start and the end of a paste
-    bool endInText = false;  // a paste's end came with more behind it: the paste ends with the read
+    PasteState paste = PasteState::None;
+    // The paste's end came in the bytes of this very feed: what follows it
+    // there stood inside the pasted text (a terminal that does not take it
+    // out), never typed behind it.
+    bool endInFeed = false;
+    // Behind a paste's end, where each read of the held bytes ended and when
+    // it came: held bytes that turn out typed are read with their own times.
+    std::vector<std::pair<std::size_t, long long>> tailReads;
+    // The answers the terminal still owes, from the device (AwaitReplies).
+    int statusAwaited = 0;
+    int cursorAwaited = 0;
+    // An Esc just became a key when its time was up: the rest of a paste's
+    // start marker or of an answer cut behind it may still come.
+    bool escTimedOut = false;
 };
 
 void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys, bool utf8);
+// The answers the terminal owes for the requests the device has sent and
+// not yet had answered or given up: status answers and cursor reports.
+void AwaitReplies(KeyDecoder& d, int status, int cursor);
 // Takes the bytes that came at nowMs (none: only the clock moved on) and
-// appends the keys they complete.
-void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedKey>& out);
-// When a pending Esc or partial character times out, or an open paste is
-// over; -1 when nothing waits.
-void KeyDeadline(const KeyDecoder& d, long long& deadlineMs);
+// appends what they complete.
+void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedInput>& out);
+// When what waits must be settled (a pending Esc, a character or answer cut
+// short, a paste's end or its tail); -1 when nothing waits.
+long long KeyDeadline(const KeyDecoder& d);
 
 }  // namespace tavo

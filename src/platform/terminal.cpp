@@ -28,9 +28,6 @@
 namespace tavo {
 
 namespace {
-// The decoder hands the terminal's status answer over as this key, which
-// the device takes for itself.
-constexpr std::uint8_t kStatusAnswerScan = 0xFF;
 // A step that must have its screen in view waits at most this long for a
 // slow terminal to show it.
 constexpr long long kShowLimitMs = 3000;
@@ -52,9 +49,12 @@ struct TerminalDevice {
     // Committed bytes the system has not yet taken, sent before anything new.
     std::string tail;
     std::deque<KeyPress> queue;
-    std::vector<DecodedKey> decoded;
+    std::vector<DecodedInput> decoded;
     // A paste that came while the window was too small has had its bell.
     bool pasteBelled = false;
+    // The restore bytes as the entry gives them, before the cursor colour
+    // the terminal reports is put in front.
+    std::string restore;
 };
 
 long long NowMs() {
@@ -173,19 +173,31 @@ void Repaint(TerminalDevice& t) {
     SetNonBlocking(t.out);
 }
 
+// Feeds the decoder what came at this moment (nothing: only the clock moved
+// on), with the answers the terminal still owes.
+void Feed(TerminalDevice& t, const std::string& bytes) {
+    AwaitReplies(t.keys, static_cast<int>(t.pacing.requests.size()), 0);
+    FeedKeys(t.keys, bytes, NowMs(), t.decoded);
+}
+
 void TakeDecoded(TerminalDevice& t) {
-    for (const DecodedKey& k : t.decoded) {
+    for (const DecodedInput& k : t.decoded) {
         const bool typed = k.key.source == Typed;
-        if (k.key.ch == 0 && k.key.scan == kStatusAnswerScan) {
-            PacingAnswered(t.pacing, NowMs());
+        if (k.kind == InputKind::Reply) {
+            if (k.reply.kind == ReplyKind::Status) PacingAnswered(t.pacing, NowMs());
+            if (k.reply.kind == ReplyKind::CursorColour) {
+                std::string colour;
+                CursorColourRestore(k.reply.text, colour);
+                if (!colour.empty()) SetRestoreBytes(colour + t.restore);
+            }
         } else if (t.writer.tooSmall) {
             // The one way out of a window too small to show anything.
-            if (typed && !k.refused && k.key.ch == 3) LeaveWithoutSaving();
+            if (typed && k.kind == InputKind::Key && k.key.ch == 3) LeaveWithoutSaving();
             // Keys typed while the screen cannot be seen must not answer
             // anything; a paste rings once.
             if (typed || !t.pasteBelled) Commit(t, "\a");
             if (!typed) t.pasteBelled = true;
-        } else if (k.refused) {
+        } else if (k.kind == InputKind::Refused) {
             Commit(t, "\a");
         } else {
             t.queue.push_back(k.key);
@@ -221,7 +233,7 @@ void Wait(TerminalDevice& t, int timeoutMs) {
             char buf[4096];
             const ssize_t got = read(t.in, buf, sizeof buf);
             if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) HangUp();
-            if (got > 0) FeedKeys(t.keys, std::string(buf, static_cast<std::size_t>(got)), NowMs(), t.decoded);
+            if (got > 0) Feed(t, std::string(buf, static_cast<std::size_t>(got)));
         } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             HangUp();
         }
@@ -234,7 +246,7 @@ void Wait(TerminalDevice& t, int timeoutMs) {
 void PollKey(TerminalDevice& t, KeyPress& key, bool& got) {
     if (t.queue.empty()) {
         Wait(t, 0);
-        FeedKeys(t.keys, std::string(), NowMs(), t.decoded);  // a lone Esc whose time is up
+        Feed(t, std::string());  // a lone Esc whose time is up
         TakeDecoded(t);
     }
     got = !t.queue.empty();
@@ -246,10 +258,9 @@ void PollKey(TerminalDevice& t, KeyPress& key, bool& got) {
 
 void WaitInput(TerminalDevice& t) {
     if (!t.queue.empty()) return;
-    long long deadline = -1;
-    KeyDeadline(t.keys, deadline);
-    // No timer at all unless a lone Esc waits to be told from a sequence
-    // (or the pacing awaits an answer).
+    const long long deadline = KeyDeadline(t.keys);
+    // No timer at all unless a lone Esc waits to be told from a sequence, a
+    // paste's end or an answer cut short waits (or the pacing awaits an answer).
     int timeout = -1;
     if (deadline >= 0) {
         const long long left = deadline - NowMs();
@@ -354,7 +365,6 @@ void OpenTerminalDevice(Device& dev, int& status) {
     TerminfoCaps(term, caps);
     std::vector<KeySequence> keys;
     TerminfoKeys(keys);
-    keys.push_back(KeySequence{kStatusAnswer, KeyPress{0, kStatusAnswerScan}});
     InitKeyDecoder(t->keys, keys, caps.utf8);
 
     int wake[2];
@@ -364,10 +374,9 @@ void OpenTerminalDevice(Device& dev, int& status) {
     }
     t->wakeRead = wake[0];
 
-    std::string restore;
-    TerminfoRestore(term, caps, restore);
+    TerminfoRestore(term, caps, t->restore);
     bool ok = false;
-    EnterRawMode(t->in, t->out, restore, ok);
+    EnterRawMode(t->in, t->out, t->restore, ok);
     if (!ok) {
         std::fprintf(stderr, "tavo-config: cannot set the terminal modes: %s\n", std::strerror(errno));
         return;
@@ -390,6 +399,9 @@ void OpenTerminalDevice(Device& dev, int& status) {
     // bytes take the terminal back after a stop.
     std::string start;
     TerminfoStart(start);
+    std::string colour;
+    CursorColourStart(term, colour);
+    start += colour;
     SetResumeBytes(start);
     Commit(*t, start);
 

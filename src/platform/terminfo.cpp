@@ -13,6 +13,30 @@ namespace tavo {
 namespace {
 bool IsLinuxConsole(const char* term) { return std::strncmp(term, "linux", 5) == 0; }
 
+// Terminals that take the cursor shape sequence (ESC [ n SP q) although
+// their entries do not say so.
+bool TakesShapeByName(const char* term) {
+    const char* const names[] = {"rxvt-unicode", "xterm-kitty", "kitty", "mlterm", "konsole", "gnome", "vte", "foot"};
+    for (const char* n : names)
+        if (std::strncmp(term, n, std::strlen(n)) == 0) return true;
+    return false;
+}
+
+// The shape sequence for a PC cursor: blinking block for insert, blinking
+// underline for overwrite, as the PC shows them.
+constexpr int kShapeBlock = 1;
+constexpr int kShapeUnderline = 3;
+// DECSCUSR 0: the shape the user has set for the terminal.
+const char* const kShapeUsers = "\x1b[0 q";
+
+// A parameterized capability with one number. A malformed entry (in a
+// user's own terminfo directory, say) can give no result: the terminal
+// counts as lacking the capability.
+void WithParameter(const std::string& cap, int p, std::string& value) {
+    const char* s = tparm(cap.c_str(), p, 0, 0, 0, 0, 0, 0, 0, 0);
+    value = s == nullptr ? std::string() : std::string(s);
+}
+
 // TERM as an error line may show it: a control byte in it would reach the
 // very terminal the program could not work with.
 void ShownTerm(const char* term, std::string& shown) {
@@ -102,10 +126,12 @@ void TerminfoCaps(const char* term, TerminalCaps& caps) {
     TerminfoString("cnorm", caps.cursorShow);
     std::string ss;
     TerminfoString("Ss", ss);
+    if (ss.empty() && TakesShapeByName(term)) ss = "\x1b[%p1%d q";
     if (!ss.empty()) {
-        // Blinking block for insert, blinking underline for overwrite, as the PC shows them.
-        caps.shapeInsert = tparm(ss.c_str(), 1, 0, 0, 0, 0, 0, 0, 0, 0);
-        caps.shapeOverwrite = tparm(ss.c_str(), 3, 0, 0, 0, 0, 0, 0, 0, 0);
+        WithParameter(ss, kShapeBlock, caps.shapeInsert);
+        WithParameter(ss, kShapeUnderline, caps.shapeOverwrite);
+        // Both or neither: a shape that cannot be set is no shape at all.
+        if (caps.shapeInsert.empty() || caps.shapeOverwrite.empty()) caps.shapeInsert = caps.shapeOverwrite = "";
     } else if (IsLinuxConsole(term)) {
         caps.shapeInsert = "\x1b[?4c";     // lower half
         caps.shapeOverwrite = "\x1b[?2c";  // underline
@@ -119,29 +145,53 @@ void TerminfoSize(int& rows, int& cols) {
 
 void TerminfoStart(std::string& start) {
     TerminfoString("smcup", start);
-    start += "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l";
+    // Mouse and focus reports off, whatever an earlier program left on.
+    start += "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1004l";
     // Bracketed paste on, so pasted text is told from typed keys; a terminal
     // without it ignores the request, as it ignores the mouse ones.
-    std::string paste;
-    TerminfoString("BE", paste);
-    start += paste.empty() ? "\x1b[?2004h" : paste;
+    std::string s;
+    TerminfoString("BE", s);
+    start += s.empty() ? "\x1b[?2004h" : s;
+    // Keypad-transmit mode: the keys send what the entry's key strings say
+    // (st, say, sends nothing else for Ins and Del), the keypad its own codes.
+    TerminfoString("smkx", s);
+    start += s;
 }
 
 void TerminfoRestore(const char* term, const TerminalCaps& caps, std::string& restore) {
     std::string s;
+    TerminfoString("rmkx", s);
+    restore = s;
     TerminfoString("BD", s);
-    restore = s.empty() ? "\x1b[?2004l" : s;
+    restore += s.empty() ? "\x1b[?2004l" : s;
     TerminfoString("rmacs", s);
     restore += s;
     TerminfoString("sgr0", s);
     restore += s.empty() ? "\x1b[m" : s;
     if (!caps.shapeInsert.empty()) {
         TerminfoString("Se", s);
-        restore += !s.empty() ? s : (IsLinuxConsole(term) ? "\x1b[?0c" : "");
+        restore += !s.empty() ? s : (IsLinuxConsole(term) ? "\x1b[?0c" : kShapeUsers);
     }
     restore += caps.cursorShow;
     TerminfoString("rmcup", s);
     restore += s.empty() ? "\x1b[H\x1b[2J" : s;
+}
+
+void CursorColourStart(const char* term, std::string& start) {
+    start.clear();
+    // The question comes first: the answer names the colour before ours.
+    if (std::strncmp(term, "rxvt-unicode", 12) == 0) start = "\x1b]12;?\a\x1b]12;#ffffff\a";
+}
+
+void CursorColourRestore(const std::string& reported, std::string& restore) {
+    restore.clear();
+    // What goes back to the terminal is a colour name and nothing else.
+    if (reported.empty() || reported.size() > 64) return;
+    for (char c : reported)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '/' ||
+              c == '#' || c == ' ' || c == '.'))
+            return;
+    restore = "\x1b]12;" + reported + "\a";
 }
 
 }  // namespace tavo

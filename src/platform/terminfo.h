@@ -26,5 +26,12 @@ void TerminfoSize(int& rows, int& cols);
 void TerminfoStart(std::string& start);
 // The bytes that undo the take-over and whatever the writer left set.
 void TerminfoRestore(const char* term, const TerminalCaps& caps, std::string& restore);
+// Where the terminal's own cursor colour may vanish in the black fields
+// (rxvt-unicode draws it in the default foreground, black by default): the
+// bytes that ask for that colour and then set a visible one; empty elsewhere.
+void CursorColourStart(const char* term, std::string& start);
+// The bytes that put back the cursor colour the terminal reported; empty
+// for a report that cannot safely go back to it.
+void CursorColourRestore(const std::string& reported, std::string& restore);
 
 }  // namespace tavo

@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/files.h"
-
 namespace tavo {
 
 namespace {
@@ -218,6 +216,14 @@ void SetResumeBytes(const std::string& resume) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+void SetRestoreBytes(const std::string& restore) {
+    sigset_t old;
+    BlockExitSignals(old);
+    gRestore.length = restore.size() < sizeof gRestore.bytes ? restore.size() : sizeof gRestore.bytes;
+    std::memcpy(gRestore.bytes, restore.data(), gRestore.length);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 void RestoreTerminal() {
     sigset_t old;
     BlockExitSignals(old);
@@ -264,12 +270,6 @@ void LeaveWithoutSaving() {
 void HangUp() {
     RestoreTerminal();
     _exit(kHangUpStatus);
-}
-
-void WriteTerminal(int fd, const std::string& data) {
-    bool ok = false;
-    WriteWhole(fd, data, ok);
-    if (!ok) HangUp();
 }
 
 }  // namespace tavo

@@ -16,6 +16,8 @@ void EnterRawMode(int fd, int outFd, const std::string& restore, bool& ok);
 // The bytes that take the terminal over again when the program is continued
 // after a stop.
 void SetResumeBytes(const std::string& resume);
+// Replaces the restore bytes, once more is known of what to put back.
+void SetRestoreBytes(const std::string& restore);
 // Sends the restore bytes and the old modes back. Async-signal-safe; only
 // the first call does anything.
 void RestoreTerminal();
@@ -33,7 +35,5 @@ void ResetSignalsForChild();
 void LeaveWithoutSaving();
 // The terminal is gone: restore what can be restored and leave, saving nothing.
 void HangUp();
-// Writes all of data to fd; a failure is a hang-up.
-void WriteTerminal(int fd, const std::string& data);
 
 }  // namespace tavo
