@@ -52,6 +52,9 @@ struct TerminalDevice {
     std::vector<DecodedInput> decoded;
     // A paste that came while the window was too small has had its bell.
     bool pasteBelled = false;
+    // The repeat probe is out and its cursor report not yet in (since then).
+    bool repeatAsked = false;
+    long long repeatAskedMs = 0;
     // The restore bytes as the entry gives them, before the cursor colour
     // the terminal reports is put in front.
     std::string restore;
@@ -176,7 +179,10 @@ void Repaint(TerminalDevice& t) {
 // Feeds the decoder what came at this moment (nothing: only the clock moved
 // on), with the answers the terminal still owes.
 void Feed(TerminalDevice& t, const std::string& bytes) {
-    AwaitReplies(t.keys, static_cast<int>(t.pacing.requests.size()), 0);
+    // A terminal that does not report the cursor is not waited for long: a
+    // report awaited reads keys that look like one (Ctrl-F3) as a report.
+    if (t.repeatAsked && NowMs() - t.repeatAskedMs > kAnswerLostMs) t.repeatAsked = false;
+    AwaitReplies(t.keys, static_cast<int>(t.pacing.requests.size()), t.repeatAsked ? 1 : 0);
     FeedKeys(t.keys, bytes, NowMs(), t.decoded);
 }
 
@@ -185,6 +191,10 @@ void TakeDecoded(TerminalDevice& t) {
         const bool typed = k.key.source == Typed;
         if (k.kind == InputKind::Reply) {
             if (k.reply.kind == ReplyKind::Status) PacingAnswered(t.pacing, NowMs());
+            if (k.reply.kind == ReplyKind::CursorPosition && t.repeatAsked) {
+                t.repeatAsked = false;
+                t.writer.repeat = k.reply.col == kRepeatProbeColumn;
+            }
             if (k.reply.kind == ReplyKind::CursorColour) {
                 std::string colour;
                 CursorColourRestore(k.reply.text, colour);
@@ -404,6 +414,13 @@ void OpenTerminalDevice(Device& dev, int& status) {
     start += colour;
     SetResumeBytes(start);
     Commit(*t, start);
+    // Whether the terminal really repeats a glyph: until it has shown so,
+    // the writer does without.
+    if (caps.repeatListed) {
+        Commit(*t, kRepeatProbe);
+        t->repeatAsked = true;
+        t->repeatAskedMs = NowMs();
+    }
 
     dev.PollKey = [t](KeyPress& key, bool& got) { PollKey(*t, key, got); };
     dev.WaitInput = [t]() { WaitInput(*t); };
