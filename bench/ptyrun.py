@@ -172,14 +172,18 @@ class Session:
             done = (entries[k][0] - t0) * 1000
         result = {"bytes": sum(len(e[1]) for e in entries), "ms": done, "data": b"".join(e[1] for e in entries)}
         if bound:
-            result["bound"] = frame_bound(before, snapshot(self.term))
+            after = snapshot(self.term)
+            result["bound"] = frame_bound(before, after)
+            result["bound_any"] = frame_bound(before, after, any_pen=True)  # a writer that left the colours right
         return result
 
     def first_frame(self, quiet_ms=200, until=None):
         before = snapshot(self.term)
         entries = self._follow(5000, quiet_ms, until)
         ms = (entries[-1][0] - self.started) * 1000 if entries else None
-        return {"bytes": sum(len(e[1]) for e in entries), "ms": ms, "bound": frame_bound(before, snapshot(self.term))}
+        after = snapshot(self.term)
+        return {"bytes": sum(len(e[1]) for e in entries), "ms": ms, "bound": frame_bound(before, after),
+                "bound_rep": frame_bound(before, after, rep=True)}
 
     def drain(self, quiet_ms=100):
         self.read_quiet(quiet_ms, quiet_ms)
