@@ -175,6 +175,7 @@ class Session:
             after = snapshot(self.term)
             result["bound"] = frame_bound(before, after)
             result["bound_any"] = frame_bound(before, after, any_pen=True)  # a writer that left the colours right
+            result["bound_rep"] = frame_bound(before, after, rep=True)  # where the terminal repeats glyphs
         return result
 
     def first_frame(self, quiet_ms=200, until=None):

@@ -259,7 +259,7 @@ def mean_of(reactions, key):
     return statistics.mean(values) if values else None
 
 
-def compare(name, unit, values, bounds=None, digits=1, why=None, any_bounds=None):
+def compare(name, unit, values, bounds=None, digits=1, why=None, any_bounds=None, rep_bounds=None):
     """values: {program: value or None}; one line each with the ratio to the
     best of them (lower is better). bounds: from the pen the program left;
     any_bounds: for any writer, which could have left the colours right.
@@ -276,8 +276,10 @@ def compare(name, unit, values, bounds=None, digits=1, why=None, any_bounds=None
             text += f" (bound {bounds[program]:.{digits}f}"
             if any_bounds and any_bounds.get(program) is not None:
                 text += f", any writer {any_bounds[program]:.{digits}f}"
+            if rep_bounds and rep_bounds.get(program) is not None:
+                text += f", with rep {rep_bounds[program]:.{digits}f}"
             text += ")"
-            if v < bounds[program]:
+            if v < min(bounds[program], (rep_bounds or {}).get(program) or bounds[program]):
                 text += " [below the bound: a means the bound leaves out]"
         if best:
             text += f", {v / best:.2f}x best"
@@ -380,12 +382,14 @@ def main():
     compare("first_frame_bytes", "bytes", get("first", "bytes"), get("first", "bound"), 0)
     compare("first_frame_bytes_rep", "bytes", get("first", "bytes"), get("first", "bound_rep"), 0)
     compare("typed_char_bytes", "bytes", pick(lambda f: mean_of(f["typed"], "bytes")),
-            pick(lambda f: mean_of(f["typed"], "bound")), any_bounds=pick(lambda f: mean_of(f["typed"], "bound_any")))
+            pick(lambda f: mean_of(f["typed"], "bound")), any_bounds=pick(lambda f: mean_of(f["typed"], "bound_any")),
+            rep_bounds=pick(lambda f: mean_of(f["typed"], "bound_rep")))
     compare("backspace_mid_field_bytes", "bytes", get("backspace", "bytes"), get("backspace", "bound"), 0,
-            any_bounds=get("backspace", "bound_any"))
+            any_bounds=get("backspace", "bound_any"), rep_bounds=get("backspace", "bound_rep"))
     compare("field_move_bytes", "bytes", pick(lambda f: mean_of(f["move"], "bytes") if "move" in f else None),
             pick(lambda f: mean_of(f["move"], "bound") if "move" in f else None), why={"whiptail": "it has no form"},
-            any_bounds=pick(lambda f: mean_of(f["move"], "bound_any") if "move" in f else None))
+            any_bounds=pick(lambda f: mean_of(f["move"], "bound_any") if "move" in f else None),
+            rep_bounds=pick(lambda f: mean_of(f["move"], "bound_rep") if "move" in f else None))
     compare("esc_to_visible", "ms", pick(lambda f: median(r["ms"] for r in f["esc_field"])))
     compare("idle_cpu", "ns", get("idle_field", "cpu_ns"), digits=0)
     compare("idle_wakeups", "wakeups", get("idle_field", "slices"), digits=0)

@@ -291,7 +291,9 @@ void Present(TerminalDevice& t, const Console& con) {
         t.want = frame;
         t.drawn = false;
     }
-    Pump(t);
+    // What the terminal has answered meanwhile (how fast it takes output,
+    // whether it repeats glyphs) shapes the frame: read it first.
+    Wait(t, 0);
 }
 
 // Waits, within a limit, until the terminal shows the newest frame, reading
@@ -392,19 +394,12 @@ void OpenTerminalDevice(Device& dev, int& status) {
         return;
     }
     SetNonBlocking(t->out);
-    // The first status request goes out at once and alone: its answer, if
-    // any comes, is back by the time the first frame is ready, and tells
-    // whether to pace that frame or send it whole.
+    // The first status request goes out at once, ahead of all else: its
+    // answer, if any comes, is back by the time the first frame is ready,
+    // and tells whether to pace that frame or send it whole.
     InitPacing(t->pacing);
     PacingLineRate(t->pacing, SerialLineRate(t->out));
     AskStatus(*t);
-    WriteSome(*t);
-    InstallSignalHandlers(wake[1]);
-
-    int rows = 0;
-    int cols = 0;
-    WindowSize(t->out, rows, cols);
-    InitWriter(t->writer, caps, rows, cols);
     // The alternate screen keeps the shell's screen for afterwards; the same
     // bytes take the terminal back after a stop.
     std::string start;
@@ -414,13 +409,21 @@ void OpenTerminalDevice(Device& dev, int& status) {
     start += colour;
     SetResumeBytes(start);
     Commit(*t, start);
-    // Whether the terminal really repeats a glyph: until it has shown so,
-    // the writer does without.
+    // Whether the terminal really repeats a glyph, asked on the alternate
+    // screen so early that a terminal close by has answered before the first
+    // frame: until it has shown so, the writer does without.
     if (caps.repeatListed) {
         Commit(*t, kRepeatProbe);
         t->repeatAsked = true;
         t->repeatAskedMs = NowMs();
     }
+    WriteSome(*t);
+    InstallSignalHandlers(wake[1]);
+
+    int rows = 0;
+    int cols = 0;
+    WindowSize(t->out, rows, cols);
+    InitWriter(t->writer, caps, rows, cols);
 
     dev.PollKey = [t](KeyPress& key, bool& got) { PollKey(*t, key, got); };
     dev.WaitInput = [t]() { WaitInput(*t); };
