@@ -10,8 +10,8 @@ answers a status request (ESC [ 5 n) once it has taken it, as a terminal does.
 
 For each scenario the same keys are first typed at full speed, one at a time
 after the screen settles; that run gives the final screen and the bytes the
-program itself sends for it (its last key's frame). The slow run must end on
-the same screen.
+program itself sends for it (its last key's frame). The slow run, three times
+(the medians are printed), must end on the same screen each time.
 """
 import os
 import select
@@ -134,6 +134,18 @@ def throttled(binary, keys, settings, rate=RATE, after_bytes=100, gap_ms=20, qui
         workdir.remove(work)
 
 
+def throttled_median(binary, keys, settings, runs=3, **kw):
+    """The slow run several times: the median of each figure, and whether
+    every run ended on the same screen (the screen of the last run)."""
+    results = [throttled(binary, keys, settings, **kw) for _ in range(runs)]
+    figures = {}
+    for key in results[0][0]:
+        values = [r[0][key] for r in results if r[0][key] is not None]
+        figures[key] = statistics.median(values) if values else None
+    screens = {repr(r[1]) for r in results}
+    return figures, (results[-1][1] if len(screens) == 1 else None)
+
+
 def measure(binary, name, settings, out, rate=RATE):
     keys, gap_ms = SCENARIOS[name]
     first, last, want = full_speed(binary, keys, settings)
@@ -148,8 +160,8 @@ def measure(binary, name, settings, out, rate=RATE):
         f" for it at full speed)")
     for answers in (True, False):
         label = f"slow_link.{name}" + ("" if answers else ".no_answers")
-        slow, got = throttled(binary, keys, settings, rate=rate, gap_ms=gap_ms, answers=answers)
-        out(f"{label}.bytes_sent: {slow['bytes']} bytes ({slow['bytes'] / both:.2f}x the main menu's"
+        slow, got = throttled_median(binary, keys, settings, rate=rate, gap_ms=gap_ms, answers=answers)
+        out(f"{label}.bytes_sent: {slow['bytes']:.0f} bytes ({slow['bytes'] / both:.2f}x the main menu's"
             f" {first['blank_bound_rep']} and the final screen's {final_bytes} at their bounds{target if answers else ''})")
         t = slow["last_byte_after_last_key_ms"]
         goal = f", target {TIME_TARGET[kind(name)]}" if answers else ""
