@@ -541,7 +541,7 @@ TEST_F(TerminalRun, ATerminalThatNeverAnswersGetsEveryScreen) {
     for (std::size_t at = run_.output.find("\x1b[5n"); at != std::string::npos;
          at = run_.output.find("\x1b[5n", at + 1))
         ++requests;
-    EXPECT_LE(requests, 3u);  // the first, alone, and two while the first screen still waited for it
+    EXPECT_LE(requests, 3u);  // the first, at the start, and two while the first screen still waited for it
 }
 
 // The repeat code is tried once, and used only where the terminal showed

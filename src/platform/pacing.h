@@ -25,8 +25,8 @@ constexpr long long kMinWindow = 256;
 constexpr long long kMaxWindow = 4096;
 // Output in flight is kept to what the terminal takes in this time.
 constexpr long long kInFlightMs = 250;
-// The first request goes out alone, before the first frame is ready; a
-// terminal close by has answered it within this time. One that has not is
+// The first request goes out ahead of every other byte, before the first
+// frame is ready; a terminal close by has answered it within this time. One that has not is
 // taken for one that never answers, so that its first frame does not wait:
 // output then goes as fast as the system takes it (or, on a serial line, as
 // fast as its speed carries it), and should an answer come after all, the
