@@ -16,9 +16,15 @@ The model, and so what the bound means:
 - Cells are written in reading order, with the pen and cursor carried from
   one change to the next; within that order the cost is minimised exactly
   (a search over the pen and cursor after each changed cell).
+- With rep=True, a glyph may be followed by the repeat code (CSI n b, what
+  terminfo's rep gives on xterm-256color) to write it again over the next n
+  cells of its row, for 3 bytes and the digits of n.
+- With any_pen=True the writer may start with any pen the new frame uses:
+  the bound for any writer, which could have left the colours right, beside
+  the one from the pen the program itself left.
 Glyph, move, erase and colour costs are those of xterm-256color. The model
-leaves out tricks no writer here uses (scrolling, insert/delete lines,
-repeat), so a writer using them could go below it.
+leaves out tricks no writer here uses (scrolling, insert/delete lines), so a
+writer using them could go below it.
 """
 
 import bisect
@@ -133,8 +139,9 @@ def _erase_pens(pen, bg):
     return {(pen[0], bg) + pen[2:], (-1, bg, False, False, False, False, False)}
 
 
-def _search(before, after, pen, cursor, rows, cols):
-    """Exact minimum, in the model, of writing the changed cells in order."""
+def _search(before, after, pen, cursor, rows, cols, rep=False, pens=()):
+    """Exact minimum, in the model, of writing the changed cells in order;
+    pens: more pens the writer may start with."""
     changed = [(r, c) for r in range(rows) for c in range(cols) if norm(before[r][c]) != norm(after[r][c])]
     # run_end[r][c]: the end of the run of blanks in one background from (r, c).
     run_end = []
@@ -147,7 +154,7 @@ def _search(before, after, pen, cursor, rows, cols):
             if len(n) == 1:
                 ends[c] = ends[c + 1] if c + 1 < cols and norm(after[r][c + 1]) == n else c + 1
         run_end.append(ends)
-    frontier = {0: {(pen, cursor[0], cursor[1], False): 0}}
+    frontier = {0: {(p, cursor[0], cursor[1], False): 0 for p in set(pens) | {pen}}}
     best_end = {}
 
     def offer(j, key, cost):
@@ -188,6 +195,15 @@ def _search(before, after, pen, cursor, rows, cols):
                     offer(i + 1, (look, r, c, True), total)
                 else:
                     offer(i + 1, (look, r, c + 1, False), total)
+                # The glyph again over the next m cells, up to a changed one.
+                m = 1
+                while rep and c + m < cols and after[r][c + m] == target:
+                    if norm(before[r][c + m]) != norm(after[r][c + m]):
+                        end = c + m
+                        j2 = bisect.bisect_left(changed, (r, end + 1), i)
+                        key = (look, r, end, True) if end == cols - 1 else (look, r, end + 1, False)
+                        offer(j2, key, total + 3 + len(_num(m)))
+                    m += 1
                 if blank_here:
                     for ep in _erase_pens(p2, n[0]):
                         offer(j, (ep, r, c, False), cost + mv + sgr_cost(p2, ep) + erase)
@@ -200,7 +216,7 @@ def _search(before, after, pen, cursor, rows, cols):
     return best_end
 
 
-def frame_bound(before, after):
+def frame_bound(before, after, rep=False, any_pen=False):
     """before/after: snapshots of termmodel.Terminal taken with snapshot()."""
     b_cells, b_cursor, b_vis, b_style, pen = before
     a_cells, a_cursor, a_vis, a_style, _ = after
@@ -213,15 +229,16 @@ def frame_bound(before, after):
             best = min(best, extra + cost + tail)
         return best + (6 if a_vis != b_vis else 0) + (5 if a_vis and a_style != b_style else 0)
 
-    best = finish(_search(b_cells, a_cells, pen, b_cursor, rows, cols), 0)
+    pens = {cell[1] for line in a_cells for cell in line} if any_pen else ()
+    best = finish(_search(b_cells, a_cells, pen, b_cursor, rows, cols, rep, pens), 0)
     # Clearing the whole screen first, in a background the new frame uses:
     # tried only where it could win, since it must print every glyph after.
     glyphs = sum(glyph_cost(cell[0]) for line in a_cells for cell in line if len(norm(cell)) != 1)
-    if 4 + glyphs < best:
+    if rep or 4 + glyphs < best:
         for bg in sorted({norm(cell)[0] for line in a_cells for cell in line if len(norm(cell)) == 1}):
             cleared = [[(" ", (-1, bg, False, False, False, False, False))] * cols for _ in range(rows)]
             for p in _erase_pens(pen, bg):
-                best = min(best, finish(_search(cleared, a_cells, p, b_cursor, rows, cols), sgr_cost(pen, p) + 4))
+                best = min(best, finish(_search(cleared, a_cells, p, b_cursor, rows, cols, rep), sgr_cost(pen, p) + 4))
     return best
 
 
@@ -233,3 +250,8 @@ def snapshot(term):
         term.cursor_style,
         term.pen,
     )
+
+
+def blank_snapshot(rows=25, cols=80):
+    """A terminal's screen as it starts: all blank, the cursor home."""
+    return ([[(" ", DEFAULT_PEN)] * cols for _ in range(rows)], (0, 0), True, 0, DEFAULT_PEN)

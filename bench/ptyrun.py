@@ -15,6 +15,7 @@ from termmodel import Terminal
 ENV = {"TERM": "xterm-256color", "LANG": "C.UTF-8"}
 STATUS_REQUEST = b"\x1b[5n"
 STATUS_ANSWER = b"\x1b[0n"
+CURSOR_REQUEST = b"\x1b[6n"
 
 # Sequences the model did not understand, by program: a figure taken through
 # a misread screen would not be true, so the report names them.
@@ -26,22 +27,35 @@ def now():
 
 
 class Session:
-    def __init__(self, argv, cwd, env=None, rows=25, cols=80, answers=True):
+    def __init__(self, argv, cwd, env=None, rows=25, cols=80, answers=True, delay_ms=0):
+        """answers=False: a terminal that never answers a request; delay_ms:
+        its answers come back this much later (a link's round trip)."""
         self.argv = argv
         environment = dict(ENV)
         environment["PATH"] = os.path.join(cwd, "bin") + ":/usr/bin:/bin"
         environment.update(env or {})
+        # The terminal model and the window size are ready before the
+        # program starts, so that neither adds to its time nor races with it.
+        self.term = Terminal(rows, cols)
+        fd, child = pty.openpty()
+        fcntl.ioctl(child, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         self.started = now()
-        pid, fd = pty.fork()
+        pid = os.fork()
         if pid == 0:
             try:
+                os.close(fd)
+                os.setsid()
+                fcntl.ioctl(child, termios.TIOCSCTTY, 0)
+                for n in (0, 1, 2):
+                    os.dup2(child, n)
                 os.chdir(cwd)
                 os.execve(argv[0], argv, environment)
             finally:
                 os._exit(127)
+        os.close(child)
         self.pid, self.fd = pid, fd
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
-        self.term = Terminal(rows, cols)
+        self.delay = delay_ms / 1000
+        self.owed = []  # (when, bytes) answers held back by the delay
         # Status requests are answered from the bytes as they are read, not
         # after the model has parsed them: a writer that paces itself by the
         # answers must not wait for this model's own (slow) time.
@@ -68,19 +82,35 @@ class Session:
         seen = self.tail + data
         asked = seen.count(STATUS_REQUEST)
         if asked and self.answers:
-            os.write(self.fd, STATUS_ANSWER * asked)
+            self.answer(STATUS_ANSWER * asked, t)
         self.tail = seen[-(len(STATUS_REQUEST) - 1):]
         self.pending.append((t, data))
+        if CURSOR_REQUEST in seen:  # a cursor report needs the model's position now
+            self.feed()
         self.total += len(data)
         self.last_read = t
         return data
+
+    def answer(self, data, t):
+        if self.delay:
+            self.owed.append((t + self.delay, data))
+        else:
+            os.write(self.fd, data)
+
+    def send_owed(self):
+        """Sends the delayed answers that are due; the time the next is."""
+        t = now()
+        while self.owed and self.owed[0][0] <= t:
+            os.write(self.fd, self.owed.pop(0)[1])
+        return self.owed[0][0] if self.owed else None
 
     def feed(self):
         """Gives what was read to the model, noting the look after each read."""
         for t, data in self.pending:
             self.term.feed(data)
             if self.term.replies:  # a cursor report: needs the model's position
-                os.write(self.fd, self.term.replies)
+                if self.answers:
+                    self.answer(self.term.replies, t)
                 self.term.replies = b""
             self.log.append((t, data, self.term.visible()))
         self.pending = []
@@ -90,12 +120,19 @@ class Session:
         (or first_ms without any). Returns the log entries read."""
         start = len(self.log)
         got = False
-        deadline = now() + limit_ms / 1000
+        began = now()
+        last = began
+        deadline = began + limit_ms / 1000
         while not self.ended and now() < deadline:
-            r, _, _ = select.select([self.fd], [], [], (quiet_ms if got else first_ms) / 1000)
-            if not r:
+            due = self.send_owed()  # delayed answers go out on time meanwhile
+            limit = last + quiet_ms / 1000 if got else began + first_ms / 1000
+            timeout = limit - now() if due is None else min(limit, due) - now()
+            r, _, _ = select.select([self.fd], [], [], max(0.0, timeout))
+            if r:
+                got = bool(self._read()) or got
+                last = now()
+            elif now() >= limit:
                 break
-            got = bool(self._read()) or got
         self.feed()
         return self.log[start:]
 
@@ -135,14 +172,19 @@ class Session:
             done = (entries[k][0] - t0) * 1000
         result = {"bytes": sum(len(e[1]) for e in entries), "ms": done, "data": b"".join(e[1] for e in entries)}
         if bound:
-            result["bound"] = frame_bound(before, snapshot(self.term))
+            after = snapshot(self.term)
+            result["bound"] = frame_bound(before, after)
+            result["bound_any"] = frame_bound(before, after, any_pen=True)  # a writer that left the colours right
+            result["bound_rep"] = frame_bound(before, after, rep=True)  # where the terminal repeats glyphs
         return result
 
     def first_frame(self, quiet_ms=200, until=None):
         before = snapshot(self.term)
         entries = self._follow(5000, quiet_ms, until)
         ms = (entries[-1][0] - self.started) * 1000 if entries else None
-        return {"bytes": sum(len(e[1]) for e in entries), "ms": ms, "bound": frame_bound(before, snapshot(self.term))}
+        after = snapshot(self.term)
+        return {"bytes": sum(len(e[1]) for e in entries), "ms": ms, "bound": frame_bound(before, after),
+                "bound_rep": frame_bound(before, after, rep=True)}
 
     def drain(self, quiet_ms=100):
         self.read_quiet(quiet_ms, quiet_ms)

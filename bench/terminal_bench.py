@@ -13,7 +13,9 @@ Usage: terminal_bench.py BINARY [--quick]
 import os
 import shutil
 import statistics
+import subprocess
 import sys
+import tempfile
 
 sys.dont_write_bytecode = True  # nothing left behind in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -72,15 +74,27 @@ def tavo_passes(binary, settings, passes=5):
         workdir.remove(work)
 
 
+def floor_program():
+    """The floor of the start-up figures: floor.c, a program that prints one
+    line, built here; /bin/echo where no C compiler is."""
+    cc = shutil.which("cc") or shutil.which("gcc")
+    if cc:
+        target = os.path.join(tempfile.mkdtemp(prefix="tavo-floor-"), "floor")
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor.c")
+        if subprocess.run([cc, "-O2", "-o", target, source]).returncode == 0:
+            return [target], "a C program printing one line in the same harness"
+    return ["/bin/echo", "ready"], "/bin/echo printing a line in the same harness"
+
+
 def first_frames(programs, rounds=15):
     """First frames of several programs, taken in turn so that the machine's
     load falls on all alike: {name: ms (median), bytes, bound, peak kB}.
-    programs: {name: (argv, settings or None, until or None)}."""
+    programs: {name: (argv, settings or None, until or None[, answers])}."""
     seen = {name: [] for name in programs}
     for _ in range(rounds):
-        for name, (argv, settings, until) in programs.items():
+        for name, (argv, settings, until, *rest) in programs.items():
             work = workdir.make(settings)
-            s = Session(argv, work)
+            s = Session(argv, work, answers=rest[0] if rest else True)
             try:
                 f = s.first_frame(until=until)
                 f["screen"] = s.term.screen_text()
@@ -95,6 +109,7 @@ def first_frames(programs, rounds=15):
             "ms": median(f["ms"] for f in fs),
             "bytes": fs[-1]["bytes"],
             "bound": fs[-1]["bound"],
+            "bound_rep": fs[-1]["bound_rep"],
             "peak_kb": max((f.get("peak_kb", 0) for f in fs), default=0),
             "screen": fs[-1]["screen"],
         }
@@ -102,12 +117,17 @@ def first_frames(programs, rounds=15):
     }
 
 
-def growth(binary, mibs):
-    """For settings files of mibs MiB (one huge line): first frame (taken in
-    turn with the floor), main-menu pass and peak memory, a dict a size."""
-    sizes = {mib: workdir.shop_file(mib * MIB) for mib in mibs}
+def vs_floor(ms, floor_ms):
+    return f"{fmt_ms(ms)} ({ms / floor_ms:.2f}x the floor)" if ms and floor_ms else fmt_ms(ms)
+
+
+def growth(binary, mibs, files=None):
+    """For settings files of mibs MiB (one huge line, or files: {mib: bytes}):
+    first frame (taken in turn with the floor), main-menu pass and peak
+    memory, a dict a size."""
+    sizes = files or {mib: workdir.shop_file(mib * MIB) for mib in mibs}
     starters = {mib: ([binary], data, menu_ready) for mib, data in sizes.items()}
-    starters["floor"] = (["/bin/echo", "ready"], None, None)
+    starters["floor"] = (floor_program()[0], None, None)
     firsts = first_frames(starters, rounds=3)
     rows = []
     for mib, data in sizes.items():
@@ -239,9 +259,11 @@ def mean_of(reactions, key):
     return statistics.mean(values) if values else None
 
 
-def compare(name, unit, values, bounds=None, digits=1, why=None):
+def compare(name, unit, values, bounds=None, digits=1, why=None, any_bounds=None, rep_bounds=None):
     """values: {program: value or None}; one line each with the ratio to the
-    best of them (lower is better). why: {program: reason it is n/a}."""
+    best of them (lower is better). bounds: from the pen the program left;
+    any_bounds: for any writer, which could have left the colours right.
+    why: {program: reason it is n/a}."""
     present = {p: v for p, v in values.items() if v is not None}
     best = min(present.values()) if present else None
     for program, v in values.items():
@@ -251,8 +273,13 @@ def compare(name, unit, values, bounds=None, digits=1, why=None):
             continue
         text = f"compare.{name}.{program}: {v:.{digits}f} {unit}"
         if bounds and bounds.get(program) is not None:
-            text += f" (bound {bounds[program]:.{digits}f})"
-            if v < bounds[program]:
+            text += f" (bound {bounds[program]:.{digits}f}"
+            if any_bounds and any_bounds.get(program) is not None:
+                text += f", any writer {any_bounds[program]:.{digits}f}"
+            if rep_bounds and rep_bounds.get(program) is not None:
+                text += f", with rep {rep_bounds[program]:.{digits}f}"
+            text += ")"
+            if v < min(bounds[program], (rep_bounds or {}).get(program) or bounds[program]):
                 text += " [below the bound: a means the bound leaves out]"
         if best:
             text += f", {v / best:.2f}x best"
@@ -270,41 +297,42 @@ def main():
     shop = workdir.shop_file()
 
     peers = [p for p in ("dialog", "whiptail") if shutil.which(p)]
-    floor = (["/bin/echo", "ready"], None, None)
+    floor_argv, floor_what = floor_program()
+    floor = (floor_argv, None, None)
 
     # First frames, taken in turn with the peers' and a floor: a program that
-    # only prints a line in the same pty.
-    starters = {"no_file": ([binary], None, menu_ready), "shop_file": ([binary], shop, menu_ready), "floor": floor}
+    # only prints a line in the same pty. Behind a terminal that never
+    # answers as well as one that does.
+    starters = {"no_file": ([binary], None, menu_ready), "shop_file": ([binary], shop, menu_ready), "floor": floor,
+                "no_answers": ([binary], shop, menu_ready, False)}
     for program in peers:
         argv = [shutil.which(program), "--inputbox", "Line #1:", "8", "60", workdir.HEADER_LINES[0]]
         starters[program] = (argv, None, None)
     firsts = first_frames(starters)
     floor_ms = firsts["floor"]["ms"]
 
-    def vs_floor(ms, floor_ms):
-        return f"{fmt_ms(ms)} ({ms / floor_ms:.2f}x the floor)" if ms and floor_ms else fmt_ms(ms)
-
-    out(f"start.floor: {fmt_ms(floor_ms)} (/bin/echo printing a line in the same pty)")
+    out(f"start.floor: {fmt_ms(floor_ms)} ({floor_what})")
+    st = firsts["no_answers"]
+    out(f"start.no_answers.first_frame: {vs_floor(st['ms'], floor_ms)} (a terminal that never answers, target 1.5x)")
+    for program in peers:
+        out(f"start.{program}.first_frame: {vs_floor(firsts[program]['ms'], floor_ms)}")
 
     # Start-up and passes, without a settings file and with the shop's.
     base_kb = None
     for label, settings in (("no_file", None), ("shop_file", shop)):
         st = firsts[label]
         out(f"start.{label}.first_frame: {vs_floor(st['ms'], floor_ms)}")
-        out(f"start.{label}.first_frame_bytes: {st['bytes']} bytes (bound {st['bound']})")
+        out(f"start.{label}.first_frame_bytes: {st['bytes']} bytes (bound {st['bound']}, {st['bound_rep']} with rep)")
         ps = tavo_passes(binary, settings)
         out(f"start.{label}.menu_pass: {fmt_ms(ps['pass_ms'])} (F1 from the category screen to the menu drawn)")
         out(f"start.{label}.category_screen: {fmt_ms(ps['action_ms'])}")
         out(f"start.{label}.peak_rss: {max(st['peak_kb'], ps['peak_kb'])} kB")
         base_kb = base_kb or max(st["peak_kb"], ps["peak_kb"])
 
-    # Growth: one huge line makes the file 1, 10 and 64 MiB.
-    for row in growth(binary, (1, 10, 64)):
-        label, note = f"{row['mib']}MiB", " (the program did not load it)" if row["not_loaded"] else ""
-        out(f"growth.{label}.first_frame: {vs_floor(row['first_ms'], row['floor_ms'])}{note}")
-        out(f"growth.{label}.menu_pass: {fmt_ms(row['pass_ms'])}")
-        out(f"growth.{label}.peak_rss: {row['peak_kb']} kB ({row['peak_kb'] * 1024 / row['size']:.2f}x the file;"
-            f" {(row['peak_kb'] - base_kb) * 1024 / row['size']:.2f}x above the {base_kb} kB without one)")
+    # Growth: one huge value, all 33 values huge, many lines after line 34,
+    # for the screens and every command-line option.
+    import growth as growth_table  # noqa: E402 (it imports this module)
+    growth_table.table(binary, (1, 10, 64), out)
 
     # This program's own work, then the peers on the same work.
     work = {"tavo-config": tavo_work(binary, shop)}
@@ -352,11 +380,16 @@ def main():
         " others. Idle: in the entry field.")
     compare("first_frame", "ms", get("first", "ms"))
     compare("first_frame_bytes", "bytes", get("first", "bytes"), get("first", "bound"), 0)
+    compare("first_frame_bytes_rep", "bytes", get("first", "bytes"), get("first", "bound_rep"), 0)
     compare("typed_char_bytes", "bytes", pick(lambda f: mean_of(f["typed"], "bytes")),
-            pick(lambda f: mean_of(f["typed"], "bound")))
-    compare("backspace_mid_field_bytes", "bytes", get("backspace", "bytes"), get("backspace", "bound"), 0)
+            pick(lambda f: mean_of(f["typed"], "bound")), any_bounds=pick(lambda f: mean_of(f["typed"], "bound_any")),
+            rep_bounds=pick(lambda f: mean_of(f["typed"], "bound_rep")))
+    compare("backspace_mid_field_bytes", "bytes", get("backspace", "bytes"), get("backspace", "bound"), 0,
+            any_bounds=get("backspace", "bound_any"), rep_bounds=get("backspace", "bound_rep"))
     compare("field_move_bytes", "bytes", pick(lambda f: mean_of(f["move"], "bytes") if "move" in f else None),
-            pick(lambda f: mean_of(f["move"], "bound") if "move" in f else None), why={"whiptail": "it has no form"})
+            pick(lambda f: mean_of(f["move"], "bound") if "move" in f else None), why={"whiptail": "it has no form"},
+            any_bounds=pick(lambda f: mean_of(f["move"], "bound_any") if "move" in f else None),
+            rep_bounds=pick(lambda f: mean_of(f["move"], "bound_rep") if "move" in f else None))
     compare("esc_to_visible", "ms", pick(lambda f: median(r["ms"] for r in f["esc_field"])))
     compare("idle_cpu", "ns", get("idle_field", "cpu_ns"), digits=0)
     compare("idle_wakeups", "wakeups", get("idle_field", "slices"), digits=0)
@@ -365,6 +398,7 @@ def main():
     if not quick:
         for name in slow_link.SCENARIOS:
             slow_link.measure(binary, name, shop, out)
+        slow_link.latency(binary, shop, out)
     for program, seqs in sorted(UNKNOWN.items()):
         out(f"model.not_understood.{program}: {len(seqs)} kinds: {' | '.join(sorted(repr(q) for q in seqs)[:8])}")
 

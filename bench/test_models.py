@@ -60,6 +60,10 @@ class TerminalModelTest(unittest.TestCase):
         self.assertEqual(fed(b"\x1b[31;44m \x1b[1;1H").visible(), fed(b"\x1b[44m\x1b[X").visible())
         self.assertNotEqual(fed(b"\x1b[31;44m ").visible(), fed(b"\x1b[31;40m ").visible())
 
+    def test_the_repeat_code_repeats_the_last_glyph(self):
+        self.assertEqual(fed(b"x\x1b[3b").text(0).rstrip(), "xxxx")
+        self.assertEqual(fed(b"\r \x1b[20b\x1b[6n", cols=80).replies, b"\x1b[1;22R")
+
     def test_status_requests_are_answered(self):
         t = fed(b"ab\x1b[5n\x1b[6n")
         self.assertEqual(t.replies, b"\x1b[0n\x1b[1;3R")
@@ -96,6 +100,21 @@ class FrameBoundTest(unittest.TestCase):
         for setup, change, want in cases:
             with self.subTest(change=change):
                 self.assertEqual(self.bound(setup, change), want)
+
+    def test_the_repeat_code_and_any_pen(self):
+        t = fed(b"")
+        before = snapshot(t)
+        t.feed(b"\x1b[31m" + "\u2550".encode() * 10)
+        after = snapshot(t)
+        self.assertEqual(frame_bound(before, after), 5 + 30)
+        self.assertEqual(frame_bound(before, after, rep=True), 5 + 3 + 4)  # the glyph, then ESC [ 9 b
+        self.assertEqual(frame_bound(before, after, any_pen=True), 30)  # the pen may be left right
+        self.assertEqual(frame_bound(before, after, rep=True, any_pen=True), 3 + 4)
+        # Repeating only pays for a run: a glyph with different ones between does not.
+        t = fed(b"")
+        before = snapshot(t)
+        t.feed(b"abab")
+        self.assertEqual(frame_bound(before, snapshot(t), rep=True), 4)
 
     def test_blank_in_another_foreground_is_no_change(self):
         # A blank shows only its background: repainting it is not a change.
@@ -139,7 +158,13 @@ class FrameBoundTest(unittest.TestCase):
         for case in range(400):
             setup, change = frame(), frame()
             with self.subTest(case=case, setup=setup, change=change):
-                self.assertLessEqual(self.bound(setup, change, rows=rows, cols=cols), len(change))
+                plain = self.bound(setup, change, rows=rows, cols=cols)
+                self.assertLessEqual(plain, len(change))
+                if case % 10 == 0:  # repeating can only help
+                    t = fed(setup, rows, cols)
+                    before = snapshot(t)
+                    t.feed(change)
+                    self.assertLessEqual(frame_bound(before, snapshot(t), rep=True), plain)
 
     def test_costs_are_the_shortest_forms(self):
         self.assertEqual(move_cost(0, 0, 0, 0), 0)

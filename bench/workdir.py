@@ -48,6 +48,23 @@ def shop_file(huge_total=None):
     return data
 
 
+def all_huge_file(total):
+    """Every one of the 33 values long enough that the file is total bytes."""
+    each = (total - len(VERSION) - 2) // 33 - 2
+    words = b"Reglement par cheque ou carte bancaire "
+    value = (words * (each // len(words) + 1))[:each]
+    data = b"\r\n".join([VERSION] + [value] * 33) + b"\r\n"
+    return data + b"x" * (total - len(data)) if len(data) < total else data
+
+
+def lines_after_file(total):
+    """The shop's file, then lines after line 34 up to total bytes."""
+    data = shop_file()
+    line = b"Ligne en trop apres la derniere ligne du fichier\r\n"
+    n = (total - len(data)) // len(line)
+    return data + line * n
+
+
 def make(settings=None):
     work = tempfile.mkdtemp(prefix="tavo-bench-")
     os.mkdir(os.path.join(work, "bin"))

@@ -70,6 +70,21 @@ TEST_F(MainMenuRun, QuitAndF10ShowTheSavingBoxAndHandOver) {
     }
 }
 
+// A save waits for no screen to be in view: the next screen follows at
+// once. The saving box before the hand-over is waited for, and so is the
+// hand-over itself.
+TEST_F(MainMenuRun, OnlyTheSavingBoxAndTheHandOverWaitForTheScreen) {
+    std::vector<int> showsAtKey;
+    std::vector<std::string> shown;
+    run.script.hooks.beforeKey = [&](const Console&) { showsAtKey.push_back(run.script.shows); };
+    run.script.hooks.show = [&]() { shown.push_back(TextAt(run.script.lastPresented, 12, 16, 33)); };
+    RunMainMenu(run, Keys("C") + kF1 + kEsc + Keys("Q"));
+    EXPECT_EQ(run.end, RunEnd::HandedOver);
+    EXPECT_EQ(showsAtKey, (std::vector<int>{0, 0, 0, 0}));
+    const std::string box = "SAVING ALL SETTINGS TO 'TAVO.CNF'";
+    EXPECT_EQ(shown, (std::vector<std::string>{box, box}));
+}
+
 TEST_F(MainMenuRun, ExitWritesTheTableAsTheLastPassLoadedIt) {
     std::string bytes = DefaultFileBytes();
     bytes.replace(bytes.find("Sale Cat #1"), 11, "Tools      ");

@@ -609,7 +609,41 @@ TEST_F(TerminalRun, ATerminalThatNeverAnswersGetsEveryScreen) {
     for (std::size_t at = run_.output.find("\x1b[5n"); at != std::string::npos;
          at = run_.output.find("\x1b[5n", at + 1))
         ++requests;
-    EXPECT_LE(requests, 2u);  // the first, and one while the first screen still waited for it
+    EXPECT_LE(requests, 3u);  // the first, at the start, and two while the first screen still waited for it
+}
+
+// The repeat code is tried once, and used only where the terminal showed
+// that it repeats: with it the screens come out the same in fewer bytes;
+// without it nothing but the one try goes out.
+TEST_F(TerminalRun, TheRepeatCodeOnlyWhereTheTerminalShowedItWorks) {
+    std::size_t bytes[2] = {};
+    for (bool repeats : {false, true}) {
+        SCOPED_TRACE(repeats ? "repeats" : "does not repeat");
+        PtyRun run;
+        run.screen.repeats = repeats;
+        StartInPty(run, std::string("exec ") + TAVO_BINARY, dir_, {"TERM=xterm-256color", "LANG=C.UTF-8"}, 25, 80);
+        bool ok = false;
+        const auto rowHas = [](int row, const char* text) {
+            return [row, text](PtyRun& r) { return ModelRow(r.screen, row).find(text) != std::string::npos; };
+        };
+        ReadUntil(run, kWaitMs, rowHas(17, "Enter '1st LETTER'"), ok);
+        ASSERT_TRUE(ok);
+        ReadSome(run, 100);  // the report of the try is in
+        const std::size_t before = run.output.size();
+        SendBytes(run, "C");
+        ReadUntil(run, kWaitMs, rowHas(2, "RENAME ALL SALES CATEGORIES"), ok);
+        ASSERT_TRUE(ok);
+        SendBytes(run, "\x1bOP");
+        ReadUntil(run, kWaitMs, rowHas(17, "Enter '1st LETTER'"), ok);
+        ASSERT_TRUE(ok);
+        ReadSome(run, 200);
+        bytes[repeats] = run.output.size() - before;
+        EXPECT_TRUE(run.screen.unknown.empty()) << run.screen.unknown.front();
+        EXPECT_EQ(run.screen.repeatsIgnored, repeats ? 0 : 1);
+        EXPECT_NE(ModelRow(run.screen, 11).find("LABOR TAX"), std::string::npos) << DumpModel(run.screen);
+        StopRun(run);
+    }
+    EXPECT_LT(bytes[1] * 5, bytes[0] * 4) << bytes[1] << " of " << bytes[0];
 }
 
 TEST_F(TerminalRun, ControlBytesInTheFileShowAsGlyphs) {

@@ -144,8 +144,11 @@ TEST(Writer, AnyFramesLeaveTheLastOneShown) {
         bool bce;
         int colours = 256;
         bool offCodes = true;
+        bool repeat = false;  // the terminal repeats glyphs, and has shown it
     } sizes[] = {{25, 80, true},
                  {25, 80, false},
+                 {25, 80, true, 256, true, true},
+                 {31, 97, false, 256, true, true},
                  {24, 80, true},
                  {30, 100, true},
                  {31, 97, false},
@@ -156,19 +159,23 @@ TEST(Writer, AnyFramesLeaveTheLastOneShown) {
         std::mt19937 rng(1234);
         Writer w;
         InitWriter(w, XtermCaps(s.bce, s.colours, s.offCodes), s.rows, s.cols);
+        w.repeat = s.repeat;
         TermModel m;
         InitModel(m, s.rows, s.cols);
+        m.repeats = s.repeat;
         Frame f;
         f.cells.fill(0x0720);
         f.border = 9;
         const std::string size = std::to_string(s.cols) + "x" + std::to_string(s.rows) + (s.bce ? " bce" : "") + " " +
-                                 std::to_string(s.colours) + " colours" + (s.offCodes ? "" : " reset only");
+                                 std::to_string(s.colours) + " colours" + (s.offCodes ? "" : " reset only") +
+                                 (s.repeat ? " rep" : "");
         for (int i = 0; i < 300; ++i) {
             RandomChange(rng, f);
             std::string out;
             RenderFrame(w, f, out);
             FeedModel(m, out);
             ExpectShows(m, f, size + " frame " + std::to_string(i));
+            EXPECT_EQ(m.repeatsIgnored, 0) << size;
             if (HasFailure()) return;
         }
     }
@@ -413,6 +420,43 @@ TEST_F(WriterScreens, WithoutUtf8TheHeadingSamplesStayApart) {
         EXPECT_NE(graphicFillers[0], graphicFillers[2]) << shown;
         for (char32_t c : graphicFillers)
             EXPECT_EQ(textCharacters.find(c), std::u32string::npos) << static_cast<int>(c) << "\n" << shown;
+    }
+}
+
+// The real screens, from a blank one to the main menu, to the category
+// screen and back: where the terminal repeats glyphs, the box rules and
+// dash fills go as repeat codes, for far fewer bytes and the same screens;
+// where it does not, not one repeat code goes out.
+TEST_F(WriterScreens, TheRepeatCodeShortensRunsWhereTheTerminalHasIt) {
+    test::ProgramRun run;
+    test::KeyList keys = test::Keys("C");
+    keys.push_back(test::kF1);
+    test::RunMainMenu(run, keys);
+    ASSERT_EQ(run.script.frames.size(), 2u);
+    const Frame* screens[] = {&run.script.frames[0], &run.script.frames[1], &run.script.lastPresented};
+    std::size_t bytes[2][3] = {};
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        SCOPED_TRACE(repeat ? "with rep" : "without rep");
+        Writer w;
+        InitWriter(w, XtermCaps(true), 25, 80);
+        w.repeat = repeat == 1;
+        TermModel m;
+        InitModel(m, 25, 80);
+        m.repeats = repeat == 1;
+        for (int i = 0; i < 3; ++i) {
+            std::string out;
+            RenderFrame(w, *screens[i], out);
+            FeedModel(m, out);
+            ExpectShows(m, *screens[i], "screen " + std::to_string(i));
+            bytes[repeat][i] = out.size();
+        }
+        EXPECT_EQ(m.repeatsIgnored, 0);
+    }
+    // The main menu's boxes and the category screen's dash fields are long
+    // runs of one glyph: a fifth of the bytes or more go.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(bytes[1][i] * 5, bytes[0][i] * 4) << bytes[1][i] << " of " << bytes[0][i];
     }
 }
 

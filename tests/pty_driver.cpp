@@ -70,6 +70,7 @@ void Put(TermModel& m, char32_t ch) {
         LineFeed(m);
         m.pendingWrap = false;
     }
+    m.lastGlyph = ch;
     if (m.lineDrawing && ch < 128) ch = LineDrawing(static_cast<char>(ch));
     ModelCell c = m.pen;
     c.ch = ch;
@@ -215,10 +216,24 @@ void Csi(TermModel& m, const std::string& seq) {
             // A status request: the answer goes back once all before it is taken.
             if (arg(0, 0) == 5)
                 m.answers += "\x1b[0n";
+            else if (arg(0, 0) == 6)
+                m.answers += "\x1b[" + std::to_string(m.row + 1) + ";" + std::to_string(m.col + 1) + "R";
             else
                 m.unknown.push_back("CSI " + seq);
             break;
         case 't': break;  // window title stack: no effect on the cells
+        case 'b':
+            // The repeat code, where the model has it.
+            if (!m.repeats) {
+                ++m.repeatsIgnored;
+                break;
+            }
+            if (m.lastGlyph == 0) {
+                m.unknown.push_back("CSI " + seq);
+                break;
+            }
+            for (int n = arg(0, 1); n > 0; --n) Put(m, m.lastGlyph);
+            break;
         default: m.unknown.push_back("CSI " + seq);
     }
 }
@@ -389,7 +404,9 @@ long long MonotonicMs() {
 
 void StartInPty(PtyRun& run, const std::string& command, const std::string& dir, const std::vector<std::string>& env,
                 int rows, int cols) {
+    const bool repeats = run.screen.repeats;
     InitModel(run.screen, rows, cols);
+    run.screen.repeats = repeats;
     struct winsize ws;
     std::memset(&ws, 0, sizeof ws);
     ws.ws_row = static_cast<unsigned short>(rows);

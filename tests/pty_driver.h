@@ -33,6 +33,12 @@ struct TermModel {
     bool altScreen = false;
     bool bracketedPaste = false;
     bool lineDrawing = false;
+    // CSI n b repeats the glyph last printed; a model without it ignores it
+    // and counts it: beyond the one probe, a writer must send it only where
+    // the terminal has shown it works.
+    bool repeats = false;
+    int repeatsIgnored = 0;
+    char32_t lastGlyph = 0;
     bool keypadTransmit = false;  // ESC = (application keypad) until ESC >
     bool cursorKeysApp = false;   // CSI ?1h
     // The cursor colour (OSC 12), as the terminal reports it when asked.

@@ -185,8 +185,9 @@ struct Console {
     void PrinterFinish(PrintOutcome& outcome);
 
     // Programs
-    // Puts the screen in view before a step that takes visible time (a
-    // tone, a save, printing, the hand-over), waiting for a slow terminal.
+    // Puts the screen in view before a step that takes visible time or must
+    // be seen (a tone, printing, a box that must be read, the hand-over),
+    // waiting for a slow terminal. A save does not need it.
     void Present();
     void RunProgram(const std::string& file);
 

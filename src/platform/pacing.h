@@ -25,11 +25,24 @@ constexpr long long kMinWindow = 256;
 constexpr long long kMaxWindow = 4096;
 // Output in flight is kept to what the terminal takes in this time.
 constexpr long long kInFlightMs = 250;
-// A terminal that has not answered the first request in this time is taken
-// for one that never answers: output then goes as fast as the system takes it.
-constexpr long long kFirstAnswerMs = 200;
-// An answer later than this (and four times its expected time) is taken for lost.
+// The first request goes out ahead of every other byte, before the first
+// frame is ready; a terminal close by has answered it within this time. One that has not is
+// taken for one that never answers, so that its first frame does not wait:
+// output then goes as fast as the system takes it (or, on a serial line, as
+// fast as its speed carries it), and should an answer come after all, the
+// pacing takes it up from there. A far or slow link answers later than
+// this, and its first frame goes whole.
+constexpr long long kFirstAnswerMs = 4;
+// An answer later than this (and four times its expected time) is taken for
+// lost: what was sent counts as taken. A stalled link that takes output
+// again answers again; after kLostInARow losses with no answer between,
+// the terminal is taken for one that no longer answers.
 constexpr long long kAnswerLostMs = 2000;
+constexpr int kLostInARow = 2;
+// Fewer bytes than this, answered, tell the link's delay, not its speed.
+constexpr long long kMeasureBytes = 128;
+// A serial line paced from its speed keeps at least this much in flight.
+constexpr long long kMinLineWindow = 64;
 
 enum class Answers { NotYet, Yes, Never };
 
@@ -44,27 +57,39 @@ struct Pacing {
     long long taken = 0;      // bytes the terminal has said it took
     std::deque<StatusRequest> requests;
     long long window = kFirstWindow;
-    long long rate = 0;         // bytes a second, from the last answer; 0 unknown
+    long long rate = 0;         // bytes a second, from the answers; 0 unknown
     long long busySinceMs = 0;  // when output started after all was taken
     long long lastAnswerMs = -1;
+    int lost = 0;  // requests taken for lost since the last answer
+    long long roundTripMs = -1;  // the quickest answer to a request with little before it; -1 unknown
+    // A serial line's speed in bytes a second (0: not a serial line), which
+    // paces the output where the terminal gives no answers; the line has
+    // carried lineCarried bytes at lineSinceMs and goes on at that speed.
+    long long lineRate = 0;
+    long long lineCarried = 0;
+    long long lineSinceMs = 0;
 };
 
 void InitPacing(Pacing& p);
+// The terminal is on a serial line of this many bytes a second.
+void PacingLineRate(Pacing& p, long long bytesPerSecond);
 // The bytes that may be committed now; -1 without a limit. A new part of a
-// frame waits until at least half the window is free, so parts are not tiny.
-void PacingBudget(const Pacing& p, long long& budget);
+// frame waits until a quarter of the window is free, so parts are not tiny,
+// and is at most half a window, so that two requests are in flight and the
+// second answer tells how fast the terminal took the bytes between the two.
+long long PacingBudget(const Pacing& p, long long nowMs);
 // n bytes (requests included) committed at nowMs.
 void PacingCommitted(Pacing& p, std::size_t n, long long nowMs);
 // Whether a status request should follow the bytes about to be committed:
 // after half a window of output without one, when a frame is cut short
 // (more must wait for the answer), or when the caller waits for the
 // terminal to show everything.
-void PacingRequestDue(const Pacing& p, std::size_t pending, bool cut, bool draining, bool& due);
+bool PacingRequestDue(const Pacing& p, std::size_t pending, bool cut, bool draining);
 // Whether output held back by the window needs a request of its own: when
 // no answer is awaited, none would ever come to open the window again (an
 // answer that found the link slower than thought can leave bytes not yet
 // asked about beyond the narrowed window).
-void PacingHeldNeedsRequest(const Pacing& p, bool& due);
+bool PacingHeldNeedsRequest(const Pacing& p, long long nowMs);
 // A request has just been committed (its bytes counted already).
 void PacingRequested(Pacing& p, long long nowMs);
 // The terminal answered a request.
@@ -72,10 +97,12 @@ void PacingAnswered(Pacing& p, long long nowMs);
 // The time is up for an answer: the first one (the terminal never answers)
 // or a later one (taken for lost: what was sent counts as taken).
 void PacingTimers(Pacing& p, long long nowMs);
-// When PacingTimers next has work; -1 when no answer is awaited.
-void PacingDeadline(const Pacing& p, long long& deadlineMs);
+// When PacingTimers next has work, or, with output held back (held), when
+// a serial line has carried enough for more; -1 when there is nothing to
+// wait for.
+long long PacingDeadline(const Pacing& p, bool held, long long nowMs);
 // The terminal has said it took everything committed (all), or all but what
 // the link carries in a moment (at most half the window); or it cannot say.
-void PacingSettled(const Pacing& p, bool all, bool& settled);
+bool PacingSettled(const Pacing& p, bool all, long long nowMs);
 
 }  // namespace tavo

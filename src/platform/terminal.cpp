@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -50,6 +52,9 @@ struct TerminalDevice {
     std::vector<DecodedInput> decoded;
     // A paste that came while the window was too small has had its bell.
     bool pasteBelled = false;
+    // The repeat probe is out and its cursor report not yet in (since then).
+    bool repeatAsked = false;
+    long long repeatAskedMs = 0;
     // The restore bytes as the entry gives them, before the cursor colour
     // the terminal reports is put in front.
     std::string restore;
@@ -76,6 +81,28 @@ void WindowSize(int fd, int& rows, int& cols) {
     TerminfoSize(entryRows, entryCols);
     if (rows <= 0) rows = entryRows;
     if (cols <= 0) cols = entryCols;
+}
+
+// A serial line's output speed in bytes a second (ten bits a byte), or 0
+// where the terminal is no serial device: a pty's speed means nothing.
+long long SerialLineRate(int fd) {
+    struct serial_struct serial;
+    std::memset(&serial, 0, sizeof serial);
+    if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return 0;
+    struct termios modes;
+    if (tcgetattr(fd, &modes) != 0) return 0;
+    static const struct {
+        speed_t code;
+        long long baud;
+    } kSpeeds[] = {{B50, 50},         {B75, 75},         {B110, 110},         {B134, 134},
+                   {B150, 150},       {B200, 200},       {B300, 300},         {B600, 600},
+                   {B1200, 1200},     {B1800, 1800},     {B2400, 2400},       {B4800, 4800},
+                   {B9600, 9600},     {B19200, 19200},   {B38400, 38400},     {B57600, 57600},
+                   {B115200, 115200}, {B230400, 230400}, {B460800, 460800},   {B921600, 921600}};
+    const speed_t speed = cfgetospeed(&modes);
+    for (const auto& s : kSpeeds)
+        if (s.code == speed) return s.baud / 10;
+    return 0;
 }
 
 // Writes never wait: what the terminal cannot take yet stays for later, and
@@ -118,12 +145,9 @@ void Pump(TerminalDevice& t) {
     for (;;) {
         WriteSome(t);
         if (!t.tail.empty() || t.drawn) return;
-        long long budget = 0;
-        PacingBudget(t.pacing, budget);
-        if (budget == 0) {  // until the terminal answers
-            bool ask = false;
-            PacingHeldNeedsRequest(t.pacing, ask);
-            if (ask) {
+        const long long budget = PacingBudget(t.pacing, NowMs());
+        if (budget == 0) {  // until the terminal answers, or the line has carried more
+            if (PacingHeldNeedsRequest(t.pacing, NowMs())) {
                 AskStatus(t);
                 WriteSome(t);
             }
@@ -133,8 +157,7 @@ void Pump(TerminalDevice& t) {
         bool done = false;
         RenderFramePart(t.writer, t.want, budget, part, done);
         t.drawn = done;
-        bool due = false;
-        PacingRequestDue(t.pacing, part.size(), !done, t.draining, due);
+        const bool due = PacingRequestDue(t.pacing, part.size(), !done, t.draining);
         Commit(t, part);
         if (due) AskStatus(t);
     }
@@ -156,7 +179,10 @@ void Repaint(TerminalDevice& t) {
 // Feeds the decoder what came at this moment (nothing: only the clock moved
 // on), with the answers the terminal still owes.
 void Feed(TerminalDevice& t, const std::string& bytes) {
-    AwaitReplies(t.keys, static_cast<int>(t.pacing.requests.size()), 0);
+    // A terminal that does not report the cursor is not waited for long: a
+    // report awaited reads keys that look like one (Ctrl-F3) as a report.
+    if (t.repeatAsked && NowMs() - t.repeatAskedMs > kAnswerLostMs) t.repeatAsked = false;
+    AwaitReplies(t.keys, static_cast<int>(t.pacing.requests.size()), t.repeatAsked ? 1 : 0);
     FeedKeys(t.keys, bytes, NowMs(), t.decoded);
 }
 
@@ -165,6 +191,10 @@ void TakeDecoded(TerminalDevice& t) {
         const bool typed = k.key.source == Typed;
         if (k.kind == InputKind::Reply) {
             if (k.reply.kind == ReplyKind::Status) PacingAnswered(t.pacing, NowMs());
+            if (k.reply.kind == ReplyKind::CursorPosition && t.repeatAsked) {
+                t.repeatAsked = false;
+                t.writer.repeat = k.reply.col == kRepeatProbeColumn;
+            }
             if (k.reply.kind == ReplyKind::CursorColour) {
                 std::string colour;
                 CursorColourRestore(k.reply.text, colour);
@@ -190,8 +220,7 @@ void TakeDecoded(TerminalDevice& t) {
 // Waits up to timeoutMs (-1: no limit) for input, a resize, room for output
 // or the pacing's next timer, then takes what came and sends what may go.
 void Wait(TerminalDevice& t, int timeoutMs) {
-    long long deadline = -1;
-    PacingDeadline(t.pacing, deadline);
+    const long long deadline = PacingDeadline(t.pacing, !t.drawn || t.draining, NowMs());
     if (deadline >= 0) {
         const long long left = deadline - NowMs();
         const int wait = left > 0 ? static_cast<int>(left) : 0;
@@ -260,7 +289,9 @@ void Present(TerminalDevice& t, const Frame& frame) {
         t.want = frame;
         t.drawn = false;
     }
-    Pump(t);
+    // What the terminal has answered meanwhile (how fast it takes output,
+    // whether it repeats glyphs) shapes the frame: read it first.
+    Wait(t, 0);
 }
 
 // Waits, within a limit, until the terminal shows the newest frame, reading
@@ -275,13 +306,9 @@ void Show(TerminalDevice& t, bool last) {
     for (;;) {
         if (!last && !t.queue.empty()) break;
         Pump(t);
-        bool settled = false;
-        PacingSettled(t.pacing, last, settled);
-        if (t.drawn && t.tail.empty() && settled) break;
+        if (t.drawn && t.tail.empty() && PacingSettled(t.pacing, last, NowMs())) break;
         if (t.drawn && t.tail.empty()) {
-            bool due = false;
-            PacingRequestDue(t.pacing, 0, false, true, due);
-            if (due) {
+            if (PacingRequestDue(t.pacing, 0, false, true)) {
                 AskStatus(t);
                 WriteSome(t);
             }
@@ -364,17 +391,15 @@ void OpenTerminalDevice(Device& dev, int& status) {
         std::fprintf(stderr, "tavo-config: cannot set the terminal modes: %s\n", std::strerror(errno));
         return;
     }
-    InstallSignalHandlers(wake[1]);
     SetNonBlocking(t->out);
-
-    int rows = 0;
-    int cols = 0;
-    WindowSize(t->out, rows, cols);
-    InitWriter(t->writer, caps, rows, cols);
+    // The first status request goes out at once, ahead of all else: its
+    // answer, if any comes, is back by the time the first frame is ready,
+    // and tells whether to pace that frame or send it whole.
     InitPacing(t->pacing);
+    PacingLineRate(t->pacing, SerialLineRate(t->out));
+    AskStatus(*t);
     // The alternate screen keeps the shell's screen for afterwards; the same
-    // bytes take the terminal back after a stop. The first status request
-    // tells soon whether the terminal answers at all.
+    // bytes take the terminal back after a stop.
     std::string start;
     TerminfoStart(start);
     std::string colour;
@@ -382,7 +407,21 @@ void OpenTerminalDevice(Device& dev, int& status) {
     start += colour;
     SetResumeBytes(start);
     Commit(*t, start);
-    AskStatus(*t);
+    // Whether the terminal really repeats a glyph, asked on the alternate
+    // screen so early that a terminal close by has answered before the first
+    // frame: until it has shown so, the writer does without.
+    if (caps.repeatListed) {
+        Commit(*t, kRepeatProbe);
+        t->repeatAsked = true;
+        t->repeatAskedMs = NowMs();
+    }
+    WriteSome(*t);
+    InstallSignalHandlers(wake[1]);
+
+    int rows = 0;
+    int cols = 0;
+    WindowSize(t->out, rows, cols);
+    InitWriter(t->writer, caps, rows, cols);
 
     dev.PollKey = [t](KeyPress& key, bool& got) { PollKey(*t, key, got); };
     dev.WaitInput = [t]() { WaitInput(*t); };

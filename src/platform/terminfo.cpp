@@ -123,6 +123,9 @@ void TerminfoCaps(const char* term, TerminalCaps& caps) {
     TerminfoString("smacs", caps.lineDrawingOn);
     TerminfoString("rmacs", caps.lineDrawingOff);
     MapLineDrawing(acsc.c_str(), caps);
+    std::string repeat;
+    TerminfoString("rep", repeat);
+    caps.repeatListed = !repeat.empty();
     TerminfoString("civis", caps.cursorHide);
     TerminfoString("cnorm", caps.cursorShow);
     std::string ss;

@@ -205,6 +205,33 @@ void ShowEnlargeRequest(Writer& w, std::string& out) {
     w.tooSmall = true;
 }
 
+// The cells after c (just written) that hold the same glyph and colours,
+// up to the last of them that is changed, in one repeat code where that is
+// shorter than writing the changed ones; c ends on the last cell covered.
+void RepeatRun(Writer& w, const Frame& f, std::size_t base, int& c, std::string& out) {
+    const std::uint16_t want = f.cells[base + static_cast<std::size_t>(c)];
+    int run = 0;
+    int changed = 0;
+    for (int n = 1; c + n < kCols && f.cells[base + static_cast<std::size_t>(c + n)] == want; ++n) {
+        if (w.shown[base + static_cast<std::size_t>(c + n)] != want) {
+            run = n;
+            ++changed;
+        }
+    }
+    if (run == 0) return;
+    const TermState before = w.term;
+    std::string glyph;
+    AppendGlyph(w, static_cast<std::uint8_t>(want & 0xff), glyph);
+    w.term = before;
+    std::string code;
+    AppendCsi(code, run, 'b');
+    if (code.size() >= glyph.size() * static_cast<std::size_t>(changed)) return;
+    out += code;
+    Advance(w, run);
+    for (int n = 1; n <= run; ++n) w.shown[base + static_cast<std::size_t>(c + n)] = want;
+    c += run;
+}
+
 // Stops before a changed cell once out has reached limit; cut tells.
 void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t limit, std::string& out, bool& cut) {
     const int tr = TermRow(l, row);
@@ -259,6 +286,7 @@ void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t 
         }
         AppendCell(w, want, out);
         w.shown[base + static_cast<std::size_t>(c)] = want;
+        if (w.repeat) RepeatRun(w, f, base, c, out);
         ++c;
     }
 }

@@ -27,6 +27,10 @@ struct TerminalCaps {
     // Cursor shapes: insert (start line 5 or above) and overwrite; empty
     // where the terminal cannot shape its cursor.
     std::string shapeInsert, shapeOverwrite;
+    // The entry lists the repeat code (rep); many terminals that claim an
+    // entry with it do not implement it, so the writer uses it only once the
+    // terminal has shown that it works (Writer::repeat).
+    bool repeatListed = false;
 };
 
 // Fills caps.lineDrawing from the terminfo acsc pairs.
@@ -57,7 +61,18 @@ struct Writer {
     TermState term;
     Frame last{};
     bool haveLast = false;
+    // The terminal has shown that CSI n b repeats the glyph before it:
+    // runs of one glyph are sent with it.
+    bool repeat = false;
 };
+
+// What the device sends, once, to see whether the terminal repeats a glyph:
+// a blank at column 1 of the cursor's row, repeated twenty times, then a
+// cursor position request. The terminal that repeats reports column
+// kRepeatProbeColumn; one that does not, column 2. Sent before the first
+// frame, which clears the screen.
+inline const char* const kRepeatProbe = "\r \x1b[20b\x1b[6n";
+constexpr int kRepeatProbeColumn = 22;
 
 constexpr std::uint32_t kUnknownCell = 0xFFFFFFFFu;
 

@@ -33,6 +33,7 @@ void ExitToMainProgram(App& app, ExitOutcome& outcome) {
     con.MoveCursor(12, 52, 0);
     con.WriteLine("PLEASE STANDBY");
     con.SetColor(ColourLightGray, ColourBlack);
+    con.Present();  // the saving box is in view while it is true
     SaveAndRemember(app);
     if (app.SaveFailed) {
         app.SaveFailed = false;

@@ -49,8 +49,9 @@ void LoadForPass(App& app) {
 }
 }  // namespace
 
+// Nothing on the screen needs to be seen before a save: on a slow link a
+// wait for it would only hold up the next screen.
 void SaveAndRemember(App& app) {
-    app.Con.Present();  // what is on the screen stays in view while the file is written
     bool saved = false;
     SaveSettings(app.Settings, app.VersionTag, saved);
     app.KeepTable = !saved;

@@ -42,6 +42,10 @@ void Attach(Console& con, Script& script) {
         ++s->shows;
         if (s->hooks.show) s->hooks.show();
     };
+    con.Dev.Show = [s]() {
+        ++s->shows;
+        if (s->hooks.show) s->hooks.show();
+    };
     con.Dev.Tone = [s](int frequency, int ticks) {
         s->tones.emplace_back(frequency, ticks);
         if (s->hooks.tone) s->hooks.tone(frequency, ticks);
