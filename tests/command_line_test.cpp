@@ -94,15 +94,6 @@ std::string Utf8(const std::string& cp437) {
     return out;
 }
 
-// The file the defaults give, with some slots changed.
-std::string FileWith(const std::map<int, std::string>& slots) {
-    SettingsTable table;
-    ApplyDefaults(table);
-    for (const auto& [n, text] : slots) table[n] = text;
-    std::string bytes;
-    FormatSettings(table, kVersionTag, bytes);
-    return bytes;
-}
 
 const std::string kNoFile = "\x01no file";  // the case starts, or must end, without TAVO.CNF
 const std::string kSameFile = "\x01same";   // the file must end as it started

@@ -54,15 +54,6 @@ bool ScreensShowed(const Script& script, const std::string& text) {
     return false;
 }
 
-// Temporary files that saves left in dir.
-std::vector<std::string> Temporaries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
-        if (name.find(".new-") != std::string::npos) names.push_back(name);
-    }
-    return names;
-}
 
 using SaveFaults = InTempDir;
 

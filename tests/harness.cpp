@@ -173,13 +173,24 @@ std::string DefaultFileBytes() {
     return bytes;
 }
 
-void WriteSettingsWith(const std::map<int, std::string>& slots) {
+std::string FileWith(const std::map<int, std::string>& slots) {
     SettingsTable table;
     ApplyDefaults(table);
     for (const auto& [n, text] : slots) table[n] = text;
     std::string bytes;
     FormatSettings(table, kVersionTag, bytes);
-    WriteFile(kSettingsFile, bytes);
+    return bytes;
+}
+
+void WriteSettingsWith(const std::map<int, std::string>& slots) { WriteFile(kSettingsFile, FileWith(slots)); }
+
+std::vector<std::string> Temporaries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".new-") != std::string::npos) names.push_back(name);
+    }
+    return names;
 }
 
 std::vector<std::string> FileLines() {

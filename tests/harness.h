@@ -131,8 +131,12 @@ bool FileThere(const std::string& name);
 void WriteFile(const std::string& name, const std::string& bytes);
 // The 34-line file that the defaults give.
 std::string DefaultFileBytes();
+// The bytes of a settings file with the defaults except the given slots.
+std::string FileWith(const std::map<int, std::string>& slots);
 // Writes TAVO.CNF with the defaults except the given slots.
 void WriteSettingsWith(const std::map<int, std::string>& slots);
+// The temporary files that saves left in dir.
+std::vector<std::string> Temporaries(const std::string& dir);
 // TAVO.CNF's lines without their CR LF; a last line without one is marked.
 std::vector<std::string> FileLines();
 // Slot n exactly as TAVO.CNF holds it (line n + 1), before any trimming.

@@ -42,29 +42,11 @@ int Shell(const std::string& command, std::string& out) {
 
 std::string Program() { return std::string(TAVO_BINARY); }
 
-std::string FileWith(const std::map<int, std::string>& slots) {
-    SettingsTable table;
-    ApplyDefaults(table);
-    for (const auto& [n, text] : slots) table[n] = text;
-    std::string bytes;
-    FormatSettings(table, kVersionTag, bytes);
-    return bytes;
-}
-
 // The table TAVO.CNF in dir holds, read as the program reads it.
 void TableIn(const std::string& path, SettingsTable& table) {
     bool matches = false;
     ParseSettings(ReadFile(path), table, kVersionTag, matches);
     EXPECT_TRUE(matches) << path << " is not a settings file";
-}
-
-std::vector<std::string> Temporaries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
-        if (name.find(".new-") != std::string::npos) names.push_back(name);
-    }
-    return names;
 }
 
 struct FileState {

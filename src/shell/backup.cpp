@@ -38,24 +38,6 @@ void AppendEscaped(std::string& out, char32_t code) {
     AppendUtf8(out, code);
 }
 
-// A text as a message shows it: control characters as their glyphs.
-void Shown(const std::string& utf8, std::string& shown) {
-    shown.clear();
-    for (std::size_t at = 0; at < utf8.size();) {
-        char32_t code = 0;
-        std::size_t used = 0;
-        DecodeUtf8(utf8, at, code, used);
-        if (used == 0) {
-            code = 0xFFFD;
-            used = utf8.size() - at;
-        }
-        if (code < 32 || code == 127) Cp437ToUnicode(static_cast<std::uint8_t>(code), code);
-        if (code >= 0x80 && code < 0xA0) code = 0xFFFD;
-        AppendUtf8(shown, code);
-        at += used;
-    }
-}
-
 void Refuse(BackupReader& r, std::uint64_t line, const std::string& words) {
     if (r.Refusals.size() >= kMostRefusals) return;
     r.Refusals.push_back({line, words});
@@ -87,7 +69,7 @@ void TakeName(BackupReader& r) {
     r.slot = 0;
     r.valueRefused = true;  // until the name is known
     std::string shown;
-    Shown(r.name, shown);
+    ShownGiven(r.name, shown);
     if (r.nameTooLong) {
         Refuse(r, r.pairLine, "\"" + shown + "...\" is no setting's name");
         return;
@@ -139,7 +121,7 @@ void TakeCharacter(BackupReader& r, char32_t code) {
         std::string character;
         AppendUtf8(character, code);
         std::string shown;
-        Shown(character, shown);
+        ShownGiven(character, shown);
         RefuseValue(r, "\"" + shown + "\" is no character of code page 437");
         return;
     }
@@ -230,7 +212,7 @@ void NameCode(BackupReader& r, char32_t code) {
 void EndTextLine(BackupReader& r) {
     if (r.step == BackupName) {
         std::string shown;
-        Shown(r.name, shown);
+        ShownGiven(r.name, shown);
         Refuse(r, r.line,
                r.name.empty() ? std::string("not Name=value of a setting: the line is empty")
                               : "not Name=value of a setting: \"" + shown + (r.nameTooLong ? "...\"" : "\""));
@@ -641,6 +623,27 @@ void FinishBackup(BackupReader& r) {
     bool any = false;
     for (std::size_t n = 1; n <= kSlots; ++n) any = any || r.LineOf[n] != 0;
     if (!any && r.Refusals.empty()) Refuse(r, 0, "the input holds no settings");
+}
+
+// A given UTF-8 text as a message may show it: control characters as their
+// glyphs, so that none reaches the terminal raw.
+void ShownGiven(const std::string& utf8, std::string& shown) {
+    shown.clear();
+    for (std::size_t at = 0; at < utf8.size();) {
+        char32_t code = 0;
+        std::size_t used = 0;
+        DecodeUtf8(utf8, at, code, used);
+        // A character cut short by the end of the text is as malformed as
+        // a wrong one.
+        if (used == 0) {
+            code = 0xFFFD;
+            used = utf8.size() - at;
+        }
+        if (code < 32 || code == 127) Cp437ToUnicode(static_cast<std::uint8_t>(code), code);
+        if (code >= 0x80 && code < 0xA0) code = 0xFFFD;
+        AppendUtf8(shown, code);
+        at += used;
+    }
 }
 
 }  // namespace tavo

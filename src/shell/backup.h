@@ -18,6 +18,9 @@ namespace tavo {
 void AppendJsonCp437(std::string& out, const char* data, std::size_t size);
 // A UTF-8 text as a JSON string, quotes included, appended to out.
 void AppendJsonString(std::string& out, const std::string& utf8);
+// A given UTF-8 text as a message may show it: control characters as their
+// glyphs, a malformed character as U+FFFD.
+void ShownGiven(const std::string& utf8, std::string& shown);
 
 // The runs of a text that a JSON string holds as they are: printable ASCII
 // but the quote and the backslash. Each kind of byte that ends a run is

@@ -89,27 +89,6 @@ void Quoted(const std::string& cp437, std::string& shown) {
     shown = "\"" + utf8 + "\"";
 }
 
-// A given UTF-8 value as a message may show it: control characters as their
-// glyphs, so that none reaches the terminal raw.
-void ShownGiven(const std::string& utf8, std::string& shown) {
-    shown.clear();
-    for (std::size_t at = 0; at < utf8.size();) {
-        char32_t code = 0;
-        std::size_t used = 0;
-        DecodeUtf8(utf8, at, code, used);
-        // A character cut short by the end of the text is as malformed as
-        // a wrong one.
-        if (used == 0) {
-            code = 0xFFFD;
-            used = utf8.size() - at;
-        }
-        if (code < 32 || code == 127) Cp437ToUnicode(static_cast<std::uint8_t>(code), code);
-        if (code >= 0x80 && code < 0xA0) code = 0xFFFD;
-        AppendUtf8(shown, code);
-        at += used;
-    }
-}
-
 void UsageError(CommandResult& result, const std::string& line) {
     std::string shown;
     ShownGiven(line, shown);
