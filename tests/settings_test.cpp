@@ -189,6 +189,49 @@ TEST_F(SettingsFile, LongValuesAreKeptWhole) {
     EXPECT_EQ(ReadFile("TAVO.CNF"), bytes);
 }
 
+// A save reads the file as it is now beside this run's table without a
+// second copy of what both hold; whatever another run left in a slot this
+// run did not change is what the save writes there, however the two texts
+// part, and wherever the reads' pieces cut them.
+TEST_F(SettingsFile, ASaveKeepsWhatAnotherRunLeftInTheSlotsItDidNotChange) {
+    const std::string mine(200000, 'x');
+    struct Case {
+        const char* name;
+        std::string left;  // slot 1's line as the other run left it
+        std::string kept;  // slot 1 after this run's save
+    };
+    const Case cases[] = {
+        {"the same", mine, mine},
+        {"longer", mine + "y", mine + "y"},
+        {"shorter", mine.substr(1), mine.substr(1)},
+        {"parts in the middle", mine.substr(0, 100000) + "y" + mine.substr(100001), mine.substr(0, 100000) + "y" + mine.substr(100001)},
+        {"blanks after", mine + "   ", mine},
+        {"blanks before", "  " + mine, mine},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = kDefaultFile;
+        bytes.replace(bytes.find("Sale Cat #1"), 11, mine);
+        WriteFile("TAVO.CNF", bytes);
+        Load();
+        ASSERT_EQ(table[1], mine);
+        table[2] = "Mine";
+        // Another run saves slot 1 meanwhile.
+        std::string theirs = kDefaultFile;
+        theirs.replace(theirs.find("Sale Cat #1"), 11, c.left);
+        WriteFile("TAVO.CNF", theirs);
+        Save();
+        SettingsTable now;
+        bool matches = false;
+        ParseSettings(ReadFile("TAVO.CNF"), now, kVersionTag, matches);
+        ASSERT_TRUE(matches);
+        EXPECT_TRUE(now[1] == c.kept) << "slot 1 holds " << now[1].size() << " bytes";
+        EXPECT_EQ(now[2], "Mine");
+        EXPECT_EQ(now[3], "Sale Cat #3");
+    }
+}
+
 TEST_F(SettingsFile, ReadOnlyFileIsNeitherReplacedNorDeleted) {
     WriteFile("TAVO.CNF", kDefaultFile);
     ASSERT_EQ(::chmod("TAVO.CNF", 0444), 0);

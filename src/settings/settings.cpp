@@ -41,7 +41,24 @@ struct LineReader {
     bool skipLf = false;   // the last line ended in CR: an LF next belongs to it
     bool done = false;     // another version, or every slot read
     bool matches = false;  // the version line is the tag
+    // A save's look at the file as it is now keeps no second copy of what
+    // this run already holds: a slot's text is not kept while it matches
+    // like's, and a slot in skip is not kept at all.
+    const SettingsTable* like = nullptr;
+    const std::array<bool, kSlots>* skip = nullptr;
+    std::array<bool, kSlots> same{};  // the slot's text is like's exactly
+    bool shadowing = false;           // the line read so far matches like's slot
+    std::size_t matched = 0;          // how much of like's slot it matches
 };
+
+// Where a slot's text stops matching like's, the part that did match is
+// kept after all, and the reading goes on as usual.
+void StopShadowing(LineReader& r) {
+    r.shadowing = false;
+    r.table[r.line].assign((*r.like)[r.line], 0, r.matched);
+}
+
+bool Skipped(const LineReader& r) { return r.skip != nullptr && (*r.skip)[static_cast<std::size_t>(r.line - 1)]; }
 
 void EndLine(LineReader& r) {
     if (r.line == 0) {
@@ -51,6 +68,13 @@ void EndLine(LineReader& r) {
         r.matches = r.version.compare(mark, std::string::npos, r.versionTag) == 0;
         r.done = !r.matches;
     } else {
+        if (r.shadowing) {
+            if (r.matched == (*r.like)[r.line].size())
+                r.same[static_cast<std::size_t>(r.line - 1)] = true;
+            else
+                StopShadowing(r);
+            r.shadowing = false;
+        }
         std::string& slot = r.table[r.line];
         std::size_t end = slot.size();
         while (end > 0 && slot[end - 1] == ' ') --end;
@@ -63,7 +87,11 @@ void EndLine(LineReader& r) {
     r.inLine = false;
     r.leading = true;
     if (r.line > kSlots) r.done = true;
-    if (!r.done) r.table[r.line].clear();
+    if (!r.done) {
+        r.table[r.line].clear();
+        r.shadowing = r.like != nullptr && !Skipped(r);
+        r.matched = 0;
+    }
 }
 
 void AppendToLine(LineReader& r, const char* data, std::size_t size) {
@@ -96,6 +124,15 @@ void AppendToLine(LineReader& r, const char* data, std::size_t size) {
         if (size == 0) return;
         r.leading = false;
     }
+    if (Skipped(r)) return;
+    if (r.shadowing) {
+        const std::string& want = (*r.like)[r.line];
+        if (size <= want.size() - r.matched && std::memcmp(want.data() + r.matched, data, size) == 0) {
+            r.matched += size;
+            return;
+        }
+        StopShadowing(r);
+    }
     r.table[r.line].append(data, size);
 }
 
@@ -127,7 +164,7 @@ void FeedLines(LineReader& r, const char* data, std::size_t size, std::uint64_t 
         if (j == size) {
             // The line goes on in the next piece: room for all that may
             // follow at once, so the text is never copied as it grows.
-            if (r.line >= 1 && !r.done && stillToCome > 0) {
+            if (r.line >= 1 && !r.done && !r.shadowing && !Skipped(r) && stillToCome > 0) {
                 std::string& slot = r.table[r.line];
                 const std::uint64_t need = slot.size() + stillToCome;
                 if (slot.capacity() < need) slot.reserve(static_cast<std::size_t>(need));
@@ -153,8 +190,16 @@ void FinishLines(LineReader& r) {
 // cannot be read whole, is not a regular file or is larger than the largest
 // that is loaded. The table's old texts are freed first, so that at no
 // moment two copies of a big file are held.
-void ReadSettingsFile(const std::string& path, SettingsTable& table, const std::string& versionTag, bool& ok,
-                      bool& matches) {
+// What a save's read of the file as it is now may leave out, and what it
+// found the same as this run's table.
+struct ReadBeside {
+    const SettingsTable* like = nullptr;
+    const std::array<bool, kSlots>* skip = nullptr;
+    std::array<bool, kSlots> same{};
+};
+
+void ReadSettingsFileBeside(const std::string& path, SettingsTable& table, const std::string& versionTag,
+                            ReadBeside& beside, bool& ok, bool& matches) {
     ok = false;
     matches = false;
     FileHandle file = kNoFile;
@@ -174,6 +219,8 @@ void ReadSettingsFile(const std::string& path, SettingsTable& table, const std::
     // is unreadable like any other.
     try {
         LineReader reader{table, versionTag, {}};
+        reader.like = beside.like;
+        reader.skip = beside.skip;
         std::string piece(static_cast<std::size_t>(facts.Size < kPiece ? facts.Size + 1 : kPiece), '\0');
         std::uint64_t total = 0;
         while (!reader.done) {
@@ -191,11 +238,18 @@ void ReadSettingsFile(const std::string& path, SettingsTable& table, const std::
         }
         if (ok) FinishLines(reader);
         matches = reader.matches;
+        beside.same = reader.same;
     } catch (const std::bad_alloc&) {
         ok = false;
     }
     CloseFile(file, closed);
     if (!ok) matches = false;
+}
+
+void ReadSettingsFile(const std::string& path, SettingsTable& table, const std::string& versionTag, bool& ok,
+                      bool& matches) {
+    ReadBeside none;
+    ReadSettingsFileBeside(path, table, versionTag, none, ok, matches);
 }
 
 // The save's output: small pieces gathered, big texts written as they are,
@@ -476,7 +530,11 @@ struct Merge {
     const SettingsTable& mine;
     const SettingsTable& file;
     std::array<bool, kSlots> changed{};
-    const std::string& Text(int n) const { return changed[static_cast<std::size_t>(n - 1)] ? mine[n] : file[n]; }
+    std::array<bool, kSlots> same{};  // the file holds what this run holds: not read twice
+    const std::string& Text(int n) const {
+        const auto i = static_cast<std::size_t>(n - 1);
+        return changed[i] || same[i] ? mine[n] : file[n];
+    }
 };
 
 void WriteLines(FileWriter& w, const Merge& merge, const std::string& versionTag) {
@@ -621,7 +679,13 @@ void SaveLocked(const SettingsTable& table, const std::string& versionTag, const
             bool closed = false;
             CloseFile(probe, closed);
         } else {
-            ReadSettingsFile(target, file, versionTag, ok, matches);
+            // Neither the slots this run changed nor those the file holds as
+            // this run does are kept twice: a big value costs one copy.
+            ReadBeside beside;
+            beside.like = &table;
+            beside.skip = &merge.changed;
+            ReadSettingsFileBeside(target, file, versionTag, beside, ok, matches);
+            if (ok && matches) merge.same = beside.same;
             if (ok && !matches) ApplyDefaults(file);
         }
         if (!ok) {
