@@ -26,9 +26,9 @@ DEFAULT_BG = "#010101"
 directory = os.environ["TAVO_MATRIX_DIR"]
 
 
-def rgba(spec):
+def rgba(colour):
     c = Gdk.RGBA()
-    c.parse(spec)
+    c.parse(colour)
     return c
 
 
