@@ -128,6 +128,14 @@ void DecodeUtf8(const std::string& bytes, std::size_t at, char32_t& code, std::s
     used = len;
 }
 
+void DecodeWholeUtf8(const std::string& text, std::size_t at, char32_t& code, std::size_t& used) {
+    DecodeUtf8(text, at, code, used);
+    if (used == 0) {
+        code = 0xFFFD;
+        used = text.size() - at;
+    }
+}
+
 std::size_t PlainAsciiRun(const char* data, std::size_t size) {
     std::size_t i = 0;
 #if defined(__SSE2__)

@@ -17,6 +17,9 @@ void AppendUtf8(std::string& out, char32_t code);
 // Decodes one UTF-8 character from the start of bytes. used is 0 when more
 // bytes are needed; a malformed start gives code 0xFFFD with used 1.
 void DecodeUtf8(const std::string& bytes, std::size_t at, char32_t& code, std::size_t& used);
+// The same for a text that is whole: a character cut short by its end is
+// as malformed as a wrong one, U+FFFD taking the rest of the text.
+void DecodeWholeUtf8(const std::string& text, std::size_t at, char32_t& code, std::size_t& used);
 // How many bytes from the start of data are printable ASCII (32..126), the
 // bytes that are the same in CP437 and in UTF-8: found many at a time.
 std::size_t PlainAsciiRun(const char* data, std::size_t size);

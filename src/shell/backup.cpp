@@ -537,11 +537,7 @@ void AppendJsonString(std::string& out, const std::string& utf8) {
     for (std::size_t at = 0; at < utf8.size();) {
         char32_t code = 0;
         std::size_t used = 0;
-        DecodeUtf8(utf8, at, code, used);
-        if (used == 0) {
-            code = 0xFFFD;
-            used = utf8.size() - at;
-        }
+        DecodeWholeUtf8(utf8, at, code, used);
         AppendEscaped(out, code);
         at += used;
     }
@@ -632,13 +628,7 @@ void ShownGiven(const std::string& utf8, std::string& shown) {
     for (std::size_t at = 0; at < utf8.size();) {
         char32_t code = 0;
         std::size_t used = 0;
-        DecodeUtf8(utf8, at, code, used);
-        // A character cut short by the end of the text is as malformed as
-        // a wrong one.
-        if (used == 0) {
-            code = 0xFFFD;
-            used = utf8.size() - at;
-        }
+        DecodeWholeUtf8(utf8, at, code, used);
         if (code < 32 || code == 127) Cp437ToUnicode(static_cast<std::uint8_t>(code), code);
         if (code >= 0x80 && code < 0xA0) code = 0xFFFD;
         AppendUtf8(shown, code);
