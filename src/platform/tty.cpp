@@ -208,21 +208,21 @@ void EnterRawMode(int fd, int outFd, const std::string& restore, bool& ok) {
     ok = true;
 }
 
-void SetResumeBytes(const std::string& resume) {
+namespace {
+// The handlers read these bytes, so they change with the exit signals held.
+template <std::size_t N>
+void KeepBytes(const std::string& from, char (&to)[N], std::size_t& length) {
     sigset_t old;
     BlockExitSignals(old);
-    gRestore.resumeLength = resume.size() < sizeof gRestore.resume ? resume.size() : sizeof gRestore.resume;
-    std::memcpy(gRestore.resume, resume.data(), gRestore.resumeLength);
+    length = from.size() < N ? from.size() : N;
+    std::memcpy(to, from.data(), length);
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
+}  // namespace
 
-void SetRestoreBytes(const std::string& restore) {
-    sigset_t old;
-    BlockExitSignals(old);
-    gRestore.length = restore.size() < sizeof gRestore.bytes ? restore.size() : sizeof gRestore.bytes;
-    std::memcpy(gRestore.bytes, restore.data(), gRestore.length);
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-}
+void SetResumeBytes(const std::string& resume) { KeepBytes(resume, gRestore.resume, gRestore.resumeLength); }
+
+void SetRestoreBytes(const std::string& restore) { KeepBytes(restore, gRestore.bytes, gRestore.length); }
 
 void RestoreTerminal() {
     sigset_t old;
