@@ -79,16 +79,6 @@ void NoteLoaded(SettingsTable& table);
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved, std::string& reason);
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved);
 
-// TAVO.CNF's bytes, read whole and left as they are (nothing is deleted):
-// outcome LoadedFromFile when bytes hold them, LoadedDefaults when there is no
-// file, LoadedUnreadable when one is there but cannot be read.
-void ReadSettingsBytes(std::string& bytes, LoadOutcome& outcome);
-// Why TAVO.CNF cannot be read, in the system's words where it has them.
-void UnreadableReason(std::string& reason);
-// How many lines the loader finds in bytes: any line ends, and a last line
-// without one counts.
-void CountSettingsLines(const std::string& bytes, int& lines);
-
 // Whether the bytes begin with a UTF-8 byte-order mark, which the loader
 // passes over on the version line and a save does not write.
 bool HasVersionMark(const std::string& bytes);
