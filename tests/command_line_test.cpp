@@ -41,6 +41,7 @@ void RunBinary(const std::vector<std::string>& args, BinaryRun& run, bool asNobo
     int errPipe[2];
     ASSERT_EQ(::pipe(outPipe), 0);
     ASSERT_EQ(::pipe(errPipe), 0);
+    std::string program = asNobody ? ProgramForAnyUser() : TAVO_BINARY;
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -55,7 +56,6 @@ void RunBinary(const std::vector<std::string>& args, BinaryRun& run, bool asNobo
             (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(99);
         std::vector<char*> argv;
-        std::string program = TAVO_BINARY;
         argv.push_back(program.data());
         std::vector<std::string> copies = args;
         for (std::string& a : copies) argv.push_back(a.data());

@@ -173,6 +173,33 @@ std::string DefaultFileBytes() {
     return bytes;
 }
 
+#ifdef TAVO_BINARY
+std::string ProgramForAnyUser() {
+    static std::string copy;
+    if (!copy.empty()) return copy;
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tavo-program-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::create_directory(dir, ec);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec, ec);
+    const fs::path program = dir / "tavo-config";
+    fs::copy_file(TAVO_BINARY, program, fs::copy_options::overwrite_existing, ec);
+    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec, ec);
+    // Gone with the test process.
+    static const struct Remover {
+        fs::path dir;
+        ~Remover() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } remover{dir};
+    copy = program.string();
+    return copy;
+}
+#endif
+
 std::string FileWith(const std::map<int, std::string>& slots) {
     SettingsTable table;
     ApplyDefaults(table);

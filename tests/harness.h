@@ -142,6 +142,13 @@ std::vector<std::string> FileLines();
 // Slot n exactly as TAVO.CNF holds it (line n + 1), before any trimming.
 std::string SlotInFile(int n);
 
+#ifdef TAVO_BINARY
+// The program, copied once a test process into a directory every user may
+// enter, for runs as another user: the build may lie where only its owner
+// can reach it (a home directory).
+std::string ProgramForAnyUser();
+#endif
+
 // Each test runs in a fresh temporary directory of its own.
 class InTempDir : public ::testing::Test {
   protected:

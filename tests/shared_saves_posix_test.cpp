@@ -265,7 +265,7 @@ TEST_F(SharedSaves, WhereAReplaceWouldBreakTheFileItIsWrittenInPlace) {
         ASSERT_EQ(::chmod("shop", c.dirMode), 0);
         const FileState before = StateOf("shop/TAVO.CNF");
         std::string out;
-        EXPECT_EQ(Shell((c.asNobody ? kNobody : std::string()) + Program() + " -C shop --set SalesCategory1=Eleven-char",
+        EXPECT_EQ(Shell((c.asNobody ? kNobody + ProgramForAnyUser() : Program()) + " -C shop --set SalesCategory1=Eleven-char",
                         out),
                   0)
             << out;
@@ -315,7 +315,7 @@ TEST_F(SharedSaves, TheCommandLineSaysWhyAFileCannotBeReadOrWritten) {
         ASSERT_EQ(::chown("shop", 65534, 65534), 0);
         c.make();
         std::string out;
-        EXPECT_EQ(Shell(kNobody + Program() + " -C shop " + c.command, out), 1);
+        EXPECT_EQ(Shell(kNobody + ProgramForAnyUser() + " -C shop " + c.command, out), 1);
         EXPECT_EQ(out, c.says);
         ::chmod("shop", 0755);
     }
