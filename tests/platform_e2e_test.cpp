@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -143,6 +144,34 @@ TEST_F(TerminalRun, MainMenuKeysAndTheMissingProgram) {
     SendBytes(run_, "\x1b[21~");
     ExpectRestored("127");
     EXPECT_NE(run_.output.find("tavo-config: cannot start TAVO.EXE: No such file or directory"), std::string::npos);
+}
+
+// A DOS TAVO.EXE cannot be started by the system: the line says what it is
+// and what to do, after the settings were saved.
+TEST_F(TerminalRun, ADosProgramIsNamedWhenItCannotStart) {
+    // A machine that hands MZ files to an emulator of its own starts it.
+    std::error_code gone;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/sys/fs/binfmt_misc", gone)) {
+        const std::string rule = ReadFile(entry.path().string());
+        if (rule.rfind("enabled", 0) == 0 && rule.find("magic 4d5a") != std::string::npos)
+            GTEST_SKIP() << "the system runs MZ files itself (" << entry.path().string() << ")";
+    }
+    std::string dos(0x200, '\0');
+    dos[0] = 'M';
+    dos[1] = 'Z';
+    dos[0x3C] = '\x40';  // the newer header would be at 0x40: no "PE" there
+    WriteFile("TAVO.EXE", dos);
+    ASSERT_EQ(chmod("TAVO.EXE", 0755), 0);
+    Start(25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    ASSERT_FALSE(FileThere("TAVO.CNF"));
+    SendBytes(run_, "Q");
+    ExpectRestored("127");
+    EXPECT_NE(run_.output.find("tavo-config: cannot start TAVO.EXE: TAVO.EXE is a DOS program; start it through a "
+                               "DOS emulator (see the manual)\r\n"),
+              std::string::npos)
+        << run_.output.substr(run_.output.size() - 300);
+    EXPECT_EQ(ReadFile("TAVO.CNF"), DefaultFileBytes());
 }
 
 // An Alt key is the PC's extended Alt key, never Esc and then the letter:

@@ -67,6 +67,8 @@ void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error);
 void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFacts& link, std::int16_t& error);
 // Reads at most size bytes into data; got is 0 at the end of the file.
 void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok);
+// Reads at most size bytes from offset on, wherever the last read ended.
+void ReadAt(FileHandle file, std::uint64_t offset, char* data, std::size_t size, std::size_t& got, bool& ok);
 // Writes all of the bytes, going on after short writes and interruptions;
 // ok is false when the file refused the rest.
 void WriteWhole(FileHandle file, const char* data, std::size_t size, bool& ok);

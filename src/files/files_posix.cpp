@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "files/files.h"
 
@@ -150,6 +151,19 @@ void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, b
     got = 0;
     for (;;) {
         const ssize_t n = ::read(Fd(file), data, size);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n >= 0;
+        if (ok) got = static_cast<std::size_t>(n);
+        return;
+    }
+}
+
+void ReadAt(FileHandle file, std::uint64_t offset, char* data, std::size_t size, std::size_t& got, bool& ok) {
+    got = 0;
+    ok = offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (!ok) return;
+    for (;;) {
+        const ssize_t n = ::pread(Fd(file), data, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         ok = n >= 0;
         if (ok) got = static_cast<std::size_t>(n);

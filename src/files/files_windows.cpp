@@ -161,6 +161,22 @@ void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, b
     got = ok ? n : 0;
 }
 
+void ReadAt(FileHandle file, std::uint64_t offset, char* data, std::size_t size, std::size_t& got, bool& ok) {
+    // A synchronous handle reads at the offset the OVERLAPPED names.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    ok = ReadFile(Handle(file), data, want, &n, &at) != 0;
+    // The end of the file is no failure: nothing there to read.
+    if (!ok && GetLastError() == ERROR_HANDLE_EOF) {
+        ok = true;
+        n = 0;
+    }
+    got = ok ? n : 0;
+}
+
 void WriteWhole(FileHandle file, const char* data, std::size_t size, bool& ok) {
     std::size_t done = 0;
     while (done < size) {

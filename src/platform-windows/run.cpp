@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "devices/dos_program.h"
 #include "platform-windows/modes.h"
 
 namespace tavo {
@@ -21,6 +22,24 @@ void SystemReason(unsigned long error, std::string& text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
 }
+
+namespace {
+
+// The refusals of a program file's format, among them a 16-bit program on
+// a 64-bit system.
+bool FormatRefused(DWORD err) {
+    switch (err) {
+        case ERROR_BAD_FORMAT:
+        case ERROR_CHILD_NOT_COMPLETE:
+        case ERROR_INVALID_EXE_SIGNATURE:
+        case ERROR_EXE_MARKED_INVALID:
+        case ERROR_BAD_EXE_FORMAT:
+        case ERROR_EXE_MACHINE_TYPE_MISMATCH: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
 
 void StartProgram(const std::string& file) {
     RestoreConsole();
@@ -48,6 +67,9 @@ void StartProgram(const std::string& file) {
     if (err != 0) {
         std::string reason;
         SystemReason(err, reason);
+        bool dos = false;
+        if (FormatRefused(err)) ProbeDosProgram(file, dos);
+        if (dos) reason = DosProgramReason(file);
         std::fprintf(stderr, "tavo-config: cannot start %s: %s\n", file.c_str(), reason.c_str());
         std::fflush(stderr);
         ExitProcess(kCannotStartStatus);
