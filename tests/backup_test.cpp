@@ -355,7 +355,6 @@ TEST_F(InTempDir, UsageErrorsOfTheNewOptions) {
         {{"--", "--list"}, "argument not understood: '--list'"},
         {{"--load"}, "option '--load' needs a file, or - for standard input"},
         {{"--load", "in", "--list"}, "cannot be combined"},
-        {{"--set", "LineChar=*", "--set", "LeftFiller=*"}, "RightFiller"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
@@ -365,6 +364,11 @@ TEST_F(InTempDir, UsageErrorsOfTheNewOptions) {
         EXPECT_EQ(result.Out, "");
         EXPECT_NE(result.Err.find(c.err), std::string::npos) << result.Err;
     }
+    // Heading characters given without the third are a refused value.
+    CommandResult result;
+    RunOptions({"--set", "LineChar=*", "--set", "LeftFiller=*"}, result);
+    EXPECT_EQ(result.Status, CommandFailed);
+    EXPECT_NE(result.Err.find("RightFiller"), std::string::npos) << result.Err;
     EXPECT_FALSE(FileThere("TAVO.CNF"));
 }
 

@@ -153,51 +153,25 @@ INSTANTIATE_TEST_SUITE_P(
             "Help", {"--help"}, kNoFile, 0, "Usage: tavo-config [-C DIR] [OPTION] [--json]\n", true, "", kNoFile},
         CommandCase{
             "Version", {"--version"}, kNoFile, 0, "\nsettings file version: TAVO ORIGINAL 5.8\n", true, "", kNoFile},
-        CommandCase{"UnknownOption",
-                    {"--bogus"},
-                    Defaults(),
-                    2,
-                    "",
-                    false,
-                    "tavo-config: argument not understood: '--bogus'\nUsage:",
-                    kSameFile},
-        CommandCase{"UnknownBeforeAGoodOne", {"--lst", "--list"}, kNoFile, 2, "", false, "'--lst'", kNoFile},
-        CommandCase{"TwoModes", {"--list", "--reset"}, Defaults(), 2, "", false, "cannot be combined", kSameFile},
-        CommandCase{"GetWithoutName", {"--get"}, kNoFile, 2, "", false, "needs a setting name", kNoFile},
-        CommandCase{"SetWithoutValue", {"--set", "TaxRate"}, Defaults(), 2, "", false, "needs NAME=VALUE", kSameFile},
-        CommandCase{"DirectoryWithoutName", {"-C"}, kNoFile, 2, "", false, "needs a directory", kNoFile},
-        CommandCase{"UnknownName",
-                    {"--get", "TaxRat"},
-                    kNoFile,
-                    2,
-                    "",
-                    false,
-                    "no setting is called 'TaxRat'\nThe settings are:\n  SalesCategory1 ",
-                    kNoFile},
-        // A character cut short by the end of the name shows as U+FFFD.
-        CommandCase{"UnknownNameEndingInHalfACharacter",
-                    {"--get", "TaxRat\xc3"},
-                    kNoFile,
-                    2,
-                    "",
-                    false,
-                    "no setting is called 'TaxRat\xef\xbf\xbd'\n",
-                    kNoFile},
-        CommandCase{"UnknownNameInASet",
-                    {"--set", "TaxRate=.06", "--set", "Nope=1"},
-                    Defaults(),
-                    2,
-                    "",
-                    false,
-                    "FooterLine6",
-                    kSameFile},
+        // One or two of the heading characters alone: a value refused, like
+        // any other, and reported with the rest.
         CommandCase{"OneHeadingCharacterAlone",
                     {"--set", "leftfiller=*"},
                     Defaults(),
-                    2,
+                    1,
                     "",
                     false,
-                    "LeftFiller cannot be set alone",
+                    "tavo-config: LeftFiller cannot be set alone",
+                    kSameFile},
+        CommandCase{"TwoHeadingCharactersAloneAndARefusedRate",
+                    {"--set", "LineChar=x", "--set", "TaxRate=1.5", "--set", "RightFiller=y"},
+                    Defaults(),
+                    1,
+                    "",
+                    false,
+                    "tavo-config: LineChar cannot be set alone: the three heading characters are set together, with "
+                    "HeadingStyle=A to F or with LineChar, LeftFiller and RightFiller in one call\ntavo-config: "
+                    "cannot set TaxRate to \"1.5\": a number not above .999 nor below 0",
                     kSameFile},
         // Reading creates no file, and a stale one is not deleted by a read.
         CommandCase{"ListWithoutAFile", {"--list"}, kNoFile, 0, ListOfDefaults(), false, "", kNoFile},
@@ -427,6 +401,63 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     "",
                     kSameFile}));
+
+// A usage error says what is wrong in one line and points to --help, on
+// standard error alone; nothing is read or written.
+TEST_F(InTempDir, UsageErrorsInOneLine) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string line;  // standard error's first line, after "tavo-config: "
+    } cases[] = {
+        {"unknown option", {"--bogus"}, "argument not understood: '--bogus'"},
+        {"unknown option before a good one", {"--lst", "--list"}, "argument not understood: '--lst'"},
+        {"a single dash", {"-"}, "argument not understood: '-'"},
+        {"get without a name", {"--get"}, "option '--get' needs a setting name"},
+        {"set without a value", {"--set", "TaxRate"}, "option '--set' needs NAME=VALUE"},
+        {"set without a name", {"--set", "=.05"}, "option '--set' needs NAME=VALUE"},
+        {"load without a file", {"--load"}, "option '--load' needs a file, or - for standard input"},
+        {"load of an empty name", {"--load="}, "option '--load' needs a file, or - for standard input"},
+        {"-C without a directory", {"-C"}, "option '-C' needs a directory"},
+        {"--directory of an empty name", {"--directory=", "--list"}, "option '--directory=' needs a directory"},
+        {"two directories", {"-C", ".", "-C", ".", "--list"}, "only one directory may be given"},
+        {"two modes",
+         {"--list", "--reset"},
+         "'--reset' cannot be combined with another of --list, --get, --set, --load, --reset, --report and --check"},
+        {"json where it cannot be", {"--set", "TaxRate=.07", "--json"}, "option '--json' goes with --list, --get or --check"},
+        {"json alone", {"--json"}, "option '--json' goes with --list, --get or --check"},
+        {"an argument after --", {"--list", "--", "extra"}, "argument not understood: 'extra'"},
+        {"an operand", {"TAVO.CNF"}, "argument not understood: 'TAVO.CNF'"},
+        {"unknown name", {"--get", "TaxRat"}, "no setting is called 'TaxRat'; --list shows them all"},
+        {"unknown name after a known one", {"--get", "TaxRate,,StartLine"}, "no setting is called ''; --list shows them all"},
+        // A character cut short by the end of the name shows as U+FFFD.
+        {"unknown name ending in half a character",
+         {"--get", "TaxRat\xc3"},
+         "no setting is called 'TaxRat\xef\xbf\xbd'; --list shows them all"},
+        {"unknown name in a set",
+         {"--set", "TaxRate=.06", "--set", "Nope=1"},
+         "no setting is called 'Nope'; --list shows them all"},
+        {"help beside a mistake", {"--help", "--bogus"}, "argument not understood: '--bogus'"},
+    };
+    const std::string before = FileWith({{TaxRate, ".065"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("TAVO.CNF", before);
+        BinaryRun run;
+        RunBinary(c.args, run);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "tavo-config: " + c.line + "\nTry 'tavo-config --help' for more information.\n");
+        EXPECT_EQ(ReadFile("TAVO.CNF"), before);
+    }
+    // The whole usage is for --help alone, on standard output.
+    BinaryRun help;
+    RunBinary({"--help"}, help);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: tavo-config [-C DIR] [OPTION] [--json]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("\nExit status: 0 done;"), std::string::npos) << help.out;
+}
 
 // The report's lines: 43 of them, LF-ended, no form feed, no CR.
 TEST_F(InTempDir, ReportHasItsLinesWithoutTheFormFeed) {

@@ -52,14 +52,15 @@ const char* const kUsage =
     "                           all in one save, or nothing if a line is refused\n"
     "  --reset                  delete TAVO.CNF, so that the defaults apply\n"
     "  --report                 print the settings report on standard output\n"
-    "  --check                  list the problems of TAVO.CNF on standard error\n"
+    "  --check                  list the problems of TAVO.CNF on standard error,\n"
+    "                           or say on standard output that there are none\n"
     "  --json                   with --list, --get or --check: print JSON (UTF-8)\n"
     "                           on standard output instead\n"
     "  --                       ends the options\n"
     "  --help                   print this help\n"
     "  --version                print the version of the program and of TAVO.CNF\n"
     "\n"
-    "Setting names match in any case; --get with an unknown name lists them.\n"
+    "Setting names match in any case; --list shows them all.\n"
     "Exit status: 0 done; 1 a value refused, a problem found, or a file that\n"
     "cannot be read or written; 2 arguments not understood (nothing touched).\n";
 
@@ -89,29 +90,17 @@ void Quoted(const std::string& cp437, std::string& shown) {
     shown = "\"" + utf8 + "\"";
 }
 
+// The one line that says what is wrong, and where the whole usage is: a
+// script's log keeps the mistake in view, not the help around it.
 void UsageError(CommandResult& result, const std::string& line) {
     std::string shown;
     ShownGiven(line, shown);
-    result.Err += std::string(kProgram) + ": " + shown + "\n" + kUsage;
+    result.Err += std::string(kProgram) + ": " + shown + "\nTry '" + kProgram + " --help' for more information.\n";
     result.Status = CommandUsage;
-}
-
-void NameList(std::string& out) {
-    out = "The settings are:";
-    for (int n = 1; n <= kSlots; ++n) {
-        out += (n % 6 == 1) ? "\n  " : " ";
-        out += SettingName(n);
-    }
-    out += "\n  " + kHeadingStyle + " (the three heading characters)\n";
 }
 
 void UnknownName(CommandResult& result, const std::string& name) {
-    std::string names;
-    NameList(names);
-    std::string shown;
-    ShownGiven(name, shown);
-    result.Err += std::string(kProgram) + ": no setting is called '" + shown + "'\n" + names;
-    result.Status = CommandUsage;
+    UsageError(result, "no setting is called '" + name + "'; --list shows them all");
 }
 
 // slot 0 is the heading style.
@@ -171,7 +160,7 @@ bool IsHeadingCharacter(int slot) { return slot >= LineChar && slot <= RightFill
 
 // LineChar, LeftFiller and RightFiller are set all three in one call or not
 // at all: one alone would make a style of no screen's choosing by accident.
-void HeadingCharactersTogether(const Request& request, CommandResult& result) {
+void HeadingCharactersTogether(const Request& request, std::string& refusals) {
     bool given[3] = {false, false, false};
     for (const Assignment& set : request.sets)
         if (IsHeadingCharacter(set.slot)) given[set.slot - LineChar] = true;
@@ -179,10 +168,9 @@ void HeadingCharactersTogether(const Request& request, CommandResult& result) {
     if (count == 0 || count == 3) return;
     int alone = LineChar;
     while (!given[alone - LineChar]) ++alone;
-    result.Err += std::string(kProgram) + ": " + SettingName(alone) +
-                  " cannot be set alone: the three heading characters are set together, with HeadingStyle=A to F "
-                  "or with LineChar, LeftFiller and RightFiller in one call\n";
-    result.Status = CommandUsage;
+    refusals += std::string(kProgram) + ": " + SettingName(alone) +
+                " cannot be set alone: the three heading characters are set together, with HeadingStyle=A to F "
+                "or with LineChar, LeftFiller and RightFiller in one call\n";
 }
 
 void Parse(const std::vector<std::string>& args, Request& request, CommandResult& result) {
@@ -265,7 +253,6 @@ void Parse(const std::vector<std::string>& args, Request& request, CommandResult
             UsageError(result, "argument not understood: '" + arg + "'");
         }
     }
-    if (result.Status == CommandDone) HeadingCharactersTogether(request, result);
     if (result.Status == CommandDone && request.json && request.mode != ListMode && request.mode != GetMode &&
         request.mode != CheckMode)
         UsageError(result, "option '--json' goes with --list, --get or --check");
@@ -462,6 +449,7 @@ void JudgeHeadingCharacter(const std::string& value, const std::string& refused,
 void Set(App& app, const Request& request, CommandResult& result) {
     SettingsTable changed;
     std::string refusals;
+    HeadingCharactersTogether(request, refusals);
     // Every value is judged before anything is written, and all are reported.
     for (const Assignment& set : request.sets) {
         const std::string name = set.slot == 0 ? kHeadingStyle : SettingName(set.slot);
