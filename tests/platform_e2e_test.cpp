@@ -521,6 +521,26 @@ TEST_F(TerminalRun, PastedTextIsNoAnswer) {
     EXPECT_EQ(ReadFile("CUSTOMER.RAN"), "customers");
 }
 
+// A paste of several lines into a field joins them: the line ends are
+// control codes, dropped with one bell for the paste, and end nothing.
+TEST_F(TerminalRun, APasteOfLinesJoinsThem) {
+    Start(25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    SendBytes(run_, "c");
+    WaitForText(2, "RENAME ALL SALES CATEGORIES");
+    const int bells = run_.screen.bells;
+    SendBytes(run_, "\x1b[H\x1b[1;5F\x1b[200~Tools\nPa\r\nint\x1b[201~");
+    WaitForText(7, "ToolsPaint-");
+    WaitForBells(bells + 1);
+    ReadSome(run_, 100);
+    EXPECT_EQ(run_.screen.bells, bells + 1);
+    // Still the first field: Enter ends it and stores the joined text.
+    SendBytes(run_, "\r\x1bOP");
+    WaitForText(1, "C O N F I G U R E");
+    WaitForFile("TAVO.CNF");
+    EXPECT_EQ(ReadFile("TAVO.CNF").substr(0, 29), "TAVO ORIGINAL 5.8\r\nToolsPaint");
+}
+
 // Pasted text that holds the paste's end marker (as tmux passes it on) and
 // spans reads: what comes in the later reads is pasted as well, so the
 // letters that would erase CUSTOMER.RAN at the main menu answer nothing.
