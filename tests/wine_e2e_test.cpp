@@ -138,6 +138,29 @@ TEST_F(WineRun, WithoutTavoExeTheStatusIs127AndOneLineSaysWhy) {
     EXPECT_TRUE(FileThere("TAVO.CNF")) << "the settings are saved before the hand-over";
 }
 
+// A DOS TAVO.EXE: the start is refused for its format, and the line says
+// what the file is and what to do.
+TEST_F(WineRun, ADosProgramIsNamedWhenItCannotStart) {
+    std::string dos(0x200, '\0');
+    dos[0] = 'M';
+    dos[1] = 'Z';
+    dos[0x3C] = '\x40';  // no "PE" where the newer header would be
+    WriteFile("TAVO.EXE", dos);
+    Start();
+    WaitForKeys();
+    SendBytes(run_, "Q");
+    ExpectStatus(127);
+    // Wine's console draws the error output as cells of its own, the line
+    // wrapped at the window's edge.
+    std::string shown;
+    for (int row = 0; row < run_.screen.rows; ++row) shown += ModelRow(run_.screen, row);
+    EXPECT_NE(shown.find("tavo-config: cannot start TAVO.EXE: TAVO.EXE is a DOS program; start it through a DOS "
+                         "emulator (see the manual)"),
+              std::string::npos)
+        << DumpModel(run_.screen);
+    EXPECT_TRUE(FileThere("TAVO.CNF")) << "the settings are saved before the hand-over";
+}
+
 TEST_F(WineRun, ASmallWindowAsksToBeEnlargedAndCtrlCLeavesWithoutSaving) {
     WithStub();
     Start("", 20, 60);

@@ -26,9 +26,12 @@ void SystemReason(unsigned long error, std::string& text) {
 namespace {
 
 // The refusals of a program file's format, among them a 16-bit program on
-// a 64-bit system.
+// a 64-bit system; and a file not found where the system hands a DOS
+// program to a helper of its own that is not there (Wine without its
+// 32-bit part): the header tells, for TAVO.EXE itself may be missing.
 bool FormatRefused(DWORD err) {
     switch (err) {
+        case ERROR_FILE_NOT_FOUND:
         case ERROR_BAD_FORMAT:
         case ERROR_CHILD_NOT_COMPLETE:
         case ERROR_INVALID_EXE_SIGNATURE:
