@@ -1,13 +1,14 @@
 // A program file's header judged after a start refused its format: a DOS
 // program is told from a Windows one, a script and a cut file, read through
 // the file seam as the device reads it.
+#include "devices/dos_program.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
-#include "devices/dos_program.h"
 #include "harness.h"
 
 namespace tavo::test {
@@ -51,7 +52,7 @@ TEST_F(InTempDir, DosProgramsToldFromOthers) {
         {"empty", "", false},
         {"a shell script", "#!/bin/sh\nexec dosbox TAVODOS.EXE\n", false},
         {"text without a first line for a shell", "echo MZ\n", false},
-        {"ELF", std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(57, '\0'), false},
+        {"ELF", std::string(1, '\x7f') + "ELF\x02\x01\x01" + std::string(57, '\0'), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
