@@ -1,6 +1,7 @@
-# Installation of the manual page, the bash completion and the Debian package
-# of the program: `cmake --install <build>` puts them in place, `cpack -G DEB`
-# in a build directory makes tavo-config_<version>_<arch>.deb.
+# Installation of the manual page, the copyright and changelog, the bash
+# completion and the Debian package of the program: `cmake --install <build>`
+# puts them in place, `cpack -G DEB` in a build directory makes
+# tavo-config_<version>_<arch>.deb, and tools/test-package checks that.
 
 set(TAVO_MANPAGE ${PROJECT_SOURCE_DIR}/man/tavo-config.1)
 find_program(GZIP_PROGRAM gzip)
@@ -55,7 +56,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME tavo-config)
 
-# The bash completion of the options and the setting names, where
+# The bash completion of the options, the setting names and their values, where
 # bash-completion looks for it by the command's name.
 install(FILES ${PROJECT_SOURCE_DIR}/tools/tavo-config.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions

@@ -181,7 +181,7 @@ void OneSystemSource(const std::string& source, bool windows, std::string& kept,
     if (in != Both) problem = "a block is not closed at the end";
 }
 
-TEST_F(InTempDir, ManualLinuxTextReadsAsItsOwnPartsAlone) {
+TEST_F(InTempDir, ManualForEachSystemIsItsOwnBlocksAlone) {
     const std::string page = kSource + "/man/tavo-config.1";
     const std::string source = ReadFile(page);
     for (const bool windows : {false, true}) {
@@ -213,7 +213,7 @@ TEST_F(InTempDir, ManualLinuxTextReadsAsItsOwnPartsAlone) {
 TEST_F(InTempDir, ManualEachSystemHasItsOwnWords) {
     struct Word {
         std::string text;
-        bool linux;
+        bool linuxOnly;  // else Windows only
     };
     const std::vector<Word> words = {
         {"TERM", true},
@@ -236,17 +236,17 @@ TEST_F(InTempDir, ManualEachSystemHasItsOwnWords) {
         {"Wine", false},
         {"Command Prompt", false},
     };
-    std::string linux;
+    std::string linuxText;
     std::string warnings;
-    Render(kSource + "/man/tavo-config.1", "-rHY=0", linux, warnings);
-    ASSERT_NE(linux, "");
+    Render(kSource + "/man/tavo-config.1", "-rHY=0", linuxText, warnings);
+    ASSERT_NE(linuxText, "");
     std::string out;
     ASSERT_EQ(Shell("bash " + Quoted(kSource + "/tools/windows-release") + " --manual tavo-config.txt 2>&1", out), 0)
         << out;
     const std::string windows = ReadFile("tavo-config.txt");
     for (const Word& w : words) {
-        EXPECT_EQ(Has(linux, w.text), w.linux) << "\"" << w.text << "\" in the Linux manual";
-        EXPECT_EQ(Has(windows, w.text), !w.linux) << "\"" << w.text << "\" in the Windows manual";
+        EXPECT_EQ(Has(linuxText, w.text), w.linuxOnly) << "\"" << w.text << "\" in the Linux manual";
+        EXPECT_EQ(Has(windows, w.text), !w.linuxOnly) << "\"" << w.text << "\" in the Windows manual";
     }
     EXPECT_TRUE(Has(windows, "Windows"));
 
