@@ -1,6 +1,7 @@
-# Installation of the manual page, the bash completion and the Debian package
-# of the program: `cmake --install <build>` puts them in place, `cpack -G DEB`
-# in a build directory makes tavo-config_<version>_<arch>.deb.
+# Installation of the manual page, the copyright and changelog, the bash
+# completion and the Debian package of the program: `cmake --install <build>`
+# puts them in place, `cpack -G DEB` in a build directory makes
+# tavo-config_<version>_<arch>.deb, and tools/test-package checks that.
 
 set(TAVO_MANPAGE ${PROJECT_SOURCE_DIR}/man/tavo-config.1)
 find_program(GZIP_PROGRAM gzip)
@@ -20,7 +21,42 @@ else()
   install(FILES ${TAVO_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
-# The bash completion of the options and the setting names, where
+# The copyright and, compressed as the manual page is, the changelog, where
+# Debian keeps a package's documents.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(GZIP_PROGRAM)
+  set(TAVO_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+  add_custom_command(
+    OUTPUT ${TAVO_CHANGELOG_GZ}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
+    COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${TAVO_CHANGELOG_GZ}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+    VERBATIM)
+  add_custom_target(tavo_changelog ALL DEPENDS ${TAVO_CHANGELOG_GZ})
+  install(FILES ${TAVO_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# The installed program is stripped, as a packaged one is, of the compiler's
+# notes too (a plain strip, that of --strip and of cpack, keeps them); the one
+# in the build tree keeps its debugging symbols.
+if(CMAKE_STRIP)
+  install(CODE "
+    set(tavo_installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:tavo-config>\")
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note \"\${tavo_installed}\"
+                    RESULT_VARIABLE tavo_strip_status)
+    if(NOT tavo_strip_status EQUAL 0)
+      message(FATAL_ERROR \"cannot strip \${tavo_installed}\")
+    endif()")
+endif()
+
+# Lintian's remarks that are known and kept, each with its reason.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME tavo-config)
+
+# The bash completion of the options, the setting names and their values, where
 # bash-completion looks for it by the command's name.
 install(FILES ${PROJECT_SOURCE_DIR}/tools/tavo-config.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
@@ -54,5 +90,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libtinfo6, libstdc++6")
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client")
+# The completion installed above is loaded by bash-completion alone.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 set(CPACK_GENERATOR DEB)
 include(CPack)
