@@ -796,7 +796,7 @@ TEST(TerminalRefused, NotATerminalOrUnknownType) {
             << c.name << ": " << line;
         EXPECT_NE(line.find(c.says), std::string::npos) << c.name << ": " << line;
         StopRun(run);
-        std::system(("rm -rf " + dir).c_str());
+        EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
     }
 }
 
