@@ -76,9 +76,11 @@ stage_total() {
 # The suite in BUILD through ctest, its output as it comes, then a skip line
 # for each test that did not run, with the reason the test gave, and the counts.
 ctest_stage() {
-  local build="$1" jobs="$2"
+  local build jobs="$2"
+  build="$(cd "$1" && pwd)" || return 1
   shift 2
   local junit="$build/Testing/stage-junit.xml" status=0
+  mkdir -p "$build/Testing"
   rm -f "$junit"
   (cd "$build" && ctest --output-on-failure -j"$jobs" --output-junit "$junit" "$@") || status=$?
   local summary total failed skipped
