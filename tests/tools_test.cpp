@@ -82,9 +82,84 @@ TEST_F(InstallDeps, OneLineForEachPackage) {
             ++n;
             const std::string line = "installing " + std::string(p) + " (" + std::to_string(n) + " of 4)\n";
             EXPECT_NE(said.find(line), std::string::npos) << said;
-            EXPECT_NE(ran.find("apt-get install -y -qq " + std::string(p) + "\n"), std::string::npos) << ran;
+            EXPECT_NE(ran.find("apt-get install -y -q -o DPkg::Lock::Timeout=600 " + std::string(p) + "\n"),
+                      std::string::npos)
+                << ran;
         }
         EXPECT_EQ(ran.find("cmake"), std::string::npos) << "an installed package asked for again";
+    }
+}
+
+// Another program holding apt's locks, in a package directory of the test's
+// own: the real apt-get, and locks of the kind apt takes (fcntl). A holder
+// lets go after the seconds given, or when the run is over.
+TEST_F(InstallDeps, WaitsForThePackageLockABoundedTime) {
+    if (geteuid() != 0) GTEST_SKIP() << "apt-get takes its locks as root only";
+    if (access("/usr/bin/apt-get", X_OK) != 0 || access("/usr/bin/perl", X_OK) != 0) {
+        GTEST_SKIP() << "needs apt-get and perl";
+    }
+    for (const char* d : {"apt", "apt/lists", "apt/lists/partial", "apt/cache", "apt/cache/archives",
+                          "apt/cache/archives/partial", "apt/dpkg", "apt/sources.list.d"}) {
+        ASSERT_EQ(mkdir(d, 0755), 0) << d;
+    }
+    WriteFile("apt/dpkg/status", "");
+    WriteFile("apt/sources.list", "");
+    const std::string apt = dir_ + "/apt";
+    WriteFile("apt.conf", "Dir::State \"" + apt + "\";\nDir::State::Lists \"" + apt +
+                              "/lists\";\nDir::State::status \"" + apt + "/dpkg/status\";\nDir::Cache \"" + apt +
+                              "/cache\";\nDir::Etc::sourcelist \"" + apt +
+                              "/sources.list\";\nDir::Etc::sourceparts \"" + apt + "/sources.list.d\";\n");
+    ASSERT_EQ(unlink("bin/apt-get"), 0);
+    for (const char* tool : {"apt-get", "sleep"}) {
+        ASSERT_EQ(symlink((std::string("/usr/bin/") + tool).c_str(), (std::string("bin/") + tool).c_str()), 0);
+    }
+    Tool("id", "echo 0\n");
+    WriteFile("hold",
+              "exec /usr/bin/perl -e 'use Fcntl; open(my $f, \">>\", $ARGV[0]) or die \"$ARGV[0]: $!\";\n"
+              "my $lock = pack(\"s s x4 q q i x4\", F_WRLCK, 0, 0, 0, 0);\n"
+              "fcntl($f, F_SETLK, $lock) or die \"$ARGV[0]: $!\";\n"
+              "open(my $h, \">\", \"$ARGV[0].held\"); close($h); my $end = time + $ARGV[1];\n"
+              "select(undef, undef, undef, 0.05) until -e \"done\" || time >= $end;\n"
+              "open(my $r, \">\", \"$ARGV[0].let-go\") unless -e \"done\"' \"$@\"\n");
+    const struct {
+        const char* name;
+        int listsHeld;     // seconds, 0 for not held
+        int frontendHeld;  // seconds
+        const char* wait;
+        const char* aptSays;  // what apt-get install ends with
+        bool letGo;           // the holder let go before the run ended
+    } cases[] = {
+        {"both locks let go within the wait", 1, 4, "30", "Unable to locate package", true},
+        {"a lock held past the wait", 0, 60, "2", "Unable to acquire the dpkg frontend lock", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system("rm -f done apt/lists/lock* apt/dpkg/lock-frontend*");
+        std::string holders = "bash hold apt/dpkg/lock-frontend " + std::to_string(c.frontendHeld) + " & ";
+        std::string held = "apt/dpkg/lock-frontend.held";
+        if (c.listsHeld != 0) {
+            holders += "bash hold apt/lists/lock " + std::to_string(c.listsHeld) + " & ";
+            held += " apt/lists/lock.held";
+        }
+        const std::string cmd =
+            "(" + holders + "for f in " + held +
+            "; do n=0; until [ -e $f ] || [ $((n += 1)) -gt 200 ]; do sleep 0.05; done; done; PATH=" + dir_ +
+            "/bin APT_CONFIG=" + dir_ + "/apt.conf TAVO_APT_LOCK_WAIT=" + c.wait + " " + TAVO_SOURCE_DIR +
+            "/tools/install-deps > out.txt 2>&1; echo $? > status.txt; "
+            "ls apt/dpkg > after.txt; touch done; wait) > holders.txt 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile("holders.txt");
+        const std::string said = ReadFile("out.txt");
+        EXPECT_NE(ReadFile("status.txt"), "0\n") << said;
+        const std::string waiting =
+            "another program holds the package lock; waiting for it, at most " + std::string(c.wait) + " s\n";
+        const size_t first = said.find(waiting);
+        EXPECT_NE(first, std::string::npos) << said;
+        EXPECT_EQ(said.find(waiting, first + 1), std::string::npos) << "the wait told twice:\n" << said;
+        // The update got through the lock of the lists, and one install ran.
+        EXPECT_NE(said.find("installing g++ (1 of 4)\n"), std::string::npos) << said;
+        EXPECT_EQ(said.find("installing make"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.aptSays), std::string::npos) << said;
+        EXPECT_EQ(ReadFile("after.txt").find("lock-frontend.let-go") != std::string::npos, c.letGo) << said;
     }
 }
 
@@ -115,12 +190,12 @@ TEST_F(StageRunner, OneStageShowsOneLineItsSkipsAndItsOutputOnlyWhenItFails) {
         const char* last;
         int status;
     } cases[] = {
-        {"counts", "echo noise; echo '12 passed, 0 failed'", "== tests: 12 passed, 0 failed \\([0-9]+ s\\)", "",
-         false, "12 passed, 0 failed", 0},
+        {"counts", "echo noise; echo '12 passed, 0 failed'", "== tests: 12 passed, 0 failed \\([0-9]+ s\\)", "", false,
+         "12 passed, 0 failed", 0},
         {"a skip inside",
          "echo noise; echo 'skipped: kitty: kitty is not installed'; echo '2 passed, 0 failed, 1 skipped'",
-         "== tests: 2 passed, 0 failed, 1 skipped \\([0-9]+ s\\)", "skipped: kitty: kitty is not installed\n",
-         false, "2 passed, 0 failed, 1 skipped", 0},
+         "== tests: 2 passed, 0 failed, 1 skipped \\([0-9]+ s\\)", "skipped: kitty: kitty is not installed\n", false,
+         "2 passed, 0 failed, 1 skipped", 0},
         {"no counts, passed", "echo noise", "== tests: passed \\([0-9]+ s\\)", "", false, "1 passed, 0 failed", 0},
         {"no counts, failed", "echo noise; exit 3", "== tests: failed, exit status 3 \\([0-9]+ s\\); .*", "", true,
          "0 passed, 1 failed", 1},
@@ -132,8 +207,8 @@ TEST_F(StageRunner, OneStageShowsOneLineItsSkipsAndItsOutputOnlyWhenItFails) {
          "== tests: 5 passed, 1 failed, exit status 2 .*", "", true, "5 passed, 1 failed", 1},
         {"failures with status 0", "echo noise; echo '4 passed, 2 failed'",
          "== tests: 4 passed, 2 failed, exit status 1 .*", "", true, "4 passed, 2 failed", 1},
-        {"counts not on the last line", "echo '9 passed, 0 failed'; echo noise",
-         "== tests: passed \\([0-9]+ s\\)", "", false, "1 passed, 0 failed", 0},
+        {"counts not on the last line", "echo '9 passed, 0 failed'; echo noise", "== tests: passed \\([0-9]+ s\\)", "",
+         false, "1 passed, 0 failed", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
