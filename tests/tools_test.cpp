@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -292,6 +293,55 @@ TEST_F(StageRunner, TheSuiteThroughCtestGivesItsCountsAndEachSkipWithItsReason) 
               std::string::npos)
         << shown;
     EXPECT_EQ(LastLine(shown), "1 passed, 1 failed, 1 skipped") << shown;
+}
+
+// GoogleTest's own output, as the Windows stage reads it from its two runs.
+TEST_F(StageRunner, GoogleTestRunsGiveTheirCountsAndSkipsAlsoInCrLfAndWhenCut) {
+    const std::string skipping =
+        "[ RUN      ] Print.ToTheSpooler\n"
+        "..\\tests\\print_test.cpp:40: Skipped\n"
+        "no printer here\n"
+        "[  SKIPPED ] Print.ToTheSpooler (0 ms)\n"
+        "[==========] 3 tests from 2 test suites ran. (5 ms total)\n"
+        "[  PASSED  ] 2 tests.\n"
+        "[  SKIPPED ] 1 test, listed below:\n"
+        "[  SKIPPED ] Print.ToTheSpooler\n";
+    const std::string failing =
+        "[==========] 5 tests from 1 test suite ran. (9 ms total)\n"
+        "[  PASSED  ] 3 tests.\n"
+        "[  FAILED  ] 2 tests, listed below:\n"
+        "[  FAILED  ] Save.One\n[  FAILED  ] Save.Two\n\n 2 FAILED TESTS\n";
+    std::string crlf;
+    for (char ch : skipping) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    const struct {
+        const char* name;
+        std::vector<std::string> runs;
+        const char* flag;
+        const char* last;
+    } cases[] = {
+        {"a run with a skip", {skipping}, "", "2 passed, 0 failed, 1 skipped"},
+        {"the same in CR LF", {crlf}, "", "2 passed, 0 failed, 1 skipped"},
+        {"two runs add up", {crlf, failing}, "", "5 passed, 2 failed, 1 skipped"},
+        {"a run cut before its summary", {skipping, "[ RUN      ] Keys.Storm\n"}, "", "2 passed, 1 failed, 1 skipped"},
+        {"a step that failed after passing runs", {skipping}, "--failed", "2 passed, 1 failed, 1 skipped"},
+        {"a failed step without a run", {}, "--failed", "0 passed, 1 failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string files;
+        for (size_t i = 0; i < c.runs.size(); ++i) {
+            WriteFile("run" + std::to_string(i), c.runs[i]);
+            files += " run" + std::to_string(i);
+        }
+        int status = 0;
+        std::string shown;
+        Run("gtest_counts " + std::string(c.flag) + files + "\n", status, shown);
+        // The driver's own last line is the empty total.
+        const std::string counts = shown.substr(0, shown.rfind("0 passed, 0 failed\n"));
+        EXPECT_EQ(LastLine(counts), c.last) << shown;
+        const bool skips = c.runs.size() > 0 && c.runs[0].find("Skipped") != std::string::npos;
+        EXPECT_EQ(counts.find("skipped: Print.ToTheSpooler: no printer here\n") != std::string::npos, skips) << shown;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #   stage_total                     prints the last line over all stages;
 #                                   returns 1 when anything failed
 #   ctest_stage BUILD JOBS ARGS...  ctest in BUILD, ending in the counts line
+#   gtest_counts [--failed] FILE... the skips and the counts line of the
+#                                   GoogleTest runs whose output the files hold
 
 stage_init() {
   stage_logs="$1"
@@ -111,4 +113,41 @@ ctest_stage() {
   [ "$skipped" -ne 0 ] && line+=", $skipped skipped"
   echo "$line"
   return "$status"
+}
+
+# The output of GoogleTest runs (LF or Wine's CR LF): a skip line for each
+# skipped test with the reason it gave, then the counts over all of them. A
+# run that ended before its summary is one failure; with --failed, the counts
+# show at least one, for a run that failed otherwise.
+gtest_counts() {
+  local at_least=0
+  if [ "${1:-}" = --failed ]; then
+    at_least=1
+    shift
+  fi
+  local file
+  for file in "$@"; do
+    tr -d '\r' <"$file"
+    # Each file ends its own run, even when its last line is cut.
+    echo
+    echo "[ END OF RUN ]"
+  done | awk -v at_least="$at_least" '
+    /^\[ RUN      \] / { why = ""; next_is_why = 0 }
+    next_is_why { why = $0; next_is_why = 0 }
+    /: Skipped$/ { next_is_why = 1 }
+    /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ {
+      name = $0; sub(/^\[  SKIPPED \] /, "", name); sub(/ \([0-9]+ ms\)$/, "", name)
+      print "skipped: " name ": " (why == "" ? "it gave no reason" : why)
+    }
+    /^\[==========\] [0-9]+ tests? from .* ran\./ { summary = 1 }
+    summary && /^\[  PASSED  \] [0-9]+ tests?\.$/ { passed += $4 }
+    summary && /^\[  FAILED  \] [0-9]+ tests?, listed below:$/ { failed += $4 }
+    summary && /^\[  SKIPPED \] [0-9]+ tests?, listed below:$/ { skipped += $4 }
+    /^\[ END OF RUN \]$/ { if (!summary) failed++; summary = 0 }
+    END {
+      if (failed < at_least) failed = at_least
+      printf "%d passed, %d failed", passed, failed
+      if (skipped) printf ", %d skipped", skipped
+      printf "\n"
+    }'
 }
