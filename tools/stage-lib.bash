@@ -33,7 +33,7 @@ stage() {
   ("$@") >"$log" 2>&1 </dev/null || status=$?
   local took=$((SECONDS - start))
   local last passed failed skipped=0
-  last="$(grep -v '^[[:space:]]*$' "$log" | tail -n 1)"
+  last="$(tr -d '\r' <"$log" | grep -v '^[[:space:]]*$' | tail -n 1)"
   if [[ $last =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed(,\ ([0-9]+)\ skipped)?$ ]]; then
     passed=${BASH_REMATCH[1]}
     failed=${BASH_REMATCH[2]}
