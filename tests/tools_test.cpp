@@ -100,16 +100,19 @@ TEST_F(InstallDeps, WaitsForThePackageLockABoundedTime) {
         GTEST_SKIP() << "needs apt-get and perl";
     }
     for (const char* d : {"apt", "apt/lists", "apt/lists/partial", "apt/cache", "apt/cache/archives",
-                          "apt/cache/archives/partial", "apt/dpkg", "apt/sources.list.d"}) {
+                          "apt/cache/archives/partial", "apt/dpkg", "apt/sources.list.d", "apt/apt.conf.d"}) {
         ASSERT_EQ(mkdir(d, 0755), 0) << d;
     }
     WriteFile("apt/dpkg/status", "");
     WriteFile("apt/sources.list", "");
     const std::string apt = dir_ + "/apt";
-    WriteFile("apt.conf", "Dir::State \"" + apt + "\";\nDir::State::Lists \"" + apt +
-                              "/lists\";\nDir::State::status \"" + apt + "/dpkg/status\";\nDir::Cache \"" + apt +
-                              "/cache\";\nDir::Etc::sourcelist \"" + apt +
-                              "/sources.list\";\nDir::Etc::sourceparts \"" + apt + "/sources.list.d\";\n");
+    // The machine's own apt configuration takes no part: its hooks after an
+    // update would run on the machine.
+    WriteFile("apt.conf",
+              "Dir::State \"" + apt + "\";\nDir::State::Lists \"" + apt + "/lists\";\nDir::State::status \"" + apt +
+                  "/dpkg/status\";\nDir::Cache \"" + apt + "/cache\";\nDir::Etc::sourcelist \"" + apt +
+                  "/sources.list\";\nDir::Etc::sourceparts \"" + apt + "/sources.list.d\";\nDir::Etc::main \"" + apt +
+                  "/apt.conf\";\nDir::Etc::parts \"" + apt + "/apt.conf.d\";\n");
     ASSERT_EQ(unlink("bin/apt-get"), 0);
     for (const char* tool : {"apt-get", "sleep"}) {
         ASSERT_EQ(symlink((std::string("/usr/bin/") + tool).c_str(), (std::string("bin/") + tool).c_str()), 0);
