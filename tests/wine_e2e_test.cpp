@@ -23,7 +23,9 @@ class WineRun : public InTempDir {
   protected:
     void SetUp() override {
         const char* build = std::getenv("TAVO_WINDOWS_BUILD");
-        if (build == nullptr || *build == '\0') GTEST_SKIP() << "TAVO_WINDOWS_BUILD is not set";
+        if (build == nullptr || *build == '\0') {
+            GTEST_SKIP() << "runs from tools/test-windows, which names the Windows build in TAVO_WINDOWS_BUILD";
+        }
         build_ = build;
         const char* prefix = std::getenv("WINEPREFIX");
         prefix_ = prefix != nullptr && *prefix != '\0' ? prefix : build_ + "/wineprefix";
