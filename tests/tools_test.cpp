@@ -138,7 +138,7 @@ TEST_F(InstallDeps, WaitsForThePackageLockABoundedTime) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::system("rm -f done apt/lists/lock* apt/dpkg/lock-frontend*");
+        EXPECT_EQ(std::system("rm -f done apt/lists/lock* apt/dpkg/lock-frontend*"), 0);
         std::string holders = "bash hold apt/dpkg/lock-frontend " + std::to_string(c.frontendHeld) + " & ";
         std::string held = "apt/dpkg/lock-frontend.held";
         if (c.listsHeld != 0) {
