@@ -113,7 +113,14 @@ class PrintSystem : public InTempDir {
         if (!up) GTEST_SKIP() << "the print scheduler did not start here: " << ReadFile("cupsd.out");
         const std::string add = "/usr/sbin/lpadmin -p tavo -E -v file://" + dir_ + "/printed.prn -P " + dir_ +
                                 "/text.ppd >lpadmin.out 2>&1 && /usr/sbin/lpadmin -d tavo >>lpadmin.out 2>&1";
-        if (Command(add) != 0) GTEST_SKIP() << "no queue could be added here: " << ReadFile("lpadmin.out");
+        // A scheduler that answers its first status call may still drop the
+        // next connection while it settles: the queue is asked for again.
+        bool added = false;
+        for (int waited = 0; waited < kWaitMs && !added; waited += 100) {
+            added = Command(add) == 0;
+            if (!added) ::usleep(100 * 1000);
+        }
+        if (!added) GTEST_SKIP() << "no queue could be added here: " << ReadFile("lpadmin.out");
     }
 
     void TearDown() override {
