@@ -147,6 +147,11 @@ std::string SlotInFile(int n);
 // enter, for runs as another user: the build may lie where only its owner
 // can reach it (a home directory).
 std::string ProgramForAnyUser();
+
+// Runs a shell command; out gets its standard output (add 2>&1 for the
+// other stream too), and the result is its exit status, 128 + the signal
+// that ended it.
+int Shell(const std::string& command, std::string& out);
 #endif
 
 // Each test runs in a fresh temporary directory of its own.

@@ -18,19 +18,6 @@ namespace {
 
 const std::string kSource = TAVO_SOURCE_DIR;
 
-// Runs a shell command; out gets its standard output, and the result is its
-// exit status.
-int Shell(const std::string& command, std::string& out) {
-    out.clear();
-    FILE* p = ::popen(command.c_str(), "r");
-    if (p == nullptr) return -1;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

@@ -29,16 +29,7 @@ const std::string kNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups 
 
 // Runs a shell command in the current directory; out gets what it printed
 // on either stream, and the result is its exit status.
-int Shell(const std::string& command, std::string& out) {
-    out.clear();
-    FILE* p = ::popen(("(" + command + ") 2>&1").c_str(), "r");
-    if (p == nullptr) return -1;
-    char buf[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int ShellBoth(const std::string& command, std::string& out) { return Shell("(" + command + ") 2>&1", out); }
 
 std::string Program() { return std::string(TAVO_BINARY); }
 
@@ -81,7 +72,7 @@ TEST_F(SharedSaves, RacingSetsOfDifferentSettingsAllArriveInTheFile) {
                        " & ";
         command += "wait";
         std::string out;
-        ASSERT_EQ(Shell(command, out), 0) << out;
+        ASSERT_EQ(ShellBoth(command, out), 0) << out;
         EXPECT_EQ(out, "");
         SettingsTable table;
         TableIn(kSettingsFile, table);
@@ -126,7 +117,7 @@ TEST_F(SharedScreens, ASetWhileAScreenIsOpenStaysAfterTheScreensSave) {
     SendBytes(run, "n");
     ExpectRowText(run, kWaitMs, 2, "SET STARTING NUMBERS & COPIES");
     std::string out;
-    ASSERT_EQ(Shell(Program() + " --set SalesCategory1=FromScript", out), 0) << out;
+    ASSERT_EQ(ShellBoth(Program() + " --set SalesCategory1=FromScript", out), 0) << out;
     SendBytes(run, kClearField + "4242" + kF10);
     Quit(run);
     SettingsTable table;
@@ -189,8 +180,8 @@ TEST_F(OtherUsersLinks, AreFollowedOnlyToTheUsersOwnOrTheLinkOwnersFile) {
         ASSERT_EQ(::chmod(victim.c_str(), 0644), 0);
         std::string out;
         const std::string link = std::string("ln -s ") + c.target + " shop/TAVO.CNF";
-        ASSERT_EQ(Shell((c.nobodysLink ? kNobody : std::string()) + link, out), 0) << out;
-        const int status = Shell(Program() + " -C shop --set TaxRate=.07", out);
+        ASSERT_EQ(ShellBoth((c.nobodysLink ? kNobody : std::string()) + link, out), 0) << out;
+        const int status = ShellBoth(Program() + " -C shop --set TaxRate=.07", out);
         SettingsTable table;
         TableIn(victim, table);
         if (c.followed) {
@@ -218,7 +209,7 @@ TEST_F(OtherUsersLinks, ALinkSwappedInWhileTheMenuWaitsIsNotFollowed) {
     StartInPty(run, "exec " + Program(), dir_ + "/shop", {"TERM=xterm-256color", "LANG=C.UTF-8"}, 25, 80);
     ExpectRowText(run, kWaitMs, 1, "C O N F I G U R E");
     std::string out;
-    ASSERT_EQ(Shell(kNobody + "sh -c 'ln -s ../root-only/victim shop/next && mv -fT shop/next shop/TAVO.CNF'", out), 0)
+    ASSERT_EQ(ShellBoth(kNobody + "sh -c 'ln -s ../root-only/victim shop/next && mv -fT shop/next shop/TAVO.CNF'", out), 0)
         << out;
     SendBytes(run, "\x1b");  // Esc saves
     ExpectRowText(run, kWaitMs, 7, "SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN");
@@ -229,8 +220,8 @@ TEST_F(OtherUsersLinks, ALinkSwappedInWhileTheMenuWaitsIsNotFollowed) {
 
 TEST_F(OtherUsersLinks, ALinkToNothingNeverMakesAFileAtItsEnd) {
     std::string out;
-    ASSERT_EQ(Shell(kNobody + "ln -s ../root-only/profile shop/TAVO.CNF", out), 0) << out;
-    EXPECT_EQ(Shell(Program() + " -C shop --set TaxRate=.07", out), 1) << out;
+    ASSERT_EQ(ShellBoth(kNobody + "ln -s ../root-only/profile shop/TAVO.CNF", out), 0) << out;
+    EXPECT_EQ(ShellBoth(Program() + " -C shop --set TaxRate=.07", out), 1) << out;
     EXPECT_FALSE(FileThere("root-only/profile"));
 }
 
@@ -265,7 +256,7 @@ TEST_F(SharedSaves, WhereAReplaceWouldBreakTheFileItIsWrittenInPlace) {
         ASSERT_EQ(::chmod("shop", c.dirMode), 0);
         const FileState before = StateOf("shop/TAVO.CNF");
         std::string out;
-        EXPECT_EQ(Shell((c.asNobody ? kNobody + ProgramForAnyUser() : Program()) + " -C shop --set SalesCategory1=Eleven-char",
+        EXPECT_EQ(ShellBoth((c.asNobody ? kNobody + ProgramForAnyUser() : Program()) + " -C shop --set SalesCategory1=Eleven-char",
                         out),
                   0)
             << out;
@@ -315,7 +306,7 @@ TEST_F(SharedSaves, TheCommandLineSaysWhyAFileCannotBeReadOrWritten) {
         ASSERT_EQ(::chown("shop", 65534, 65534), 0);
         c.make();
         std::string out;
-        EXPECT_EQ(Shell(kNobody + ProgramForAnyUser() + " -C shop " + c.command, out), 1);
+        EXPECT_EQ(ShellBoth(kNobody + ProgramForAnyUser() + " -C shop " + c.command, out), 1);
         EXPECT_EQ(out, c.says);
         ::chmod("shop", 0755);
     }
@@ -331,11 +322,11 @@ TEST_F(SharedSaves, ASaveThatWouldPassTheLargestReadableFileIsRefused) {
     ASSERT_EQ(bytes.size(), largest);
     WriteFile(kSettingsFile, bytes);
     std::string out;
-    EXPECT_EQ(Shell(Program() + " --set 'HeaderLine2=To Insert Your Own Data In Here'", out), 1);
+    EXPECT_EQ(ShellBoth(Program() + " --set 'HeaderLine2=To Insert Your Own Data In Here'", out), 1);
     EXPECT_EQ(out, "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: the settings would be larger "
                    "than the 64 MiB the program reads\n");
     EXPECT_TRUE(ReadFile(kSettingsFile) == bytes) << "the file changed";
-    EXPECT_EQ(Shell(Program() + " --set HeaderLine2=Short", out), 0) << out;
+    EXPECT_EQ(ShellBoth(Program() + " --set HeaderLine2=Short", out), 0) << out;
     EXPECT_TRUE(Temporaries(".").empty());
 }
 
@@ -346,12 +337,12 @@ TEST_F(SharedSaves, ASaveWaitsForAnotherOnlySoLongAndSaysSo) {
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
     std::string out;
-    EXPECT_EQ(Shell(Program() + " --set TaxRate=.07", out), 1);
+    EXPECT_EQ(ShellBoth(Program() + " --set TaxRate=.07", out), 1);
     EXPECT_EQ(out, "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: another save of it did not "
                    "finish\n");
     EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
     ::close(other);
-    EXPECT_EQ(Shell(Program() + " --set TaxRate=.07", out), 0) << out;
+    EXPECT_EQ(ShellBoth(Program() + " --set TaxRate=.07", out), 0) << out;
 }
 
 TEST_F(SharedSaves, ALaterSaveRemovesLeftoversNoRunningSaveHolds) {
@@ -369,7 +360,7 @@ TEST_F(SharedSaves, ALaterSaveRemovesLeftoversNoRunningSaveHolds) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     std::string out;
-    EXPECT_EQ(Shell(Program() + " --set TaxRate=.07", out), 0) << out;
+    EXPECT_EQ(ShellBoth(Program() + " --set TaxRate=.07", out), 0) << out;
     ::close(held);
     EXPECT_FALSE(FileThere("TAVO.CNF.new-0badf00d"));
     EXPECT_EQ(ReadFile("TAVO.CNF.new-1234abcd"), "a running save's copy");
