@@ -237,7 +237,7 @@ TEST_F(InTempDir, ManualEachSystemHasItsOwnWords) {
     }
     EXPECT_TRUE(Has(windows, "Windows"));
 
-    // Notepad's text: every line ended by CR LF, no highlighting left.
+    // Notepad's text: every line ended by CR LF, no highlighting left, ASCII.
     ASSERT_GT(windows.size(), 1000u);
     int lines = 0;
     for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -249,6 +249,8 @@ TEST_F(InTempDir, ManualEachSystemHasItsOwnWords) {
         }
         ASSERT_NE(windows[i], '\b') << "overstrike left in line " << lines + 1;
         ASSERT_NE(windows[i], '\x1b') << "escape sequence left in line " << lines + 1;
+        // Plain ASCII reads the same in every code page Notepad may guess.
+        ASSERT_LT(static_cast<unsigned char>(windows[i]), 0x80u) << "a byte beyond ASCII in line " << lines + 1;
     }
     EXPECT_EQ(windows.back(), '\n');
 }
