@@ -1,7 +1,9 @@
 #include "harness.h"
 
 #include <sys/stat.h>
+#ifdef TAVO_BINARY
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
