@@ -136,21 +136,26 @@ void AppendToLine(LineReader& r, const char* data, std::size_t size) {
     r.table[r.line].append(data, size);
 }
 
-// One piece of the file; stillToCome is how many bytes may follow it.
-void FeedLines(LineReader& r, const char* data, std::size_t size, std::uint64_t stillToCome) {
-    // The next CR and the next LF, each looked for once as the lines pass.
+// The lines of one piece of a file as the loader ends them (CR LF, LF or a
+// lone CR): line(from, end) for each, end at its CR or LF, or at size where
+// the line goes on in the next piece, for as long as line returns true.
+// skipLf carries a CR that ended the last piece, whose LF may open this one.
+// The next CR and the next LF are each looked for once as the lines pass, so
+// a file of one kind of line end is not searched again for the other.
+template <typename Line>
+void EachLine(const char* data, std::size_t size, bool& skipLf, Line line) {
     std::size_t cr = 0;
     std::size_t lf = 0;
-    auto next = [&](char c, std::size_t from, std::size_t& at) {
-        const void* found = std::memchr(data + from, c, size - from);
+    auto next = [&](char end, std::size_t from, std::size_t& at) {
+        const void* found = std::memchr(data + from, end, size - from);
         at = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
     };
     next('\r', 0, cr);
     next('\n', 0, lf);
     std::size_t i = 0;
-    while (i < size && !r.done) {
-        if (r.skipLf) {
-            r.skipLf = false;
+    while (i < size) {
+        if (skipLf) {
+            skipLf = false;
             if (data[i] == '\n') {
                 ++i;
                 continue;
@@ -158,10 +163,20 @@ void FeedLines(LineReader& r, const char* data, std::size_t size, std::uint64_t 
         }
         if (cr < i) next('\r', i, cr);
         if (lf < i) next('\n', i, lf);
-        const std::size_t j = cr < lf ? cr : lf;
+        const std::size_t end = cr < lf ? cr : lf;
+        const bool ended = end < size;
+        if (ended) skipLf = data[end] == '\r';
+        if (!line(i, end) || !ended) return;
+        i = end + 1;
+    }
+}
+
+// One piece of the file; stillToCome is how many bytes may follow it.
+void FeedLines(LineReader& r, const char* data, std::size_t size, std::uint64_t stillToCome) {
+    EachLine(data, size, r.skipLf, [&](std::size_t from, std::size_t end) {
         r.inLine = true;
-        AppendToLine(r, data + i, j - i);
-        if (j == size) {
+        AppendToLine(r, data + from, end - from);
+        if (end == size) {
             // The line goes on in the next piece: room for all that may
             // follow at once, so the text is never copied as it grows.
             if (r.line >= 1 && !r.done && !r.shadowing && !Skipped(r) && stillToCome > 0) {
@@ -169,12 +184,11 @@ void FeedLines(LineReader& r, const char* data, std::size_t size, std::uint64_t 
                 const std::uint64_t need = slot.size() + stillToCome;
                 if (slot.capacity() < need) slot.reserve(static_cast<std::size_t>(need));
             }
-            return;
+            return false;
         }
-        r.skipLf = data[j] == '\r';
         EndLine(r);
-        i = j + 1;
-    }
+        return !r.done;
+    });
 }
 
 // The end of the file: a last line without a line end counts; lines missing
@@ -710,37 +724,11 @@ struct LineCounter {
 };
 
 void CountLines(LineCounter& c, const char* data, std::size_t size) {
-    // The next CR and the next LF, each looked for once as the lines pass,
-    // so a file of one kind of line end is not searched again for the other.
-    std::size_t cr = 0;
-    std::size_t lf = 0;
-    auto next = [&](char end, std::size_t from, std::size_t& at) {
-        const void* found = std::memchr(data + from, end, size - from);
-        at = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
-    };
-    next('\r', 0, cr);
-    next('\n', 0, lf);
-    std::size_t i = 0;
-    while (i < size) {
-        if (c.skipLf) {
-            c.skipLf = false;
-            if (data[i] == '\n') {
-                ++i;
-                continue;
-            }
-        }
-        if (cr < i) next('\r', i, cr);
-        if (lf < i) next('\n', i, lf);
-        const std::size_t end = cr < lf ? cr : lf;
-        if (end == size) {
-            c.inLine = true;
-            return;
-        }
-        ++c.lines;
-        c.inLine = false;
-        c.skipLf = data[end] == '\r';
-        i = end + 1;
-    }
+    EachLine(data, size, c.skipLf, [&](std::size_t, std::size_t end) {
+        c.inLine = end == size;
+        if (!c.inLine) ++c.lines;
+        return true;
+    });
 }
 }  // namespace
 
