@@ -3,40 +3,33 @@
 # puts them in place, `cpack -G DEB` in a build directory makes
 # tavo-config_<version>_<arch>.deb, and tools/test-package checks that.
 
-set(TAVO_MANPAGE ${PROJECT_SOURCE_DIR}/man/tavo-config.1)
+# Installs source compressed as Debian keeps manual pages and documents
+# (-n leaves the name and time out, so the package is the same from one
+# build to the next), or as it is where there is no gzip.
 find_program(GZIP_PROGRAM gzip)
-if(GZIP_PROGRAM)
-  # Debian keeps manual pages compressed; -n leaves the name and time out so
-  # the package is the same from one build to the next.
-  set(TAVO_MANPAGE_GZ ${PROJECT_BINARY_DIR}/man/tavo-config.1.gz)
-  add_custom_command(
-    OUTPUT ${TAVO_MANPAGE_GZ}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND ${GZIP_PROGRAM} -9nc ${TAVO_MANPAGE} > ${TAVO_MANPAGE_GZ}
-    DEPENDS ${TAVO_MANPAGE}
-    VERBATIM)
-  add_custom_target(tavo_manpage ALL DEPENDS ${TAVO_MANPAGE_GZ})
-  install(FILES ${TAVO_MANPAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  install(FILES ${TAVO_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+function(tavo_install_gzipped source output target destination)
+  if(GZIP_PROGRAM)
+    get_filename_component(dir ${output} DIRECTORY)
+    add_custom_command(
+      OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+      COMMAND ${GZIP_PROGRAM} -9nc ${source} > ${output}
+      DEPENDS ${source}
+      VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${output})
+    install(FILES ${output} DESTINATION ${destination})
+  else()
+    install(FILES ${source} DESTINATION ${destination})
+  endif()
+endfunction()
 
-# The copyright and, compressed as the manual page is, the changelog, where
-# Debian keeps a package's documents.
+tavo_install_gzipped(${PROJECT_SOURCE_DIR}/man/tavo-config.1 ${PROJECT_BINARY_DIR}/man/tavo-config.1.gz
+                     tavo_manpage ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The copyright and the changelog, where Debian keeps a package's documents.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-if(GZIP_PROGRAM)
-  set(TAVO_CHANGELOG_GZ ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-  add_custom_command(
-    OUTPUT ${TAVO_CHANGELOG_GZ}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
-    COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${TAVO_CHANGELOG_GZ}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
-    VERBATIM)
-  add_custom_target(tavo_changelog ALL DEPENDS ${TAVO_CHANGELOG_GZ})
-  install(FILES ${TAVO_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-else()
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endif()
+tavo_install_gzipped(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+                     tavo_changelog ${CMAKE_INSTALL_DOCDIR})
 
 # The installed program is stripped, as a packaged one is, of the compiler's
 # notes too (a plain strip, that of --strip and of cpack, keeps them); the one
