@@ -8,6 +8,7 @@
 
 #include "files/files.h"
 #include "files/probes.h"
+#include "settings/in_place.h"
 #include "settings/slots.h"
 
 namespace tavo {
@@ -272,10 +273,18 @@ struct FileWriter {
     FileHandle file = kNoFile;
     std::string buffer;
     bool ok = true;
+    std::string* gathered = nullptr;  // set: the bytes go here instead of the file
 };
 
+void Emit(FileWriter& w, const std::string& bytes) {
+    if (w.gathered != nullptr)
+        *w.gathered += bytes;
+    else
+        WriteWhole(w.file, bytes, w.ok);
+}
+
 void FlushWriter(FileWriter& w) {
-    if (w.ok && !w.buffer.empty()) WriteWhole(w.file, w.buffer, w.ok);
+    if (w.ok && !w.buffer.empty()) Emit(w, w.buffer);
     w.buffer.clear();
 }
 
@@ -283,7 +292,7 @@ void PutLine(FileWriter& w, const std::string& text) {
     if (!w.ok) return;
     if (w.buffer.size() + text.size() + 2 > kPiece) FlushWriter(w);
     if (text.size() + 2 > kPiece) {
-        if (w.ok) WriteWhole(w.file, text, w.ok);
+        if (w.ok) Emit(w, text);
     } else {
         w.buffer += text;
     }
@@ -365,6 +374,7 @@ void LoadFromFile(SettingsTable& table, const std::string& versionTag, std::int1
 }  // namespace
 
 void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, LoadOutcome& outcome) {
+    table.RestoredFromCopy = RestoreCutSave(kSettingsFile) == RestoreOutcome::Restored;
     LoadFromFile(table, versionTag, keyStatus, outcome);
     table.FileUnread = outcome == LoadedUnreadable;
     NoteLoaded(table);
@@ -475,34 +485,53 @@ void WriteLines(FileWriter& w, const Merge& merge, const std::string& versionTag
     FlushWriter(w);
 }
 
-// Writes the file where it stands, for the cases a replace cannot serve; a
-// failure part-way may leave it part-written.
+// Writes the file where it stands, for the cases a replace cannot serve.
 // opened is false when the file could not even be opened for it.
 void WriteInPlace(const std::string& target, const FileFacts& old, const Merge& merge, const std::string& versionTag,
                   std::uint64_t size, bool& ok, bool& opened, std::string& reason) {
-    FileWriter w;
+    FileHandle out = kNoFile;
     std::int16_t error = 0;
-    OpenWrite(target, w.file, error);
-    opened = w.file != kNoFile;
+    OpenWrite(target, out, error);
+    opened = out != kNoFile;
     if (!opened) {
         ok = false;
         LastFailureWords(reason);
         return;
     }
+    // The old bytes are read for the copy kept while they are overwritten.
+    FileHandle in = kNoFile;
+    OpenRead(target, in, error);
     FileFacts now;
-    HandleFacts(w.file, now, ok);
-    if (!ok || !SameFile(now, old)) {
+    FileFacts read;
+    bool known = false;
+    HandleFacts(out, now, ok);
+    if (in != kNoFile) HandleFacts(in, read, known);
+    if (!ok || !known || !SameFile(now, old) || !SameFile(read, old)) {
         ok = false;
         reason = "it changed while it was saved";
     } else {
-        WriteLines(w, merge, versionTag);
-        ok = w.ok;
-        if (ok) CutFile(w.file, size, ok);
-        if (ok) FlushFile(w.file, ok);
-        if (!ok) LastFailureWords(reason);
+        NewBytes bytes;
+        bytes.Size = size;
+        bytes.Write = [&](FileHandle file) {
+            FileWriter w;
+            w.file = file;
+            WriteLines(w, merge, versionTag);
+            return w.ok;
+        };
+        bytes.Gather = [&] {
+            std::string all;
+            FileWriter w;
+            w.gathered = &all;
+            WriteLines(w, merge, versionTag);
+            return all;
+        };
+        InPlaceOutcome written = WriteOver(out, in, old, target, bytes);
+        ok = written.Written;
+        if (!ok) reason = written.Reason;
     }
     bool closed = false;
-    CloseFile(w.file, closed);
+    CloseFile(in, closed);
+    CloseFile(out, closed);
     ok = ok && closed;
 }
 
@@ -524,7 +553,10 @@ void WriteReplacing(const std::string& target, const FileFacts& old, const Merge
     }
     std::int16_t error = 0;
     if (old.Exists) {
-        SetModeAndOwner(w.file, old, ok);
+        // A file system that keeps no modes or owners has none to lose.
+        const ModeOutcome kept = GiveModeAndOwner(w.file, old, 0600u);
+        ok = kept != ModeOutcome::Refused;
+        if (kept == ModeOutcome::NotKeptHere) keepOwner = false;
         FileFacts made;
         bool known = false;
         HandleFacts(w.file, made, known);
@@ -690,6 +722,15 @@ void SaveSettings(const SettingsTable& table, const std::string& versionTag, boo
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // A save cut while it wrote in place is undone first, so this one
+    // starts from a whole file.
+    const RestoreOutcome restore = RestoreCutSave(target);
+    if (restore == RestoreOutcome::Busy || restore == RestoreOutcome::Failed) {
+        reason = restore == RestoreOutcome::Busy ? "another save of it did not finish"
+                                                 : "the copy a cut save kept of it cannot be written back";
+        ReleaseSaveLock(lock);
+        return;
+    }
     // The file as it is now that no other save is under way.
     std::string again;
     FindTarget(again, old, ok, reason);
@@ -746,6 +787,7 @@ void WhyNotRead(const FileFacts& facts, bool ok, std::string& why) {
 
 void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool wholeFile, SettingsFileView& view) {
     view = SettingsFileView{};
+    const bool restored = RestoreCutSave(kSettingsFile) == RestoreOutcome::Restored;
     std::int16_t status = 0;
     FileExists(kSettingsFile, status);
     bool present = true;
@@ -835,6 +877,7 @@ void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool 
         view.Matches = matches;
     }
     if (!view.Matches) ApplyDefaults(table);
+    view.Restored = restored;
 }
 
 }  // namespace tavo

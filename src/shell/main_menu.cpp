@@ -41,6 +41,7 @@ void LoadForPass(App& app) {
             app.ReadFailureShown = true;
             ShowCentredMessage(app.Con, kMsgUnreadable);
         }
+        if (app.Settings.RestoredFromCopy) ShowCentredMessage(app.Con, kMsgRestored);
     }
     if (app.SaveFailed) {
         app.SaveFailed = false;

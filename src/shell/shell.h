@@ -14,6 +14,8 @@ inline const std::string kMsgNotSaved = " SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT
 inline const std::string kMsgNotSavedOnExit = " SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN - ESC RETURNS TO MENU ";
 inline const std::string kMsgNotReset = " SETTINGS NOT RESET - 'TAVO.CNF' CANNOT BE DELETED ";
 inline const std::string kMsgUnreadable = " 'TAVO.CNF' CANNOT BE READ - DEFAULT SETTINGS IN USE ";
+// A save cut while it wrote the file in place was undone from its copy.
+inline const std::string kMsgRestored = " 'TAVO.CNF' RESTORED - ITS LAST SAVE DID NOT FINISH ";
 inline const std::string kMsgPrinterFile = " PRINTER NOT READY - REPORT SAVED IN 'TAVO.PRN' ";
 inline const std::string kMsgPrinterLost = " REPORT NOT PRINTED - 'TAVO.PRN' CANNOT BE WRITTEN ";
 
