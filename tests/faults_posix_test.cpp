@@ -644,7 +644,7 @@ TEST_F(InPlaceSaves, KilledAtAnyMomentTheFileIsTheOldOrTheNewAfterTheNextRun) {
     };
     const Case cases[] = {
         {"within one write", 60, 150},
-        {"with a copy kept while it is written", 150000, 60},
+        {"with a copy kept while it is written", 300000, 200},
     };
     // Each save changes the first header line, so the file grows and
     // shrinks and every line after it shifts.
@@ -659,14 +659,33 @@ TEST_F(InPlaceSaves, KilledAtAnyMomentTheFileIsTheOldOrTheNewAfterTheNextRun) {
         ASSERT_EQ(::link("shop/TAVO.CNF", "shop/second"), 0);
         const std::string program = std::string(TAVO_BINARY);
         const std::string state = "XDG_STATE_HOME=" + dir_ + "/state";
+        // A save that runs to its end, killed after delay microseconds
+        // unless it is negative; false when it did not start.
+        const auto saveTo = [&](int to, long delay) {
+            const std::string assignment = "HeaderLine1=" + firsts[to];
+            const pid_t pid = ::fork();
+            if (pid < 0) return false;
+            if (pid == 0) {
+                ::putenv(const_cast<char*>(state.c_str()));
+                ::execl(program.c_str(), program.c_str(), "-C", "shop", "--set", assignment.c_str(),
+                        static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            if (delay >= 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(delay));
+                ::kill(pid, SIGKILL);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            return true;
+        };
         // One save's time, so the kills spread over whole saves.
         const auto t0 = std::chrono::steady_clock::now();
-        std::string out;
-        for (int i = 0; i < 4; ++i)
-            ASSERT_EQ(Shell(Program() + " -C shop --set HeaderLine1=" + firsts[(i + 1) % 2] + " 2>&1", out), 0)
-                << out;
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(saveTo((i + 1) % 2, -1));
         const auto save =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count() / 4;
+        ASSERT_EQ(ReadFile("shop/TAVO.CNF"), files[0]);
+        std::string out;
         std::mt19937 rng(20270104);
         std::uniform_int_distribution<long> delay(0, save + save / 2);
         int mixed = 0;
@@ -674,19 +693,7 @@ TEST_F(InPlaceSaves, KilledAtAnyMomentTheFileIsTheOldOrTheNewAfterTheNextRun) {
         int changed = 0;
         for (int k = 0; k < c.kills; ++k) {
             const int to = ReadFile("shop/TAVO.CNF").compare(0, files[0].size(), files[0]) == 0 ? 1 : 0;
-            const std::string assignment = "HeaderLine1=" + firsts[to];
-            const pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                ::putenv(const_cast<char*>(state.c_str()));
-                ::execl(program.c_str(), program.c_str(), "-C", "shop", "--set", assignment.c_str(),
-                        static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
-            ::kill(pid, SIGKILL);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
+            ASSERT_TRUE(saveTo(to, delay(rng)));
             // The next run puts back what a cut save left, and says so.
             ASSERT_EQ(Shell(Program() + " -C shop --get TaxRate 2>&1 >/dev/null", out), 0) << out;
             if (out.find("'TAVO.CNF' restored: its last save did not finish") != std::string::npos) ++restored;
