@@ -27,6 +27,7 @@
 #include "in_child.h"
 #include "settings/names.h"
 #include "settings/settings.h"
+#include "files/files.h"
 #include "shell/shell.h"
 
 namespace tavo::test {
@@ -159,6 +160,43 @@ TEST_F(SaveFaults, FullDiskInAWholeRunShowsTheFailureAndKeepsTheEdits) {
         EXPECT_EQ(ReadFile(kSettingsFile), old);
         EXPECT_TRUE(Temporaries(".").empty());
     });
+}
+
+TEST_F(SaveFaults, WhileASaveWaitsForAnotherTheSavingNoticeSaysSo) {
+    WriteFile(kSettingsFile, DefaultFileBytes());
+    // Another save of the file that does not end while this run saves.
+    FileHandle other = kNoFile;
+    bool busy = false;
+    TryLockSaves(".", other, busy);
+    ASSERT_NE(other, kNoFile);
+    ProgramRun run;
+    run.app.SaveWaitLimit = std::chrono::milliseconds(30);
+    std::vector<Frame> presented;
+    run.script.hooks.present = [&presented](const Console& con) {
+        presented.emplace_back();
+        TakeFrame(con, presented.back());
+    };
+    // Esc saves from the menu, Q on the way out: both wait, both fail.
+    RunMainMenu(run, KeyList{kEsc, kEnter} + Keys("Q") + kEnter);
+    ReleaseSaveLock(other);
+    EXPECT_EQ(run.end, RunEnd::HandedOver);
+    int waits = 0;
+    for (const Frame& f : presented) {
+        if (RowText(f, 13).find(kSaveWaiting) != std::string::npos) {
+            ++waits;
+            EXPECT_NE(RowText(f, 12).find("SAVING ALL SETTINGS TO 'TAVO.CNF'"), std::string::npos) << Dump(f);
+        }
+    }
+    EXPECT_GE(waits, 2);  // the menu's save and the one on the way out
+    EXPECT_TRUE(ScreensShowed(run.script, kMsgNotSaved));
+    EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
+
+    // With no other save under way nothing waits.
+    ProgramRun free;
+    free.app.SaveWaitLimit = std::chrono::milliseconds(30);
+    RunMainMenu(free, KeyList{kEsc} + Keys("Q"));
+    EXPECT_EQ(free.end, RunEnd::HandedOver);
+    EXPECT_FALSE(ScreensShowed(free.script, kSaveWaiting));
 }
 
 TEST_F(SaveFaults, ReadOnlyDirectoryFailsTheSaveAndKeepsTheOldFile) {

@@ -401,9 +401,6 @@ std::uint64_t Digest(const std::string& text) {
     return hash;
 }
 
-// How long a save waits for another one in the same directory to finish.
-constexpr auto kLockWait = std::chrono::seconds(10);
-
 // The file a save writes: TAVO.CNF itself, or the file its link ends at when
 // the link may be followed; facts.Exists is false for a file still to come.
 void FindTarget(std::string& target, FileFacts& facts, bool& ok, std::string& reason) {
@@ -699,6 +696,11 @@ void NoteLoaded(SettingsTable& table) {
 }
 
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved, std::string& reason) {
+    SaveSettings(table, versionTag, SaveWait{}, saved, reason);
+}
+
+void SaveSettings(const SettingsTable& table, const std::string& versionTag, const SaveWait& wait, bool& saved,
+                  std::string& reason) {
     saved = false;
     reason.clear();
     std::string target;
@@ -712,10 +714,11 @@ void SaveSettings(const SettingsTable& table, const std::string& versionTag, boo
     // and write; a directory that cannot be locked is saved without.
     FileHandle lock = kNoFile;
     bool busy = false;
-    const auto until = std::chrono::steady_clock::now() + kLockWait;
-    for (;;) {
+    const auto until = std::chrono::steady_clock::now() + wait.Limit;
+    for (bool told = false;; told = true) {
         TryLockSaves(dir, lock, busy);
         if (lock != kNoFile || !busy) break;
+        if (!told && wait.Waiting) wait.Waiting();
         if (std::chrono::steady_clock::now() >= until) {
             reason = "another save of it did not finish";
             return;

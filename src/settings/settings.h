@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tavo {
@@ -81,6 +83,16 @@ void NoteLoaded(SettingsTable& table);
 // reason then says why in the system's words, or is empty.
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved, std::string& reason);
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved);
+
+// How a save waits while another save of the same file holds the save lock:
+// at most Limit, and Waiting is called once as the wait begins, so that the
+// screen can say that it waits.
+struct SaveWait {
+    std::chrono::milliseconds Limit{10000};
+    std::function<void()> Waiting;
+};
+void SaveSettings(const SettingsTable& table, const std::string& versionTag, const SaveWait& wait, bool& saved,
+                  std::string& reason);
 
 // Whether the bytes begin with a UTF-8 byte-order mark, which the loader
 // passes over on the version line and a save does not write.

@@ -54,7 +54,9 @@ void LoadForPass(App& app) {
 // wait for it would only hold up the next screen.
 void SaveAndRemember(App& app) {
     bool saved = false;
-    SaveSettings(app.Settings, app.VersionTag, saved);
+    std::string reason;
+    SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, [&app] { ShowSaveWaiting(app.Con); }},
+                 saved, reason);
     app.KeepTable = !saved;
     app.SaveFailed = !saved;
 }
