@@ -109,6 +109,8 @@ enum class Room { Reserved, NoRoom, CannotTell };
 // enter, made where missing when make asks it: the one in the user's home,
 // and for a user without one, one in the temporary directory.
 [[nodiscard]] std::vector<std::string> PrivateDirectories(bool make);
+// Whether no one but the file's owner may read the file of these facts.
+[[nodiscard]] bool OwnerAloneMayRead(const FileFacts& facts);
 // Marks an open file as in use, as MarkInUse does; false when another
 // process marks it already.
 [[nodiscard]] bool TryMarkInUse(FileHandle file);

@@ -377,6 +377,8 @@ void ReleaseSaveLock(FileHandle& lock) {
 
 void MarkInUse(FileHandle file) { ::flock(Fd(file), LOCK_EX | LOCK_NB); }
 
+bool OwnerAloneMayRead(const FileFacts& facts) { return (facts.Mode & 077) == 0; }
+
 bool TryMarkInUse(FileHandle file) {
     int r = 0;
     do r = ::flock(Fd(file), LOCK_EX | LOCK_NB);

@@ -271,7 +271,24 @@ bool WriteWholeAt(FileHandle file, std::uint64_t offset, const char* data, std::
 std::uint64_t WholeWriteLimit() { return 4096; }
 
 // Copies kept during a save stay beside the file on Windows.
-std::vector<std::string> PrivateDirectories(bool) { return {}; }
+std::vector<std::string> PrivateDirectories(bool make) {
+    // The user's own application data, which others may not read.
+    std::wstring base(MAX_PATH, L'\0');
+    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", base.data(), static_cast<DWORD>(base.size()));
+    if (n == 0 || n >= base.size()) return {};
+    base.resize(n);
+    const std::wstring dir = base + L"\\tavo-config";
+    if (make && CreateDirectoryW(dir.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) return {};
+    const DWORD attrs = GetFileAttributesW(dir.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return {};
+    return {Narrow(dir)};
+}
+
+// Files take the permissions of the directory they are made in: the user's
+// own for the copies a save keeps.
+bool OwnerAloneMayRead(const FileFacts&) { return true; }
 
 // A file this process opened is held by its share mode already.
 bool TryMarkInUse(FileHandle) { return true; }

@@ -22,12 +22,13 @@ std::string CopyName(const std::string& path, const FileFacts& file) {
     return base + ".kept-" + hex;
 }
 
-// The places a copy may lie: beside the file, else the user's own directory.
+// The places a copy may lie: the user's own directories, where no one else
+// may read it whatever the system's permissions, else beside the file.
 std::vector<std::string> CopyPlaces(const std::string& path, bool make) {
+    std::vector<std::string> places = PrivateDirectories(make);
     std::string dir;
     DirectoryOf(path, dir);
-    std::vector<std::string> places{dir};
-    for (const std::string& own : PrivateDirectories(make)) places.push_back(own);
+    places.push_back(dir);
     return places;
 }
 
@@ -242,7 +243,7 @@ RestoreOutcome RestoreCutSave(const std::string& path) {
         HandleFacts(copy, facts, known);
         // Only this user's own private copy, and only one no save holds:
         // a save under way removes its copy when it is done.
-        if (!known || !facts.Regular || facts.Owner != user || facts.Links != 1 || (facts.Mode & 077) != 0) {
+        if (!known || !facts.Regular || facts.Owner != user || facts.Links != 1 || !OwnerAloneMayRead(facts)) {
             Close(copy);
             continue;
         }
