@@ -82,6 +82,26 @@ TEST_F(InTempDir, CompletionOffersNamesInAnyCaseAndTheValues) {
         {{"--load", "shopp"}, true, "shopping.list"},
         {{"--lo"}, true, "--load"},
         {{"--List"}, true, ""},
+        // Only what may follow the options given: one mode (--get and --set
+        // again after themselves), --json where it goes, one directory,
+        // nothing after "--".
+        {{""}, true, "-C --directory= --list --get --set --load --json --reset --report --check --help --version --"},
+        {{"--list", ""}, true, "-C --directory= --json --"},
+        {{"--list", "--"}, true, "--directory= --json --"},
+        {{"--check", "--json", ""}, true, "-C --directory= --"},
+        {{"--json", ""}, true, "-C --directory= --list --get --check --"},
+        {{"--get", "TaxRate", ""}, true, "-C --directory= --get --json --"},
+        {{"--get=TaxRate", ""}, false, "-C --directory= --get --json --"},
+        {{"--set", "TaxRate=.05", ""}, false, "-C --directory= --set --"},
+        {{"--set", "TaxRate", "=", ".05", ""}, true, "-C --directory= --set --"},
+        {{"--set", "=", "TaxRate", "=", ".05", "--s"}, true, "--set"},
+        // A value that looks like an option is still a value.
+        {{"--set", "FooterLine1", "=", "--list", ""}, true, "-C --directory= --set --"},
+        {{"--load", "--list", ""}, true, "-C --directory= --"},
+        {{"--reset", "--j"}, true, ""},
+        {{"-C", "shop", "--report", ""}, true, "--"},
+        {{"--directory=shop", "--l"}, false, "--list --load"},
+        {{"--list", "--", ""}, true, ""},
     };
     std::string script = "source " + Quoted(kSource + "/tools/tavo-config.bash-completion") +
                          "\n"
