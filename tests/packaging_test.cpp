@@ -141,7 +141,7 @@ TEST_F(InTempDir, CompletionOffersNamesInAnyCaseAndTheValues) {
 // Linux manual, as man shows it); warnings gets what groff warned about.
 void Render(const std::string& page, const std::string& registers, std::string& text, std::string& warnings) {
     std::string out;
-    const int status = Shell("groff -man -ww " + registers + " -Tutf8 -P-c " + Quoted(page) +
+    const int status = Shell("groff -t -man -ww " + registers + " -Tutf8 -P-c " + Quoted(page) +
                                  " 2>groff-warnings.txt | col -bx",
                              out);
     text = status == 0 ? out : "";
@@ -273,6 +273,72 @@ TEST_F(InTempDir, ManualEachSystemHasItsOwnWords) {
         ASSERT_LT(static_cast<unsigned char>(windows[i]), 0x80u) << "a byte beyond ASCII in line " << lines + 1;
     }
     EXPECT_EQ(windows.back(), '\n');
+}
+
+// The rows of the manual page's key table, each key beside its action, as
+// its source gives them (groff's "\-" as the dash it sets).
+std::vector<std::pair<std::string, std::string>> KeyTableRows(const std::string& source) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    bool inTable = false;
+    bool inRows = false;
+    for (std::string line : Lines(source)) {
+        if (line == ".TS") inTable = true;
+        if (line == ".TE") break;
+        if (!inTable) continue;
+        if (!inRows) {
+            inRows = !line.empty() && line.back() == '.';  // the last line of the format
+            continue;
+        }
+        for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.replace(at, 2, "-");
+        const std::size_t bar = line.find('|');
+        if (bar != std::string::npos) rows.emplace_back(line.substr(0, bar), line.substr(bar + 1));
+    }
+    return rows;
+}
+
+// Both manuals as their users get them: the Linux one by the README's own
+// groff command and by man, the Windows one by the release script. The key
+// table is set as a table, never shown as its source.
+TEST_F(InTempDir, ManualsSetTheKeyTable) {
+    const std::string source = ReadFile(kSource + "/man/tavo-config.1");
+    const auto rows = KeyTableRows(source);
+    ASSERT_GT(rows.size(), 10u);
+    const std::string readme = ReadFile(kSource + "/README.md");
+    const std::size_t start = readme.find("`groff ");
+    ASSERT_NE(start, std::string::npos);
+    const std::string readmeCommand = readme.substr(start + 1, readme.find('`', start + 1) - start - 1);
+    std::string out;
+    ASSERT_EQ(Shell("bash " + Quoted(kSource + "/tools/windows-release") + " --manual windows.txt 2>&1", out), 0)
+        << out;
+    const struct {
+        const char* name;
+        std::string command;
+    } manuals[] = {
+        {"the README's groff command", "cd " + Quoted(kSource) + " && " + readmeCommand + " 2>&1 | col -bx"},
+        {"man", "MANWIDTH=80 MAN_KEEP_FORMATTING= man -l " + Quoted(kSource + "/man/tavo-config.1") +
+                    " 2>&1 | col -bx"},
+        {"the Windows release's manual", "cat windows.txt"},
+    };
+    for (const auto& manual : manuals) {
+        SCOPED_TRACE(manual.name);
+        std::string text;
+        ASSERT_EQ(Shell(manual.command, text), 0) << text;
+        EXPECT_EQ(text.find(".TS"), std::string::npos);
+        EXPECT_EQ(text.find(".TE"), std::string::npos);
+        EXPECT_EQ(text.find("tab("), std::string::npos);
+        EXPECT_EQ(text.find("Key|Action"), std::string::npos);
+        for (const auto& [key, action] : rows) {
+            // The key, blanks, and its action on one line of the text.
+            bool found = false;
+            for (const std::string& line : Lines(text)) {
+                const std::size_t k = line.find(key + "  ");
+                if (k == std::string::npos) continue;
+                const std::size_t a = line.find_first_not_of(' ', k + key.size());
+                found = found || (a != std::string::npos && line.compare(a, action.size(), action) == 0);
+            }
+            EXPECT_TRUE(found) << key << " | " << action;
+        }
+    }
 }
 
 }  // namespace
