@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "settings/settings.h"
 
 namespace tavo::test {
 namespace {
@@ -339,6 +340,118 @@ TEST_F(InTempDir, ManualsSetTheKeyTable) {
             EXPECT_TRUE(found) << key << " | " << action;
         }
     }
+}
+
+// The README's indented block that comes first after the line that begins
+// with marker, its lines without their indent.
+std::vector<std::string> ReadmeBlockAfter(const std::string& marker) {
+    std::vector<std::string> block;
+    bool found = false;
+    for (const std::string& line : Lines(ReadFile(kSource + "/README.md"))) {
+        if (!found) {
+            found = line.rfind(marker, 0) == 0;
+            continue;
+        }
+        if (line.rfind("    ", 0) == 0) {
+            block.push_back(line.substr(4));
+        } else if (!block.empty() && !line.empty()) {
+            break;
+        } else if (!block.empty()) {
+            block.push_back("");
+        }
+    }
+    while (!block.empty() && block.back().empty()) block.pop_back();
+    return block;
+}
+
+std::string ProgramPath() {
+    const std::string program = TAVO_BINARY;
+    return "PATH=" + Quoted(program.substr(0, program.rfind('/'))) + ":\"$PATH\" ";
+}
+
+// The README's examples from scripts, as written: the restore of one shop's
+// backup into another comes first.
+TEST_F(InTempDir, ReadmeScriptExamplesRunAsWritten) {
+    const std::vector<std::string> lines = ReadmeBlockAfter("## From scripts");
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_NE(lines[1].find("--load"), std::string::npos) << lines[1];
+    ASSERT_EQ(::mkdir("shops", 0755), 0);
+    ASSERT_EQ(::mkdir("shops/main-street", 0755), 0);
+    ASSERT_EQ(::mkdir("shops/new-shop", 0755), 0);
+    const std::string shop = FileWith({{TaxRate, ".0725"}, {FooterLine1, "CLOSED SUNDAYS"}});
+    WriteFile("shops/main-street/TAVO.CNF", shop);
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        WriteFile("example.sh", line + "\n");
+        std::string out;
+        EXPECT_EQ(Shell(ProgramPath() + "bash example.sh 2>&1", out), 0) << out;
+    }
+    EXPECT_EQ(ReadFile("shops/new-shop/TAVO.CNF"), shop);
+    EXPECT_EQ(ReadFile("TAVO.CNF"), FileWith({{TaxRate, ".065"}, {HeaderLine1, "SMITH & SONS HARDWARE"}}));
+}
+
+// The stand-in TAVO.EXE of the README's first try prints and waits.
+TEST_F(InTempDir, ReadmeStandInTavoExe) {
+    const std::vector<std::string> lines = ReadmeBlockAfter("### A first try without the invoicing program");
+    std::string script;
+    for (const std::string& line : lines)
+        if (line.find("tools/run") == std::string::npos) script += line + "\n";  // the clone's path is the reader's
+    ASSERT_NE(script.find("TAVO.EXE"), std::string::npos) << script;
+    std::string out;
+    WriteFile("first-try.sh", script);
+    ASSERT_EQ(Shell("bash -e first-try.sh 2>&1", out), 0) << out;
+    ASSERT_TRUE(FileThere("tavo-try/TAVO.EXE"));
+    EXPECT_EQ(Shell("echo | tavo-try/TAVO.EXE", out), 0);
+    EXPECT_NE(out.find("TAVO.EXE would start here"), std::string::npos) << out;
+    // It waits: without an answer it is still there.
+    EXPECT_EQ(Shell("(sleep 5 | tavo-try/TAVO.EXE >/dev/null) & p=$!; sleep 0.3; kill -0 $p && echo waiting; kill $p",
+                    out),
+              0);
+    EXPECT_EQ(out, "waiting\n");
+}
+
+// The README's trial inventory and playbook run as they stand on this
+// machine, with only the shop's directory moved into the test's own.
+TEST_F(InTempDir, ReadmeAnsibleTrialRuns) {
+    std::string out;
+    if (Shell("command -v ansible-playbook ansible-galaxy", out) != 0)
+        GTEST_SKIP() << "ansible-core is not installed (tools/install-deps --test installs it)";
+    std::string inventory;
+    for (const std::string& line : ReadmeBlockAfter("To try it first on this machine alone")) {
+        if (line.rfind("mkdir", 0) == 0) break;
+        inventory += line + "\n";
+    }
+    ASSERT_NE(inventory.find("ansible_connection=local"), std::string::npos) << inventory;
+    const std::string shopDir = dir_ + "/tavo-trial";
+    const std::size_t at = inventory.find("/tmp/tavo-trial");
+    ASSERT_NE(at, std::string::npos) << inventory;
+    inventory.replace(at, std::string("/tmp/tavo-trial").size(), shopDir);
+    WriteFile("trial.ini", inventory);
+    std::string playbook;
+    for (const std::string& line : ReadmeBlockAfter("this playbook (`shops.yml`)")) {
+        if (line.rfind("ansible-playbook", 0) == 0) break;
+        playbook += line + "\n";
+    }
+    WriteFile("shops.yml", playbook);
+    ASSERT_EQ(::mkdir("tavo-trial", 0755), 0);
+    const std::string environment = "ANSIBLE_CONFIG=" + Quoted(dir_ + "/none.cfg") + " ANSIBLE_HOME=" +
+                                    Quoted(dir_ + "/home") + " ANSIBLE_LOCAL_TEMP=" + Quoted(dir_ + "/home/tmp") +
+                                    " ANSIBLE_COLLECTIONS_PATH=" + Quoted(dir_ + "/collections") +
+                                    " ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ";
+    ASSERT_EQ(Shell(environment + "ansible-galaxy collection install --offline " + Quoted(kSource + "/contrib/ansible") +
+                        " -p collections 2>&1",
+                    out),
+              0)
+        << out;
+    ASSERT_EQ(Shell(ProgramPath() + environment + "ansible-playbook -i trial.ini shops.yml --diff 2>&1", out), 0)
+        << out;
+    EXPECT_EQ(ReadFile("tavo-trial/TAVO.CNF"), FileWith({{TaxRate, ".065"},
+                                                         {HeaderLine1, "TRIAL SHOP"},
+                                                         {HeaderLine1 + 1, "12 Main Street"},
+                                                         {HeaderLine1 + 2, "Springfield"},
+                                                         {HeaderLine1 + 3, "Tel. 555-0100"},
+                                                         {HeaderLine1 + 4, ""},
+                                                         {HeaderLine6, ""}}));
 }
 
 }  // namespace
