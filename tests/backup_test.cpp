@@ -315,7 +315,8 @@ TEST_F(InTempDir, LoadTakesValuesAsGivenAndNamesThoseNoScreenGives) {
                                               {LeftFiller, "<"},
                                               {RightFiller, ">"}}));
     EXPECT_EQ(result.Err,
-              "TAVO.CNF line 19: TaxRate \"1.5\": a number not above .999 nor below 0, up to 6 digits and signs, no letters or "
+              "TAVO.CNF line 19: TaxRate \"1.5\": a number not above .999 nor below 0, up to 6 digits and signs, no "
+              "letters or "
               "blanks (nothing gives .000)\n"
               "TAVO.CNF lines 15 to 17: LineChar \"*\", LeftFiller \"<\", RightFiller \">\": not one of the heading "
               "styles A to F\n");
@@ -454,16 +455,16 @@ TEST_F(InTempDir, CheckInJson) {
     RunOptions({"--check", "--json"}, result);
     EXPECT_EQ(result.Status, CommandFailed);
     EXPECT_EQ(result.Err, "");
-    EXPECT_EQ(
-        result.Out,
-        "[\n"
-        "  {\"line\": 19, \"setting\": \"TaxRate\", \"words\": \"TaxRate \\\"1.5\\\": a number not above .999 nor below 0, up "
-        "to 6 digits and signs, no letters or blanks (nothing gives .000)\"},\n"
-        "  {\"line\": 15, \"setting\": \"HeadingStyle\", \"words\": \"LineChar \\\"-\\\", LeftFiller "
-        "\\\"\\\"\\\", RightFiller \\\"|\\\": not one of the heading styles A to F\"},\n"
-        "  {\"line\": 35, \"setting\": null, \"words\": \"40 lines instead of 34: the program reads the first "
-        "34, and its next save drops the rest\"}\n"
-        "]\n");
+    EXPECT_EQ(result.Out,
+              "[\n"
+              "  {\"line\": 19, \"setting\": \"TaxRate\", \"words\": \"TaxRate \\\"1.5\\\": a number not above .999 "
+              "nor below 0, up "
+              "to 6 digits and signs, no letters or blanks (nothing gives .000)\"},\n"
+              "  {\"line\": 15, \"setting\": \"HeadingStyle\", \"words\": \"LineChar \\\"-\\\", LeftFiller "
+              "\\\"\\\"\\\", RightFiller \\\"|\\\": not one of the heading styles A to F\"},\n"
+              "  {\"line\": 35, \"setting\": null, \"words\": \"40 lines instead of 34: the program reads the first "
+              "34, and its next save drops the rest\"}\n"
+              "]\n");
 
     // A file whose settings cannot be told gives no list on standard output,
     // as every reading option gives nothing.

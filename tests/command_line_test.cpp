@@ -94,7 +94,6 @@ std::string Utf8(const std::string& cp437) {
     return out;
 }
 
-
 const std::string kNoFile = "\x01no file";  // the case starts, or must end, without TAVO.CNF
 const std::string kSameFile = "\x01same";   // the file must end as it started
 
@@ -602,7 +601,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Empty", "", {"TAVO.CNF: the file is empty: the program deletes the file"}},
         CheckCase{"WrongVersion", "TAVO ORIGINAL 5.8 A\r\n", {"line 1 is \"TAVO ORIGINAL 5.8 A\", not"}},
         // A first line is cut only where it is long, with or without a line end.
-        CheckCase{"AByteOrderMark", "\xEF\xBB\xBF" + Defaults(),
+        CheckCase{"AByteOrderMark",
+                  "\xEF\xBB\xBF" + Defaults(),
                   {"TAVO.CNF: line 1 begins with a byte-order mark: the program passes over it"}},
         CheckCase{"WrongVersionWithoutALineEnd", "OLDVER", {"line 1 is \"OLDVER\", not"}},
         CheckCase{"LongFirstLine", std::string(70, 'v'), {"line 1 is \"" + std::string(60, 'v') + "\"..., not"}},
@@ -753,8 +753,7 @@ TEST_F(InTempDir, LoadNamesItsFileFromWhereTheCommandWasTyped) {
     RunBinary({"--load=m.settings", "--directory=shop"}, run);
     EXPECT_EQ(run.status, 0) << run.err;
     std::string out;
-    EXPECT_EQ(Shell("printf 'TaxRate=.08\\n' | " + std::string(TAVO_BINARY) + " -C shop --load - 2>&1", out), 0)
-        << out;
+    EXPECT_EQ(Shell("printf 'TaxRate=.08\\n' | " + std::string(TAVO_BINARY) + " -C shop --load - 2>&1", out), 0) << out;
     EXPECT_EQ(ReadFile("shop/TAVO.CNF"), FileWith({{TaxRate, ".08"}}));
     // A missing file is named as given, and -C's own mistake comes first.
     run = {};
@@ -815,7 +814,8 @@ TEST_F(InTempDir, ReadersThatRunOutOfMemorySaySo) {
     ASSERT_EQ(Shell("(" + limited + "--list) 2>&1", out), 0) << out;
     WriteFile("big.list", "HeaderLine1=" + std::string(std::size_t{60} << 20, 'x') + "\n");
     EXPECT_EQ(Shell("(" + limited + "--load big.list) 2>&1", out), 1) << out;
-    EXPECT_EQ(out, "tavo-config: cannot read 'big.list': the program ran out of memory\ntavo-config: nothing was changed\n");
+    EXPECT_EQ(out,
+              "tavo-config: cannot read 'big.list': the program ran out of memory\ntavo-config: nothing was changed\n");
     EXPECT_EQ(ReadFile("TAVO.CNF"), before);
     EXPECT_TRUE(Temporaries(".").empty());
 

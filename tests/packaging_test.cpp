@@ -1,5 +1,6 @@
 // What the packages carry beside the program: the bash completion driven in
 // bash, and the manual page's Linux and Windows texts as groff makes them.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -8,8 +9,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "harness.h"
 #include "settings/settings.h"
@@ -142,9 +141,8 @@ TEST_F(InTempDir, CompletionOffersNamesInAnyCaseAndTheValues) {
 // Linux manual, as man shows it); warnings gets what groff warned about.
 void Render(const std::string& page, const std::string& registers, std::string& text, std::string& warnings) {
     std::string out;
-    const int status = Shell("groff -t -man -ww " + registers + " -Tutf8 -P-c " + Quoted(page) +
-                                 " 2>groff-warnings.txt | col -bx",
-                             out);
+    const int status = Shell(
+        "groff -t -man -ww " + registers + " -Tutf8 -P-c " + Quoted(page) + " 2>groff-warnings.txt | col -bx", out);
     text = status == 0 ? out : "";
     warnings = ReadFile("groff-warnings.txt");
 }
@@ -316,8 +314,8 @@ TEST_F(InTempDir, ManualsSetTheKeyTable) {
         std::string command;
     } manuals[] = {
         {"the README's groff command", "cd " + Quoted(kSource) + " && " + readmeCommand + " 2>&1 | col -bx"},
-        {"man", "MANWIDTH=80 MAN_KEEP_FORMATTING= man -l " + Quoted(kSource + "/man/tavo-config.1") +
-                    " 2>&1 | col -bx"},
+        {"man",
+         "MANWIDTH=80 MAN_KEEP_FORMATTING= man -l " + Quoted(kSource + "/man/tavo-config.1") + " 2>&1 | col -bx"},
         {"the Windows release's manual", "cat windows.txt"},
     };
     for (const auto& manual : manuals) {
@@ -340,6 +338,24 @@ TEST_F(InTempDir, ManualsSetTheKeyTable) {
             EXPECT_TRUE(found) << key << " | " << action;
         }
     }
+}
+
+// tools/check-format names the files that differ from the tree's
+// .clang-format, whatever directory they are in, and --fix formats them.
+TEST_F(InTempDir, CheckFormatNamesTheFilesThatDiffer) {
+    std::string out;
+    if (Shell("command -v clang-format", out) != 0) GTEST_SKIP() << "clang-format is not installed";
+    WriteFile("good.cpp", "int Twice(int n) { return 2 * n; }\n");
+    WriteFile("bad.cpp", "int  Twice( int n ){return 2*n;}\n");
+    const std::string check = "bash " + Quoted(kSource + "/tools/check-format") + " ";
+    EXPECT_EQ(Shell(check + Quoted(dir_ + "/good.cpp") + " 2>&1", out), 0) << out;
+    EXPECT_EQ(Lines(out).back(), "1 passed, 0 failed");
+    EXPECT_EQ(Shell(check + Quoted(dir_ + "/good.cpp") + " " + Quoted(dir_ + "/bad.cpp") + " 2>&1", out), 1) << out;
+    EXPECT_NE(out.find("not formatted: " + dir_ + "/bad.cpp\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("good.cpp"), std::string::npos) << out;
+    EXPECT_EQ(Lines(out).back(), "1 passed, 1 failed");
+    EXPECT_EQ(Shell(check + "--fix " + Quoted(dir_ + "/bad.cpp") + " 2>&1", out), 0) << out;
+    EXPECT_EQ(ReadFile("bad.cpp"), ReadFile("good.cpp"));
 }
 
 // The README's indented block that comes first after the line that begins
@@ -404,9 +420,9 @@ TEST_F(InTempDir, ReadmeStandInTavoExe) {
     EXPECT_EQ(Shell("echo | tavo-try/TAVO.EXE", out), 0);
     EXPECT_NE(out.find("TAVO.EXE would start here"), std::string::npos) << out;
     // It waits: without an answer it is still there.
-    EXPECT_EQ(Shell("(sleep 5 | tavo-try/TAVO.EXE >/dev/null) & p=$!; sleep 0.3; kill -0 $p && echo waiting; kill $p",
-                    out),
-              0);
+    EXPECT_EQ(
+        Shell("(sleep 5 | tavo-try/TAVO.EXE >/dev/null) & p=$!; sleep 0.3; kill -0 $p && echo waiting; kill $p", out),
+        0);
     EXPECT_EQ(out, "waiting\n");
 }
 
@@ -434,12 +450,13 @@ TEST_F(InTempDir, ReadmeAnsibleTrialRuns) {
     }
     WriteFile("shops.yml", playbook);
     ASSERT_EQ(::mkdir("tavo-trial", 0755), 0);
-    const std::string environment = "ANSIBLE_CONFIG=" + Quoted(dir_ + "/none.cfg") + " ANSIBLE_HOME=" +
-                                    Quoted(dir_ + "/home") + " ANSIBLE_LOCAL_TEMP=" + Quoted(dir_ + "/home/tmp") +
+    const std::string environment = "ANSIBLE_CONFIG=" + Quoted(dir_ + "/none.cfg") +
+                                    " ANSIBLE_HOME=" + Quoted(dir_ + "/home") +
+                                    " ANSIBLE_LOCAL_TEMP=" + Quoted(dir_ + "/home/tmp") +
                                     " ANSIBLE_COLLECTIONS_PATH=" + Quoted(dir_ + "/collections") +
                                     " ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ";
-    ASSERT_EQ(Shell(environment + "ansible-galaxy collection install --offline " + Quoted(kSource + "/contrib/ansible") +
-                        " -p collections 2>&1",
+    ASSERT_EQ(Shell(environment + "ansible-galaxy collection install --offline " +
+                        Quoted(kSource + "/contrib/ansible") + " -p collections 2>&1",
                     out),
               0)
         << out;

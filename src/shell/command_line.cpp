@@ -678,7 +678,8 @@ void Check(App& app, const Request& request, CommandResult& result) {
              "cannot be read (" + view.Why + "): the program uses the default settings and leaves the file alone"});
     } else if (!view.Matches) {
         Problem problem;
-        problem.words = VersionFound(view, app.VersionTag) + ": the program deletes the file and uses the default settings";
+        problem.words =
+            VersionFound(view, app.VersionTag) + ": the program deletes the file and uses the default settings";
         problems.push_back(problem);
     } else {
         if (HasVersionMark(view.FirstLine))
