@@ -105,8 +105,7 @@ TEST_P(FatVolume, CommandLineAndScreensSaveAgainAndAgain) {
             ExpectRowText(run, kWaitMs, 1, "C O N F I G U R E");
             bool saved = false;
             ReadUntil(
-                run, kWaitMs, [&](PtyRun&) { return SalesCategoryIn() == name; },
-                saved);
+                run, kWaitMs, [&](PtyRun&) { return SalesCategoryIn() == name; }, saved);
             EXPECT_TRUE(saved) << "screen save " << n;
             ReadSome(run, 100);
             EXPECT_EQ(DumpModel(run.screen).find("NOT SAVED"), std::string::npos) << DumpModel(run.screen);
@@ -116,7 +115,6 @@ TEST_P(FatVolume, CommandLineAndScreensSaveAgainAndAgain) {
         StopRun(run);
         EXPECT_NE(run.output.find("rc=127"), std::string::npos);
         EXPECT_EQ(Names(), std::vector<std::string>{"TAVO.CNF"});
-
     }
 }
 

@@ -35,8 +35,8 @@ std::vector<std::string> CopyPlaces(const std::string& path, bool make) {
 // The copy's first line says which file it holds and how much of it:
 // "size device inode full-name".
 std::string CopyHeader(const FileFacts& old, const std::string& full) {
-    return std::to_string(old.Size) + ' ' + std::to_string(old.Device) + ' ' + std::to_string(old.Inode) + ' ' +
-           full + '\n';
+    return std::to_string(old.Size) + ' ' + std::to_string(old.Device) + ' ' + std::to_string(old.Inode) + ' ' + full +
+           '\n';
 }
 
 void Close(FileHandle& file) {

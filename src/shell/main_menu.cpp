@@ -55,8 +55,8 @@ void LoadForPass(App& app) {
 void SaveAndRemember(App& app) {
     bool saved = false;
     std::string reason;
-    SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, [&app] { ShowSaveWaiting(app.Con); }},
-                 saved, reason);
+    SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, [&app] { ShowSaveWaiting(app.Con); }}, saved,
+                 reason);
     app.KeepTable = !saved;
     app.SaveFailed = !saved;
 }
