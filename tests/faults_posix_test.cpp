@@ -754,5 +754,50 @@ TEST_F(InPlaceSaves, KilledAtAnyMomentTheFileIsTheOldOrTheNewAfterTheNextRun) {
     }
 }
 
+TEST_F(InPlaceSaves, TheScreensWriteBackTheCopyOfASaveKilledWhileItWroteAndSaySo) {
+    // A big file, so a save keeps a copy and writes for a while.
+    const std::string old = BigFile(1 << 20, "Old");
+    WriteFile("TAVO.CNF", old);
+    ASSERT_EQ(::link("TAVO.CNF", "second"), 0);
+    const std::string state = dir_ + "/state";
+    const std::string program = std::string(TAVO_BINARY);
+    // Killed as soon as its copy is whole (the old file and a line before
+    // it), the save is cut while it writes.
+    const auto copied = [&] {
+        for (const std::string& name : KeptCopies())
+            if (std::filesystem::file_size(name) > old.size()) return true;
+        return false;
+    };
+    bool cut = false;
+    for (int attempt = 0; attempt < 20 && !cut; ++attempt) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+            ::execl(program.c_str(), program.c_str(), "--set", attempt % 2 ? "HeaderLine1=New" : "HeaderLine1=Newer",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!copied() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        cut = copied();
+        if (!cut) WriteFile("TAVO.CNF", old);  // the save ended first: start again
+    }
+    ASSERT_TRUE(cut) << "no save was killed while its copy was there";
+
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    ProgramRun run;
+    RunMainMenu(run, KeyList{kEnter} + Keys("Q") + kEnter);
+    ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(run.end, RunEnd::HandedOver);
+    EXPECT_TRUE(ScreensShowed(run.script, kMsgRestored));
+    EXPECT_TRUE(ReadFile("TAVO.CNF") == old);
+    EXPECT_EQ(InodeOf("TAVO.CNF"), InodeOf("second"));
+    EXPECT_TRUE(KeptCopies().empty());
+}
+
 }  // namespace
 }  // namespace tavo::test

@@ -303,11 +303,17 @@ std::vector<std::string> PrivateDirectories(bool make) {
     const char* state = std::getenv("XDG_STATE_HOME");
     const char* home = std::getenv("HOME");
     std::optional<std::string> own;
-    if (state != nullptr && state[0] == '/')
+    if (state != nullptr && state[0] == '/') {
+        // The state directory itself may be one still to make.
+        if (make) ::mkdir(state, 0700);
         own = OwnDirectory(state, "/tavo-config", make);
+    }
     else if (home != nullptr && home[0] == '/')
         own = OwnDirectory(home, "/.local/state/tavo-config", make);
     if (own) dirs.push_back(*own);
+    // The one in the temporary directory is made only for a user without
+    // the other, and looked in by all.
+    if (own && make) return dirs;
     const char* temp = std::getenv("TMPDIR");
     const std::string tempBase = temp != nullptr && temp[0] == '/' ? temp : "/tmp";
     if (std::optional<std::string> t =

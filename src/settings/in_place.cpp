@@ -257,13 +257,14 @@ RestoreOutcome RestoreCutSave(const std::string& path) {
             Close(copy);
             continue;
         }
+        // A copy cut short, even before its first line, was never used: a
+        // save writes the file only once its copy is whole.
         const std::optional<CopyLine> line = ReadCopyLine(copy);
-        if (!line || line->Full != full || line->Device != target.Device || line->Inode != target.Inode) {
+        if (line && (line->Full != full || line->Device != target.Device || line->Inode != target.Inode)) {
             Close(copy);
             continue;
         }
-        // A copy cut short was never used: the file was not touched yet.
-        if (facts.Size != line->Length + line->Size) {
+        if (!line || facts.Size != line->Length + line->Size) {
             Forget(name);
             Close(copy);
             continue;
