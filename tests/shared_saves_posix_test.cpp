@@ -188,9 +188,9 @@ TEST_F(OtherUsersLinks, AreFollowedOnlyToTheUsersOwnOrTheLinkOwnersFile) {
             EXPECT_EQ(status, 0) << out;
             EXPECT_EQ(table[TaxRate], ".07");
         } else {
+            // Not even read: the link is judged as a save would judge it.
             EXPECT_EQ(status, 1);
-            EXPECT_EQ(out, "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: it is a link to a file "
-                           "of another user\n");
+            EXPECT_EQ(out, "tavo-config: 'TAVO.CNF' cannot be read: it is a link to a file of another user\n");
             EXPECT_TRUE(ReadFile(victim) == DefaultFileBytes());
         }
         EXPECT_EQ(StateOf(victim).owner, c.targetOwner);
@@ -332,15 +332,20 @@ TEST_F(SharedSaves, ASaveThatWouldPassTheLargestReadableFileIsRefused) {
 
 TEST_F(SharedSaves, ASaveWaitsForAnotherOnlySoLongAndSaysSo) {
     WriteFile(kSettingsFile, DefaultFileBytes());
-    // A save that never ends, as far as the program can tell.
-    const int other = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A save that never ends, as far as the program can tell: its lock
+    // file stands beside the file, locked.
+    const int other = ::open("TAVO.CNF.lock", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
     std::string out;
     EXPECT_EQ(ShellBoth(Program() + " --set TaxRate=.07", out), 1);
     EXPECT_EQ(out, "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: another save of it did not "
                    "finish\n");
     EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
+    // Its save ends and removes it.
+    ::unlink("TAVO.CNF.lock");
     ::close(other);
     EXPECT_EQ(ShellBoth(Program() + " --set TaxRate=.07", out), 0) << out;
 }

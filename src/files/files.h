@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavo {
@@ -80,6 +81,80 @@ void FlushFile(FileHandle file, bool& ok);
 // Closes and forgets the file; ok is false when the close reported an error.
 void CloseFile(FileHandle& file, bool& ok);
 
+// An open file owned: closed when it goes, handed on by moving only.
+class OwnedFile {
+  public:
+    OwnedFile() = default;
+    explicit OwnedFile(FileHandle file) : file_(file) {}
+    ~OwnedFile() { Forget(); }
+    OwnedFile(OwnedFile&& other) noexcept : file_(std::exchange(other.file_, kNoFile)) {}
+    OwnedFile& operator=(OwnedFile&& other) noexcept {
+        if (this != &other) {
+            Forget();
+            file_ = std::exchange(other.file_, kNoFile);
+        }
+        return *this;
+    }
+    OwnedFile(const OwnedFile&) = delete;
+    OwnedFile& operator=(const OwnedFile&) = delete;
+
+    FileHandle Get() const { return file_; }
+    bool IsOpen() const { return file_ != kNoFile; }
+    // Closes now, for a writer that must know the close went well.
+    [[nodiscard]] bool Close() {
+        bool ok = true;
+        CloseFile(file_, ok);
+        return ok;
+    }
+
+  private:
+    void Forget() {
+        bool ignored = true;
+        CloseFile(file_, ignored);
+    }
+    FileHandle file_ = kNoFile;
+};
+
+// A directory held open: every later step on a name in it happens in this
+// very directory, whatever is renamed or swapped on the path that led here.
+// Path is the way it was reached, for systems that hold no directories.
+struct HeldDir {
+    OwnedFile Handle;
+    std::string Path;
+};
+
+// Where a chain of links ends, resolved one step at a time: the directory
+// that holds the last name, held open, and that name in it (which may not
+// be there yet). Links has the facts of each link crossed on the way, the
+// name's own first. Error is 0 when the place was reached, else 3 or 5.
+struct LinkWalk {
+    HeldDir Dir;
+    std::string Name;
+    std::vector<FileFacts> Links;
+    std::int16_t Error = 0;
+};
+// At most this many links are crossed on one walk.
+constexpr int kMostLinks = 40;
+[[nodiscard]] LinkWalk WalkToEnd(const std::string& path);
+
+// The operations on a name in a held directory; none follows a link at the
+// name itself.
+void HeldDirFacts(const HeldDir& dir, FileFacts& facts, bool& ok);
+void NameFactsIn(const HeldDir& dir, const std::string& name, FileFacts& facts, std::int16_t& error);
+void OpenReadIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error);
+void OpenWriteIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error);
+void CreateExclusiveIn(const HeldDir& dir, const std::string& name, std::uint32_t mode, OwnedFile& file,
+                       std::int16_t& error);
+// Opens name to append to, without blocking: made anew when mayCreate and
+// the name is free (created true), else the plain file already there.
+void OpenAppendIn(const HeldDir& dir, const std::string& name, bool mayCreate, OwnedFile& file, bool& created,
+                  std::int16_t& error);
+void RenameIn(const HeldDir& dir, const std::string& from, const std::string& to, bool& ok);
+void RemoveNameIn(const HeldDir& dir, const std::string& name, std::int16_t& error);
+void FlushDirectory(const HeldDir& dir);
+void NamesStartingWith(const HeldDir& dir, const std::string& prefix, std::vector<std::string>& names);
+void RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t user, bool& removed);
+
 // Gives a file the permission bits of like and, where the process may set
 // them, its owner and group; ok is false only when the bits could not be set.
 void SetModeAndOwner(FileHandle file, const FileFacts& like, bool& ok);
@@ -107,13 +182,52 @@ void ProcessUser(std::uint32_t& user);
 // Judged on the open file, so a link swapped in after a look cannot redirect
 // the write.
 void LinkMayBeFollowed(FileHandle opened, const FileFacts& link, bool& may);
+// The same rule for every link a walk crossed, judged on the file opened
+// in the directory the walk holds.
+[[nodiscard]] bool WalkMayBeFollowed(const LinkWalk& walk, FileHandle opened);
+// Opens path for reading as the loader and the looks at a file do: a link
+// is followed by the rule above, else the file counts as refused (5) with
+// LinkRefused true, and nothing of it is read.
+struct ReadOpening {
+    OwnedFile File;
+    std::int16_t Error = 0;
+    bool LinkRefused = false;
+};
+[[nodiscard]] ReadOpening OpenToRead(const std::string& path);
 
-// The saves of one directory take turns: tries once to take its lock,
-// which lasts until ReleaseSaveLock or the process's end and leaves nothing
-// in the directory. lock is kNoFile when it was not taken, with busy true
-// when another process holds it (false: this directory cannot be locked).
-void TryLockSaves(const std::string& dir, FileHandle& lock, bool& busy);
-void ReleaseSaveLock(FileHandle& lock);
+// The turn of one save of a file, held until the guard goes. Only someone
+// who may change the file can hold it, so no reader can delay a save: a
+// lock file made exclusively beside the file, locked while it lives and
+// removed after, or where the directory refuses new files, a write lock on
+// the file itself, opened for writing.
+class SaveLock;
+void ReleaseSaveLock(SaveLock& lock);
+class SaveLock {
+  public:
+    SaveLock() = default;
+    ~SaveLock() { ReleaseSaveLock(*this); }
+    SaveLock(SaveLock&& other) noexcept = default;
+    SaveLock& operator=(SaveLock&& other) noexcept {
+        if (this != &other) {
+            ReleaseSaveLock(*this);
+            Lock = std::move(other.Lock);
+            Dir = std::move(other.Dir);
+            LockName = std::move(other.LockName);
+        }
+        return *this;
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+    bool Held() const { return Lock.IsOpen(); }
+
+    // What the system's side keeps; only files_*.cpp looks inside.
+    OwnedFile Lock;
+    HeldDir Dir;            // where a lock file stands, to be removed from
+    std::string LockName;   // the lock file's name, empty for a lock on the file
+};
+enum class LockTry { Taken, Busy, Unlockable };
+// Tries once to take the turn of name's saves in dir.
+[[nodiscard]] LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock);
 // Marks a file this process created as in use for as long as it is open.
 void MarkInUse(FileHandle file);
 // The names in dir that begin with prefix.
@@ -126,5 +240,17 @@ void RemoveIfUnused(const std::string& path, std::uint32_t user, bool& removed);
 // and come after it; held keeps what to restore.
 void HoldEndingSignals(std::uint64_t& held);
 void ReleaseEndingSignals(std::uint64_t held);
+
+// Holds the ending signals for as long as it lives.
+class HeldSignals {
+  public:
+    HeldSignals() { HoldEndingSignals(held_); }
+    ~HeldSignals() { ReleaseEndingSignals(held_); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+  private:
+    std::uint64_t held_ = 0;
+};
 
 }  // namespace tavo
