@@ -170,7 +170,8 @@ def race(program, tries, variants, script):
     os.chmod(d, 0o755)
     try:
         paths = lay_out(d)
-        server = subprocess.Popen(NOBODY + [sys.executable, script, "--serve", paths["watched"], paths["first"],
+        python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+        server = subprocess.Popen(NOBODY + [python, script, "--serve", paths["watched"], paths["first"],
                                             paths["second"]],
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         before = victim_state(paths["victim"])

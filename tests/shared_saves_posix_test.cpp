@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -223,6 +224,113 @@ TEST_F(OtherUsersLinks, ALinkToNothingNeverMakesAFileAtItsEnd) {
     ASSERT_EQ(ShellBoth(kNobody + "ln -s ../root-only/profile shop/TAVO.CNF", out), 0) << out;
     EXPECT_EQ(ShellBoth(Program() + " -C shop --set TaxRate=.07", out), 1) << out;
     EXPECT_FALSE(FileThere("root-only/profile"));
+}
+
+TEST_F(OtherUsersLinks, ADirectorySwappedUnderTheLinkWhileRootSavesRedirectsNothing) {
+    // The race itself is the benchmark's, run for a few tries of each kind
+    // of timing: one swap at an early or a late step, and swaps back and
+    // forth at every step from the first or the eighth on.
+    const std::string script = dir_ + "/dir_swap.py";
+    std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/bench/dir_swap.py", script);
+    std::string out;
+    ASSERT_EQ(ShellBoth("/usr/bin/python3 " + script + " " + ProgramForAnyUser() + " --tries 15 --variants 2,12,flip1,flip8", out),
+              0)
+        << out;
+    std::printf("[ figures  ] %s", out.c_str());
+    int lines = 0;
+    for (std::size_t at = 0, end = 0; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = out.substr(at, end - at);
+        ++lines;
+        EXPECT_NE(line.find(" 15 swapped,"), std::string::npos) << line;
+        EXPECT_NE(line.find(" 0 root-only files replaced, 0 strays"), std::string::npos) << line;
+    }
+    EXPECT_EQ(lines, 4) << out;
+}
+
+TEST_F(OtherUsersLinks, ReadingThroughTheUsersLinkToARootOnlyFileShowsNoByteOfIt) {
+    // A password file, whose first line a check would quote, and a
+    // settings file of root's, whose values a list would show.
+    std::string password = DefaultFileBytes();
+    password.replace(0, password.find('\r'), "root:$6$s3cret-hash:19000:0:99999:7:::");
+    const std::string settings = FileWith({{SalesCategory1, "s3cret"}});
+    std::string out;
+    ASSERT_EQ(ShellBoth(kNobody + "ln -s ../root-only/secret shop/TAVO.CNF", out), 0) << out;
+    for (const std::string& secret : {password, settings}) {
+        WriteFile("root-only/secret", secret);
+        ASSERT_EQ(::chmod("root-only/secret", 0600), 0);
+        for (const char* command : {"--check", "--check --json", "--list", "--get SalesCategory1"}) {
+            SCOPED_TRACE(command);
+            EXPECT_EQ(ShellBoth(Program() + " -C shop " + command, out), 1);
+            EXPECT_NE(out.find("it is a link to a file of another user"), std::string::npos) << out;
+            EXPECT_EQ(out.find("s3cret"), std::string::npos) << out;
+        }
+        // The screens' load: the defaults stand in, and the file is left alone.
+        ASSERT_EQ(::chdir("shop"), 0);
+        SettingsTable table;
+        std::int16_t status = 0;
+        LoadOutcome outcome = LoadedFromFile;
+        LoadSettings(table, kVersionTag, status, outcome);
+        ASSERT_EQ(::chdir(".."), 0);
+        EXPECT_EQ(outcome, LoadedUnreadable);
+        EXPECT_EQ(table[SalesCategory1], DefaultText(SalesCategory1));
+        EXPECT_TRUE(ReadFile("root-only/secret") == secret);
+    }
+}
+
+TEST_F(OtherUsersLinks, AReadersLocksDelayNoSave) {
+    WriteFile("shop/TAVO.CNF", DefaultFileBytes());
+    ASSERT_EQ(::chown("shop/TAVO.CNF", 65534, 65534), 0);
+    // The shop's user holds a read lock on the file and a lock on the
+    // directory, as any reader of them may, for as long as the saves run.
+    int toHolder[2];
+    int fromHolder[2];
+    ASSERT_EQ(::pipe(toHolder), 0);
+    ASSERT_EQ(::pipe(fromHolder), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::dup2(toHolder[0], 0);
+        ::dup2(fromHolder[1], 1);
+        ::close(toHolder[1]);
+        ::close(fromHolder[0]);
+        ::execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+                 "import fcntl, os, sys\n"
+                 "f = open('shop/TAVO.CNF', 'rb')\n"
+                 "fcntl.lockf(f, fcntl.LOCK_SH)\n"
+                 "d = os.open('shop', os.O_RDONLY)\n"
+                 "fcntl.flock(d, fcntl.LOCK_EX)\n"
+                 "print('held', flush=True)\n"
+                 "sys.stdin.read()\n",
+                 static_cast<char*>(nullptr));
+        ::_exit(97);
+    }
+    ::close(toHolder[0]);
+    ::close(fromHolder[1]);
+    char word[8] = {};
+    ASSERT_EQ(::read(fromHolder[0], word, 5), 5);
+    ASSERT_EQ(std::string(word), "held\n");
+    const int tries = 10;
+    int waited = 0;
+    int failed = 0;
+    for (int n = 0; n < tries; ++n) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::string out;
+        if (ShellBoth(Program() + " -C shop --set StartingCustomerId=" + std::to_string(100 + n), out) != 0) ++failed;
+        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(500)) ++waited;
+    }
+    ::close(toHolder[1]);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    ::close(fromHolder[0]);
+    std::printf("[ figures  ] saves past another user's held locks: %d tries, %d waited, %d failed\n", tries, waited,
+                failed);
+    EXPECT_EQ(waited, 0);
+    EXPECT_EQ(failed, 0);
+    SettingsTable table;
+    TableIn("shop/TAVO.CNF", table);
+    EXPECT_EQ(table[StartingCustomerId], std::to_string(100 + tries - 1));
+    EXPECT_TRUE(Temporaries("shop").empty());
+    EXPECT_FALSE(FileThere("shop/TAVO.CNF.lock"));
 }
 
 // Files a replace would break: written in place, owner and links kept.

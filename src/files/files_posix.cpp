@@ -563,16 +563,17 @@ LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock
     const std::string lockName = name + kLockMark;
     // Only someone who may make files here can make the lock file.
     int err = 0;
-    OwnedFile made = MakeLockFile(dir, name, lockName, err);
-    if (made.IsOpen()) {
-        lock.Lock = std::move(made);
-        lock.LockName = lockName;
-        const int copy = ::fcntl(DirFd(dir), F_DUPFD_CLOEXEC, 0);
-        lock.Dir.Handle = OwnedFile(copy < 0 ? kNoFile : copy);
-        lock.Dir.Path = dir.Path;
-        return LockTry::Taken;
-    }
-    if (err == EEXIST) {
+    for (int round = 0; round < 2; ++round) {
+        OwnedFile made = MakeLockFile(dir, name, lockName, err);
+        if (made.IsOpen()) {
+            lock.Lock = std::move(made);
+            lock.LockName = lockName;
+            const int copy = ::fcntl(DirFd(dir), F_DUPFD_CLOEXEC, 0);
+            lock.Dir.Handle = OwnedFile(copy < 0 ? kNoFile : copy);
+            lock.Dir.Path = dir.Path;
+            return LockTry::Taken;
+        }
+        if (err != EEXIST) break;
         // Another save's, or one a killed save left, removed only while the
         // name still stands for the very file found unlocked.
         OwnedFile probe;
@@ -585,8 +586,8 @@ LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock
         if (::fstatat(DirFd(dir), lockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
             named.st_ino == st.st_ino)
             ::unlinkat(DirFd(dir), lockName.c_str(), 0);
-        return LockTry::Busy;
     }
+    if (err == EEXIST) return LockTry::Busy;
     if (err != EACCES && err != EPERM && err != EROFS) return LockTry::Unlockable;
     // A directory that refuses new files: the file itself carries the lock,
     // taken by those who may write it, and only while the name still holds
