@@ -59,13 +59,6 @@ void CreateExclusive(const std::string& path, std::uint32_t mode, FileHandle& fi
 // Opens a file that is already there for writing in place, never following
 // a link at the name itself and never creating anything.
 void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error);
-// Opens path to append to, without blocking and without taking a terminal:
-// made anew when the name is free (created true), else the file already
-// there. The open itself never follows a link at the name: a link is read
-// once and the file it leads to is opened, never created, with link holding
-// the facts of that very link (link.Link is false when the name was none),
-// so a rule can judge the open file against the link that led to it.
-void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFacts& link, std::int16_t& error);
 // Reads at most size bytes into data; got is 0 at the end of the file.
 void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok);
 // Reads at most size bytes from offset on, wherever the last read ended.
@@ -152,7 +145,10 @@ void OpenAppendIn(const HeldDir& dir, const std::string& name, bool mayCreate, O
 void RenameIn(const HeldDir& dir, const std::string& from, const std::string& to, bool& ok);
 void RemoveNameIn(const HeldDir& dir, const std::string& name, std::int16_t& error);
 void FlushDirectory(const HeldDir& dir);
+// The names in dir that begin with prefix.
 void NamesStartingWith(const HeldDir& dir, const std::string& prefix, std::vector<std::string>& names);
+// Removes name if it is a plain file of user's, of that one name, that no
+// process marks as in use; removed is false when it was left.
 void RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t user, bool& removed);
 
 // Gives a file the permission bits of like and, where the process may set
@@ -230,11 +226,6 @@ enum class LockTry { Taken, Busy, Unlockable };
 [[nodiscard]] LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock);
 // Marks a file this process created as in use for as long as it is open.
 void MarkInUse(FileHandle file);
-// The names in dir that begin with prefix.
-void NamesStartingWith(const std::string& dir, const std::string& prefix, std::vector<std::string>& names);
-// Removes path if it is a plain file of user's, of that one name, that no
-// process marks as in use; removed is false when it was left.
-void RemoveIfUnused(const std::string& path, std::uint32_t user, bool& removed);
 
 // Signals that would end the process wait while a save has a file half made,
 // and come after it; held keeps what to restore.

@@ -94,61 +94,6 @@ void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error) {
     error = fd < 0 ? ErrorCode(errno, path) : 0;
 }
 
-void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFacts& link, std::int16_t& error) {
-    file = kNoFile;
-    created = false;
-    link = FileFacts{};
-    constexpr int kAppend = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    // The name may change under us between the steps; a few rounds settle it.
-    int err = ENOENT;
-    for (int round = 0; round < 8; ++round) {
-        int fd = ::open(path.c_str(), kAppend | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-        if (fd >= 0) {
-            created = true;
-            file = fd;
-            error = 0;
-            return;
-        }
-        err = errno;
-        if (err != EEXIST) break;
-        fd = ::open(path.c_str(), kAppend | O_NOFOLLOW);
-        if (fd >= 0) {
-            file = fd;
-            error = 0;
-            return;
-        }
-        err = errno;
-        if (err == ENOENT) continue;
-        if (err != ELOOP) break;
-        // The link itself is held open, so its owner and its target are read
-        // from one and the same link, whatever is laid in its place meanwhile.
-        const int held = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (held < 0) {
-            err = errno;
-            if (err == ENOENT) continue;
-            break;
-        }
-        struct stat st {};
-        char target[PATH_MAX];
-        ssize_t n = -1;
-        if (::fstat(held, &st) == 0 && S_ISLNK(st.st_mode)) n = ::readlinkat(held, "", target, sizeof target - 1);
-        err = errno;
-        ::close(held);
-        if (n < 0 && !S_ISLNK(st.st_mode)) continue;  // no longer a link: start again
-        if (n < 0) break;
-        target[n] = '\0';
-        std::string dir;
-        DirectoryOf(path, dir);
-        const std::string to = target[0] == '/' ? std::string(target) : dir + "/" + target;
-        fd = ::open(to.c_str(), kAppend);
-        FactsOf(st, link);
-        file = fd < 0 ? kNoFile : fd;
-        error = fd < 0 ? ErrorCode(errno, to) : 0;
-        return;
-    }
-    error = ErrorCode(err, path);
-}
-
 void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok) {
     got = 0;
     for (;;) {
@@ -254,33 +199,6 @@ void LastFailureWords(std::string& words) { words = std::strerror(errno); }
 void ProcessUser(std::uint32_t& user) { user = static_cast<std::uint32_t>(::geteuid()); }
 
 void MarkInUse(FileHandle file) { ::flock(Fd(file), LOCK_EX | LOCK_NB); }
-
-void NamesStartingWith(const std::string& dir, const std::string& prefix, std::vector<std::string>& names) {
-    names.clear();
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return;
-    while (const struct dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
-    }
-    ::closedir(d);
-}
-
-void RemoveIfUnused(const std::string& path, std::uint32_t user, bool& removed) {
-    removed = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat held {};
-    struct stat named {};
-    // Removed only while this process holds the mark itself, only if the
-    // name still stands for the file that was marked, and never a file that
-    // has other names (a copy a save makes has one).
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == user && held.st_nlink == 1 &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino)
-        removed = ::unlink(path.c_str()) == 0;
-    ::close(fd);
-}
 
 namespace {
 int DirFd(const HeldDir& dir) { return dir.Handle.IsOpen() ? Fd(dir.Handle.Get()) : AT_FDCWD; }

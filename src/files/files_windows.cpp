@@ -117,6 +117,7 @@ void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error) {
     error = h == INVALID_HANDLE_VALUE ? ErrorCode(GetLastError()) : 0;
 }
 
+namespace {
 void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFacts& link, std::int16_t& error) {
     file = kNoFile;
     created = false;
@@ -153,6 +154,7 @@ void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFa
     error = ErrorCode(err);
     if (error == ErrFileExists) error = ErrAccessDenied;
 }
+}  // namespace
 
 void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok) {
     DWORD n = 0;
@@ -346,6 +348,7 @@ void ReleaseSaveLock(SaveLock& lock) {
 // be deleted by anyone.
 void MarkInUse(FileHandle) {}
 
+namespace {
 void NamesStartingWith(const std::string& dir, const std::string& prefix, std::vector<std::string>& names) {
     names.clear();
     WIN32_FIND_DATAW found{};
@@ -357,13 +360,16 @@ void NamesStartingWith(const std::string& dir, const std::string& prefix, std::v
     } while (FindNextFileW(h, &found));
     FindClose(h);
 }
+}  // namespace
 
+namespace {
 void RemoveIfUnused(const std::string& path, std::uint32_t, bool& removed) {
     const DWORD attrs = GetFileAttributesW(Wide(path).c_str());
     removed = attrs != INVALID_FILE_ATTRIBUTES &&
               (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) == 0 &&
               DeleteFileW(Wide(path).c_str()) != 0;
 }
+}  // namespace
 
 // Windows holds no directories for these steps: each is taken by the path
 // the walk found, a link there resolved by the system.
