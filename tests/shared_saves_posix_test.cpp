@@ -226,6 +226,36 @@ TEST_F(OtherUsersLinks, ALinkToNothingNeverMakesAFileAtItsEnd) {
     EXPECT_FALSE(FileThere("root-only/profile"));
 }
 
+TEST_F(OtherUsersLinks, EveryLinkOnTheWayIsJudgedNotOnlyTheFirst) {
+    // Root's own link, then a link of the shop user's on the way: at the
+    // end, or as a directory of the path.
+    struct Case {
+        const char* name;
+        const char* rootsLink;    // shop/TAVO.CNF, laid by root
+        const char* usersLink;    // the user's link, in shop/
+        const char* usersTarget;  // where it points
+    };
+    const Case cases[] = {
+        {"a chain through the user's link", "hop", "shop/hop", "../root-only/victim"},
+        {"the user's link as a directory", "through/victim", "shop/through", "../root-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink("shop/TAVO.CNF");
+        ::unlink("shop/hop");
+        ::unlink("shop/through");
+        WriteFile("root-only/victim", DefaultFileBytes());
+        ASSERT_EQ(::symlink(c.rootsLink, "shop/TAVO.CNF"), 0);
+        std::string out;
+        ASSERT_EQ(ShellBoth(kNobody + "ln -s " + c.usersTarget + " " + c.usersLink, out), 0) << out;
+        EXPECT_EQ(ShellBoth(Program() + " -C shop --set TaxRate=.07", out), 1);
+        EXPECT_EQ(out, "tavo-config: 'TAVO.CNF' cannot be read: it is a link to a file of another user\n");
+        EXPECT_TRUE(ReadFile("root-only/victim") == DefaultFileBytes());
+        EXPECT_TRUE(Temporaries("root-only").empty());
+        EXPECT_FALSE(FileThere("root-only/victim.lock"));
+    }
+}
+
 TEST_F(OtherUsersLinks, ADirectorySwappedUnderTheLinkWhileRootSavesRedirectsNothing) {
     // The race itself is the benchmark's, run for a few tries of each kind
     // of timing: one swap at an early or a late step, and swaps back and
