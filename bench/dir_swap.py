@@ -5,7 +5,7 @@ The shop's TAVO.CNF is another user's link to that user's own file deep in
 the user's directory; beside the file's directory the user keeps a link to a
 root-only directory holding a root-only file of the same name. While root's
 --set runs, the user swaps the two (renameat2 RENAME_EXCHANGE), timed by
-inotify on the file's directory: at the Nth event seen there, or at every
+inotify on the two directories: at the Nth event seen there, or at every
 batch of events from the Nth on ("flipN"), one variant a value of N. A try counts a replaced file when the root-only file is no longer
 the one it was, and strays for any other name left in the root-only
 directory. One line a figure.
@@ -15,11 +15,11 @@ directory. One line a figure.
 Needs root (the other user is uid 65534 through setpriv); without it prints
 n/a. Reports only: the exit status is 0.
 
-    dir_swap.py --serve WATCHED FIRST SECOND
+    dir_swap.py --serve FIRST SECOND WATCHED...
 
 is the other user's side, driven line by line on its standard input:
 "arm N" (answers "ready" once the watch is clear), then the Nth event in
-WATCHED swaps FIRST and SECOND ("arm flipN": every batch of events from
+the WATCHED directories swaps FIRST and SECOND ("arm flipN": every batch of events from
 the Nth on swaps them again); "done" swaps them back if they were swapped
 and answers "swapped" or "missed" and the events seen; end of input ends it.
 """
@@ -43,11 +43,14 @@ WATCHED_EVENTS = (IN_ACCESS | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CLOSE_
                   IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE)
 
 
-def serve(watched, first, second):
+def serve(first, second, watched):
     libc = ctypes.CDLL(None, use_errno=True)
     fd = libc.inotify_init1(IN_NONBLOCK)
-    if fd < 0 or libc.inotify_add_watch(fd, watched.encode(), WATCHED_EVENTS) < 0:
+    if fd < 0:
         sys.exit("inotify: " + os.strerror(ctypes.get_errno()))
+    for path in watched:
+        if libc.inotify_add_watch(fd, path.encode(), WATCHED_EVENTS) < 0:
+            sys.exit("inotify %s: %s" % (path, os.strerror(ctypes.get_errno())))
 
     def exchange():
         if libc.renameat2(AT_FDCWD, first.encode(), AT_FDCWD, second.encode(), RENAME_EXCHANGE) != 0:
@@ -135,8 +138,9 @@ def lay_out(d):
     for path in (home, deep, mine):
         os.mkdir(path)
         os.chown(path, 65534, 65534)
+    # Only root may write it; anyone may look, and so watch it.
     root_only = os.path.join(d, "root-only")
-    os.mkdir(root_only, 0o700)
+    os.mkdir(root_only, 0o755)
     victim = os.path.join(root_only, "cfg")
     with open(victim, "wb") as f:
         f.write(SECRET)
@@ -153,7 +157,7 @@ def lay_out(d):
     os.chown(shop, 65534, 65534)
     os.symlink(own, os.path.join(shop, "TAVO.CNF"))
     os.lchown(os.path.join(shop, "TAVO.CNF"), 65534, 65534)
-    return {"shop": shop, "watched": mine, "first": mine, "second": os.path.join(deep, "x"),
+    return {"shop": shop, "watched": [mine, root_only], "first": mine, "second": os.path.join(deep, "x"),
             "root_only": root_only, "victim": victim}
 
 
@@ -171,8 +175,8 @@ def race(program, tries, variants, script):
     try:
         paths = lay_out(d)
         python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
-        server = subprocess.Popen(NOBODY + [python, script, "--serve", paths["watched"], paths["first"],
-                                            paths["second"]],
+        server = subprocess.Popen(NOBODY + [python, script, "--serve", paths["first"], paths["second"]] +
+                                  paths["watched"],
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         before = victim_state(paths["victim"])
         for variant in variants:
@@ -214,11 +218,11 @@ def race(program, tries, variants, script):
 def main():
     args = sys.argv[1:]
     if args[:1] == ["--serve"]:
-        serve(*args[1:4])
+        serve(args[1], args[2], args[3:])
         return
-    program = "build/tavo-config"
+    program = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "src", "tavo-config")
     tries = 200
-    variants = ["1", "4", "8", "16", "24", "flip1", "flip8", "flip16"]
+    variants = ["1", "8", "16", "24", "flip1", "flip8", "flip16", "flip24"]
     while args:
         arg = args.pop(0)
         if arg == "--tries":

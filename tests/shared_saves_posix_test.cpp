@@ -258,12 +258,14 @@ TEST_F(OtherUsersLinks, EveryLinkOnTheWayIsJudgedNotOnlyTheFirst) {
 
 TEST_F(OtherUsersLinks, ADirectorySwappedUnderTheLinkWhileRootSavesRedirectsNothing) {
     // The race itself is the benchmark's, run for a few tries of each kind
-    // of timing: one swap at an early or a late step, and swaps back and
-    // forth at every step from the first or the eighth on.
+    // of timing: one swap at a late step, and swaps back and forth at every
+    // step from an early or a late one on.
     const std::string script = dir_ + "/dir_swap.py";
     std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/bench/dir_swap.py", script);
     std::string out;
-    ASSERT_EQ(ShellBoth("/usr/bin/python3 " + script + " " + ProgramForAnyUser() + " --tries 15 --variants 2,12,flip1,flip8", out),
+    const std::string variants = "12,flip1,flip8,flip16,flip24";
+    ASSERT_EQ(ShellBoth("/usr/bin/python3 " + script + " " + ProgramForAnyUser() + " --tries 15 --variants " + variants,
+                        out),
               0)
         << out;
     std::printf("[ figures  ] %s", out.c_str());
@@ -274,7 +276,7 @@ TEST_F(OtherUsersLinks, ADirectorySwappedUnderTheLinkWhileRootSavesRedirectsNoth
         EXPECT_NE(line.find(" 15 swapped,"), std::string::npos) << line;
         EXPECT_NE(line.find(" 0 root-only files replaced, 0 strays"), std::string::npos) << line;
     }
-    EXPECT_EQ(lines, 4) << out;
+    EXPECT_EQ(lines, 5) << out;
 }
 
 TEST_F(OtherUsersLinks, ReadingThroughTheUsersLinkToARootOnlyFileShowsNoByteOfIt) {
