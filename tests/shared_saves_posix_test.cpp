@@ -310,10 +310,14 @@ TEST_F(OtherUsersLinks, ReadingThroughTheUsersLinkToARootOnlyFileShowsNoByteOfIt
 }
 
 TEST_F(OtherUsersLinks, AReadersLocksDelayNoSave) {
-    WriteFile("shop/TAVO.CNF", DefaultFileBytes());
-    ASSERT_EQ(::chown("shop/TAVO.CNF", 65534, 65534), 0);
-    // The shop's user holds a read lock on the file and a lock on the
-    // directory, as any reader of them may, for as long as the saves run.
+    // Root's shop, which the other user may only read: its directory, its
+    // file, and the lock file a killed save of root's left there.
+    ASSERT_EQ(::mkdir("store", 0755), 0);
+    WriteFile("store/TAVO.CNF", DefaultFileBytes());
+    WriteFile("store/TAVO.CNF.lock", "");
+    ASSERT_EQ(::chmod("store/TAVO.CNF.lock", 0644), 0);
+    // The reader locks each of them as far as a reader can, for as long as
+    // the saves run.
     int toHolder[2];
     int fromHolder[2];
     ASSERT_EQ(::pipe(toHolder), 0);
@@ -327,9 +331,11 @@ TEST_F(OtherUsersLinks, AReadersLocksDelayNoSave) {
         ::close(fromHolder[0]);
         ::execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
                  "import fcntl, os, sys\n"
-                 "f = open('shop/TAVO.CNF', 'rb')\n"
+                 "f = open('store/TAVO.CNF', 'rb')\n"
                  "fcntl.lockf(f, fcntl.LOCK_SH)\n"
-                 "d = os.open('shop', os.O_RDONLY)\n"
+                 "left = open('store/TAVO.CNF.lock', 'rb')\n"
+                 "fcntl.lockf(left, fcntl.LOCK_SH)\n"
+                 "d = os.open('store', os.O_RDONLY)\n"
                  "fcntl.flock(d, fcntl.LOCK_EX)\n"
                  "print('held', flush=True)\n"
                  "sys.stdin.read()\n",
@@ -347,7 +353,7 @@ TEST_F(OtherUsersLinks, AReadersLocksDelayNoSave) {
     for (int n = 0; n < tries; ++n) {
         const auto t0 = std::chrono::steady_clock::now();
         std::string out;
-        if (ShellBoth(Program() + " -C shop --set StartingCustomerId=" + std::to_string(100 + n), out) != 0) ++failed;
+        if (ShellBoth(Program() + " -C store --set StartingCustomerId=" + std::to_string(100 + n), out) != 0) ++failed;
         if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(500)) ++waited;
     }
     ::close(toHolder[1]);
@@ -359,10 +365,10 @@ TEST_F(OtherUsersLinks, AReadersLocksDelayNoSave) {
     EXPECT_EQ(waited, 0);
     EXPECT_EQ(failed, 0);
     SettingsTable table;
-    TableIn("shop/TAVO.CNF", table);
+    TableIn("store/TAVO.CNF", table);
     EXPECT_EQ(table[StartingCustomerId], std::to_string(100 + tries - 1));
-    EXPECT_TRUE(Temporaries("shop").empty());
-    EXPECT_FALSE(FileThere("shop/TAVO.CNF.lock"));
+    EXPECT_TRUE(Temporaries("store").empty());
+    EXPECT_FALSE(FileThere("store/TAVO.CNF.lock"));
 }
 
 // Files a replace would break: written in place, owner and links kept.

@@ -418,12 +418,18 @@ bool WriteLock(int fd, bool& busy) {
     return r == 0;
 }
 
+// Whether no save holds a lock file. Anyone may open one to look, and a
+// reader may lock it for reading, but only its maker holds it for writing.
 bool Unheld(int fd) {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_WRLCK;
 }
+
+// A lock file may be looked at by all once its maker holds it, so that a
+// killed save's is told and removed by any later save.
+void OpenToLooks(int fd) { ::fchmod(fd, 0644); }
 
 
 const std::string kLockMark = ".lock";
@@ -457,6 +463,7 @@ OwnedFile MakeLockFile(const HeldDir& dir, const std::string& name, const std::s
     bool placed = false;
     err = ENOLCK;
     if (WriteLock(fd, busy)) {
+        OpenToLooks(fd);
         placed = ::linkat(DirFd(dir), candidate.c_str(), DirFd(dir), lockName.c_str(), 0) == 0;
         err = placed ? 0 : errno;
         if (!placed && err != EEXIST) {
@@ -472,7 +479,7 @@ OwnedFile MakeLockFile(const HeldDir& dir, const std::string& name, const std::s
         err = errno;
         return OwnedFile();
     }
-    static_cast<void>(WriteLock(direct, busy));  // where locks are not kept, the file alone is the lock
+    if (WriteLock(direct, busy)) OpenToLooks(direct);  // where locks are not kept, the file alone is the lock
     return OwnedFile(direct);
 }
 
