@@ -18,7 +18,7 @@ void AppendToPrinterFile(const std::string& text, PrintOutcome& outcome) {
     FileFacts facts;
     bool known = false;
     HandleFacts(file.Get(), facts, known);
-    const bool may = WalkMayBeFollowed(walk, file.Get());
+    const bool may = LinkMayBeFollowed(walk, file.Get());
     // A FIFO, a device or a read-only file is left as it is.
     const bool plain = known && facts.Regular && facts.WriteBit;
     bool saved = plain && may;

@@ -172,15 +172,12 @@ void LastFailureWords(std::string& words);
 // The user the program runs as, as files' owners are numbered.
 void ProcessUser(std::uint32_t& user);
 
-// Whether a name that is a link (link: the name's own facts) may be followed
-// to write or delete opened, the file it was found to end at: only when the
-// link is the program's user's own, or that file belongs to the link's owner.
-// Judged on the open file, so a link swapped in after a look cannot redirect
-// the write.
-void LinkMayBeFollowed(FileHandle opened, const FileFacts& link, bool& may);
-// The same rule for every link a walk crossed, judged on the file opened
-// in the directory the walk holds.
-[[nodiscard]] bool WalkMayBeFollowed(const LinkWalk& walk, FileHandle opened);
+// Whether the links a walk crossed may be followed to read, write or
+// delete opened, the file found at the walk's end: only when each link is
+// the program's user's own, or that file belongs to the link's owner.
+// Judged on the file opened in the directory the walk holds, so nothing
+// swapped in after a look or on the path can redirect the step.
+[[nodiscard]] bool LinkMayBeFollowed(const LinkWalk& walk, FileHandle opened);
 // Opens path for reading as the loader and the looks at a file do: a link
 // is followed by the rule above, else the file counts as refused (5) with
 // LinkRefused true, and nothing of it is read.
@@ -193,9 +190,11 @@ struct ReadOpening {
 
 // The turn of one save of a file, held until the guard goes. Only someone
 // who may change the file can hold it, so no reader can delay a save: a
-// lock file made exclusively beside the file, locked while it lives and
-// removed after, or where the directory refuses new files, a write lock on
-// the file itself, opened for writing.
+// lock file beside the file that only those who may make files there can
+// make, locked for writing before it is put in place and removed after; or,
+// where the directory refuses new files, a write lock on the file itself,
+// opened for writing. A lock file that no one holds for writing was left by
+// a save that was killed, and goes.
 class SaveLock;
 void ReleaseSaveLock(SaveLock& lock);
 class SaveLock {

@@ -11,16 +11,7 @@ bool MayFollow(const FileFacts& link, const FileFacts& reached, std::uint32_t us
 }
 }  // namespace
 
-void LinkMayBeFollowed(FileHandle opened, const FileFacts& link, bool& may) {
-    FileFacts facts;
-    bool ok = false;
-    HandleFacts(opened, facts, ok);
-    std::uint32_t user = 0;
-    ProcessUser(user);
-    may = ok && MayFollow(link, facts, user);
-}
-
-bool WalkMayBeFollowed(const LinkWalk& walk, FileHandle opened) {
+bool LinkMayBeFollowed(const LinkWalk& walk, FileHandle opened) {
     if (walk.Links.empty()) return true;
     // The file was opened in the directory the walk holds, never by a path
     // again, so the file judged is the one every later step meets; nothing
@@ -43,7 +34,7 @@ ReadOpening OpenToRead(const std::string& path) {
     if (result.Error != 0) return result;
     // A link to nothing is a missing file like any other.
     OpenReadIn(walk.Dir, walk.Name, result.File, result.Error);
-    if (result.File.IsOpen() && !WalkMayBeFollowed(walk, result.File.Get())) {
+    if (result.File.IsOpen() && !LinkMayBeFollowed(walk, result.File.Get())) {
         result.File = OwnedFile();
         result.Error = ErrAccessDenied;
         result.LinkRefused = true;

@@ -424,7 +424,7 @@ bool JudgeTarget(const LinkWalk& walk, FileFacts& old, std::string& reason) {
     FileFacts opened;
     bool known = false;
     HandleFacts(file.Get(), opened, known);
-    if (!WalkMayBeFollowed(walk, file.Get()) || !known) {
+    if (!LinkMayBeFollowed(walk, file.Get()) || !known) {
         reason = kLinkOfAnother;
         return false;
     }
