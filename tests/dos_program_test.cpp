@@ -1,13 +1,19 @@
 // A program file's header judged after a start refused its format: a DOS
 // program is told from a Windows one, a script and a cut file, read through
-// the file seam as the device reads it.
+// the file seam as the device reads it; and the DOS emulator's command that
+// starts such a program, from what the system says.
 #include "devices/dos_program.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "devices/emulator.h"
 
 #include "harness.h"
 
@@ -71,6 +77,143 @@ TEST_F(InTempDir, NoDosProgramWhereNoFileCanBeRead) {
     dos = true;
     ProbeDosProgram("TAVO.EXE", dos);
     EXPECT_FALSE(dos);
+}
+
+using Words = std::vector<std::string>;
+
+TEST(EmulatorCommand, TheShopsCommandIsPartedIntoWordsWithoutAShell) {
+    const struct {
+        const char* text;
+        std::optional<Words> words;
+    } cases[] = {
+        {"dosbox", Words{"dosbox"}},
+        {"  dosbox-x \t -conf  /etc/tavo.conf ", Words{"dosbox-x", "-conf", "/etc/tavo.conf"}},
+        {"dosbox -conf \"/srv/main street/dosbox.conf\"", Words{"dosbox", "-conf", "/srv/main street/dosbox.conf"}},
+        {"dosbox -conf '/srv/it\"s/d.conf'", Words{"dosbox", "-conf", "/srv/it\"s/d.conf"}},
+        {"dosbox \"it's\"", Words{"dosbox", "it's"}},
+        // Quotes join with what stands beside them; an empty pair is a word.
+        {"a\"b c\"d ''", Words{"ab cd", ""}},
+        // Nothing a shell would do: no variables, no globbing, no escapes.
+        {"$HOME/bin/dosbox *.conf ~ a\\ b; rm", Words{"$HOME/bin/dosbox", "*.conf", "~", "a\\", "b;", "rm"}},
+        {"", Words{}},
+        {" \t ", Words{}},
+        {"dosbox \"-conf", std::nullopt},
+        {"dosbox 'a", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SplitCommandWords(c.text), c.words);
+    }
+}
+
+// Only what the emulator's mount command cannot carry is refused; quoted,
+// blanks, quotes, shell and redirection signs and non-ASCII names mount as
+// they are (each was run through the emulator), a per cent sign doubled for
+// its start-up batch.
+TEST(EmulatorCommand, TheDirectoryIsMountedWhole) {
+    const struct {
+        std::string dir;
+        const char* mounted;  // nullptr: refused
+    } cases[] = {
+        {"/srv/shop", "mount c \"/srv/shop\""},
+        {"/srv/main street", "mount c \"/srv/main street\""},
+        {"/srv/it's <a|b> & c; d", "mount c \"/srv/it's <a|b> & c; d\""},
+        {"/srv/caf\xc3\xa9/\xe6\x97\xa5", "mount c \"/srv/caf\xc3\xa9/\xe6\x97\xa5\""},
+        {"/srv/100%/%PATH%", "mount c \"/srv/100%%/%%PATH%%\""},
+        {"/srv/a\tb", "mount c \"/srv/a\tb\""},
+        {"/srv/say\"hi\"", nullptr},
+        {"/srv/two\nlines", nullptr},
+        {"/srv/a\rb", nullptr},
+        {"/srv/\x7f", nullptr},
+        {"/" + std::string(199, 'x'), "fits"},
+        {"/" + std::string(200, 'x'), nullptr},
+        // Doubled, the sign counts twice.
+        {"/" + std::string(189, 'x') + std::string(5, '%'), "fits"},
+        {"/" + std::string(190, 'x') + std::string(5, '%'), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir.substr(0, 40));
+        const auto why = UnmountableReason(c.dir);
+        EXPECT_EQ(why.has_value(), c.mounted == nullptr) << why.value_or("");
+        if (c.mounted == nullptr || std::string(c.mounted) == "fits") continue;
+        EXPECT_EQ(EmulatorArguments(c.dir, "TAVO.EXE"), (Words{"-c", c.mounted, "-c", "c:", "-c", "TAVO.EXE", "-c", "exit"}));
+    }
+}
+
+TEST(EmulatorCommand, TheCommandOrWhyNone) {
+    const Words tail = EmulatorArguments("/srv/shop", "TAVO.EXE");
+    const auto with = [&](Words head) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const struct {
+        const char* what;
+        std::optional<std::string> variable;
+        std::optional<std::string> found;
+        bool display;
+        std::string dir;
+        Words argv;
+        std::optional<std::string> program;
+        const char* reason;  // a part of the line where nothing starts
+    } cases[] = {
+        {"the default", std::nullopt, "/usr/bin/dosbox", true, "/srv/shop", with({"dosbox"}), "/usr/bin/dosbox", ""},
+        {"no emulator", std::nullopt, std::nullopt, true, "/srv/shop", {}, std::nullopt,
+         "TAVO.EXE is a DOS program and no DOS emulator is at hand: install DOSBox (dosbox on the PATH) or name one "
+         "in TAVO_DOS_EMULATOR (see the manual)"},
+        {"no display", std::nullopt, "/usr/bin/dosbox", false, "/srv/shop", {}, std::nullopt,
+         "dosbox has no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        // The shop's command is started as it stands, display or not.
+        {"the shop's", "dosbox-x -conf 'my dosbox.conf'", std::nullopt, false, "/srv/shop",
+         with({"dosbox-x", "-conf", "my dosbox.conf"}), std::nullopt, ""},
+        {"turned off", "", "/usr/bin/dosbox", true, "/srv/shop", {}, std::nullopt,
+         "TAVO_DOS_EMULATOR is empty, which turns the DOS emulator off"},
+        {"turned off with blanks", "  ", "/usr/bin/dosbox", true, "/srv/shop", {}, std::nullopt, "is empty"},
+        {"an open quote", "dosbox '-conf", std::nullopt, true, "/srv/shop", {}, std::nullopt,
+         "TAVO_DOS_EMULATOR cannot be used: a quote in it is not closed"},
+        {"no mount", std::nullopt, "/usr/bin/dosbox", true, "/srv/say\"hi", {}, std::nullopt,
+         "the DOS emulator cannot mount its directory \"/srv/say\"hi\" as drive C: its name holds a double quote"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmulatorSystem system;
+        system.Variable = c.variable;
+        system.DefaultFound = c.found;
+        system.Display = c.display;
+        system.DefaultName = "dosbox";
+        system.Directory = c.dir;
+        const EmulatorStart start = PlanEmulatorStart(system, "TAVO.EXE");
+        EXPECT_EQ(start.Argv, c.argv);
+        EXPECT_EQ(start.Program, c.program);
+        if (c.argv.empty()) {
+            EXPECT_NE(start.Reason.find(c.reason), std::string::npos) << start.Reason;
+            EXPECT_EQ(start.Reason.rfind("TAVO.EXE is a DOS program and ", 0), 0u) << start.Reason;
+        }
+    }
+}
+
+// The emulator is looked for as a shell looks for a command: the first
+// regular file of the name with an execute bit, in the PATH's order, an
+// empty part standing for the current directory.
+TEST_F(InTempDir, TheEmulatorIsFoundOnThePath) {
+    for (const char* d : {"a", "b", "c", "d"}) ASSERT_TRUE(std::filesystem::create_directory(d));
+    ASSERT_TRUE(std::filesystem::create_directory("a/dosbox"));  // a directory is no program
+    WriteFile("b/dosbox", "#!/bin/sh\n");                       // no execute bit
+    WriteFile("c/dosbox", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod("c/dosbox", 0755), 0);
+    WriteFile("d/dosbox", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod("d/dosbox", 0755), 0);
+    std::filesystem::create_symlink("../c/dosbox", "d/linked");
+    WriteFile("dosbox", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod("dosbox", 0755), 0);
+    EXPECT_EQ(FindOnPath("dosbox", "a:b:c:d", ':', true), "c/dosbox");
+    EXPECT_EQ(FindOnPath("dosbox", "a:b/:d", ':', true), "d/dosbox");
+    EXPECT_EQ(FindOnPath("dosbox", "a:b:c", ':', false), "b/dosbox");
+    EXPECT_EQ(FindOnPath("dosbox", "a::c", ':', true), "./dosbox");
+    EXPECT_EQ(FindOnPath("dosbox", "a:b:", ':', true), "./dosbox");
+    EXPECT_EQ(FindOnPath("linked", "a:d", ':', true), "d/linked");
+    EXPECT_EQ(FindOnPath("dosbox", "a;c", ';', false), "c/dosbox");
+    EXPECT_EQ(FindOnPath("dosbox", "a:b", ':', true), std::nullopt);
+    EXPECT_EQ(FindOnPath("dosbox-x", "a:b:c:d", ':', true), std::nullopt);
 }
 
 }  // namespace
