@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "devices/emulator.h"
+#include "harness.h"
 #include "platform-windows/run.h"
 
 namespace tavo::test {
@@ -48,6 +51,16 @@ TEST(WindowsRun, TheCodePageDecidesWhatTheEmulatorCanBeGiven) {
     EXPECT_TRUE(InAnsiCodePage(L""));
     // No ANSI code page holds both Greek and CJK.
     EXPECT_FALSE(InAnsiCodePage(L"C:\\\u03a9\u65e5\u672c"));
+}
+
+// On Windows the PATH's parts are parted by semicolons, and any regular
+// file of the name will do.
+TEST_F(InTempDir, DosboxExeIsFoundOnThePath) {
+    std::filesystem::create_directories("a/dosbox.exe");  // a directory is no program
+    std::filesystem::create_directory("b");
+    WriteFile("b/dosbox.exe", "MZ");
+    EXPECT_EQ(FindOnPath("dosbox.exe", "a;b", ';', false), "b/dosbox.exe");
+    EXPECT_EQ(FindOnPath("dosbox.exe", "a", ';', false), std::nullopt);
 }
 
 }  // namespace
