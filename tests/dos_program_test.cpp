@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "devices/emulator.h"
-
 #include "harness.h"
 
 namespace tavo::test {
@@ -135,7 +134,8 @@ TEST(EmulatorCommand, TheDirectoryIsMountedWhole) {
         const auto why = UnmountableReason(c.dir);
         EXPECT_EQ(why.has_value(), c.mounted == nullptr) << why.value_or("");
         if (c.mounted == nullptr || std::string(c.mounted) == "fits") continue;
-        EXPECT_EQ(EmulatorArguments(c.dir, "TAVO.EXE"), (Words{"-c", c.mounted, "-c", "c:", "-c", "TAVO.EXE", "-c", "exit"}));
+        EXPECT_EQ(EmulatorArguments(c.dir, "TAVO.EXE"),
+                  (Words{"-c", c.mounted, "-c", "c:", "-c", "TAVO.EXE", "-c", "exit"}));
     }
 }
 

@@ -19,7 +19,7 @@ namespace {
 TEST_F(InTempDir, TheEmulatorIsFoundOnThePath) {
     for (const char* d : {"a", "b", "c", "d"}) ASSERT_TRUE(std::filesystem::create_directory(d));
     ASSERT_TRUE(std::filesystem::create_directory("a/dosbox"));  // a directory is no program
-    WriteFile("b/dosbox", "#!/bin/sh\n");                       // no execute bit
+    WriteFile("b/dosbox", "#!/bin/sh\n");                        // no execute bit
     WriteFile("c/dosbox", "#!/bin/sh\n");
     ASSERT_EQ(::chmod("c/dosbox", 0755), 0);
     WriteFile("d/dosbox", "#!/bin/sh\n");

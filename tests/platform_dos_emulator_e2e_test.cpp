@@ -79,7 +79,8 @@ class EmulatorRun : public InTempDir {
         WaitEnd(run_, waitMs);
         ASSERT_TRUE(run_.ended) << "still running";
         ASSERT_TRUE(WIFEXITED(run_.status)) << "wait status " << run_.status;
-        EXPECT_EQ(WEXITSTATUS(run_.status), status) << run_.output.substr(run_.output.size() > 400 ? run_.output.size() - 400 : 0);
+        EXPECT_EQ(WEXITSTATUS(run_.status), status)
+            << run_.output.substr(run_.output.size() > 400 ? run_.output.size() - 400 : 0);
     }
 
     // The one line the program wrote on leaving, from the name on.

@@ -1,8 +1,7 @@
 // The command line the Windows console builds for a DOS emulator: the C
 // runtime's parser (CommandLineToArgvW) gives every argument back whole.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
@@ -30,8 +29,8 @@ TEST(WindowsRun, EveryArgumentComesBackWhole) {
     const std::vector<std::vector<std::wstring>> cases = {
         {L"-c", L"mount c \"C:\\Shops\\Main Street\"", L"-c", L"c:", L"-c", L"TAVO.EXE", L"-c", L"exit"},
         {L"plain", L"two words", L"\ttab"},
-        {L""},  // an empty argument stays one
-        {L"a\\b\\\\c"},  // backslashes alone are plain
+        {L""},             // an empty argument stays one
+        {L"a\\b\\\\c"},    // backslashes alone are plain
         {L"C:\\Shops\\"},  // before the closing quote, a backslash is doubled
         {L"mount c \"C:\\\""},
         {L"say \"hi\"", L"\"", L"\\\"", L"\\\\\"x"},

@@ -31,18 +31,18 @@ inline constexpr const char* kEmulatorVariable = "TAVO_DOS_EMULATOR";
 
 // What the device found on its system.
 struct EmulatorSystem {
-    std::optional<std::string> Variable;       // kEmulatorVariable's value, where it is set
-    std::optional<std::string> DefaultFound;   // the default emulator's file, where on the PATH
-    bool Display = true;                       // the default emulator has a display to open
-    std::string DefaultName;                   // "dosbox", "dosbox.exe"
-    std::string Directory;                     // where TAVO.EXE stands, whole
+    std::optional<std::string> Variable;      // kEmulatorVariable's value, where it is set
+    std::optional<std::string> DefaultFound;  // the default emulator's file, where on the PATH
+    bool Display = true;                      // the default emulator has a display to open
+    std::string DefaultName;                  // "dosbox", "dosbox.exe"
+    std::string Directory;                    // where TAVO.EXE stands, whole
 };
 
 // The emulator's command, or why there is none.
 struct EmulatorStart {
-    std::vector<std::string> Argv;  // the program's word first; empty where nothing starts
+    std::vector<std::string> Argv;       // the program's word first; empty where nothing starts
     std::optional<std::string> Program;  // the file found for the default; else Argv[0] is looked for
-    std::string Reason;             // where nothing starts: the words after "cannot start TAVO.EXE: "
+    std::string Reason;                  // where nothing starts: the words after "cannot start TAVO.EXE: "
 };
 
 [[nodiscard]] EmulatorStart PlanEmulatorStart(const EmulatorSystem& system, const std::string& file);

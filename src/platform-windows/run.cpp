@@ -42,8 +42,10 @@ std::wstring CommandLineOf(const std::vector<std::wstring>& argv) {
                 ++slashes;
                 continue;
             }
-            if (c == L'"') line.append(slashes * 2 + 1, L'\\');
-            else line.append(slashes, L'\\');
+            if (c == L'"')
+                line.append(slashes * 2 + 1, L'\\');
+            else
+                line.append(slashes, L'\\');
             slashes = 0;
             line += c;
         }
@@ -56,8 +58,8 @@ std::wstring CommandLineOf(const std::vector<std::wstring>& argv) {
 bool InAnsiCodePage(const std::wstring& text) {
     if (text.empty()) return true;
     BOOL lost = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, &lost);
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), nullptr,
+                                      0, nullptr, &lost);
     return n > 0 && !lost;
 }
 
@@ -163,7 +165,8 @@ std::optional<std::string> FindProgram(const std::string& word, const std::strin
     // another character would become some other one: never a wrong mount.
     if (!InAnsiCodePage(dir))
         CannotStart(file, file + " is a DOS program and the DOS emulator cannot mount its directory \"" +
-                              system.Directory + "\" as drive C: its name holds characters outside the system's "
+                              system.Directory +
+                              "\" as drive C: its name holds characters outside the system's "
                               "code page; move it to a directory whose name the emulator can take");
     const auto program = start.Program ? start.Program : FindProgram(start.Argv[0], pathList);
     if (!program) CannotStart(file, start.Argv[0] + " (" + kEmulatorVariable + "): not found on the PATH");
