@@ -3,7 +3,8 @@
 own: the time from the key that leaves (Q) to the DOS program's first call
 (it makes COPY.CNF before anything else; tests/fixtures/copy_cnf.asm),
 beside the same program started by dosbox directly with the same words (the
-emulator's own start-up, the floor). Medians of several runs; one line a
+emulator's own start-up, the floor), and the utility's own part: from the
+key to the exec of dosbox. Medians of several runs; one line a
 figure, "name: value unit", "n/a" where a figure could not be taken.
 
 Usage: dos_emulator_start.py BINARY [--runs N]
@@ -82,7 +83,7 @@ def main():
         home = os.path.join(base, "home")
         os.makedirs(home)
         env = {"DISPLAY": display, "SDL_AUDIODRIVER": "dummy", "HOME": home, "PATH": "/usr/bin:/bin"}
-        alone, through = [], []
+        alone, through, handed = [], [], []
         for n in range(runs):
             # The floor: dosbox itself, the same words, no utility before it.
             d = shop(base, 2 * n, program)
@@ -105,21 +106,39 @@ def main():
                 if r:
                     s._read()
 
+            exe = "/proc/%d/exe" % s.pid
+            program_file = os.readlink(exe)
+            became = []
+
+            def read_and_look():
+                # The same process becomes dosbox: its file changes at the exec.
+                read()
+                if not became:
+                    try:
+                        if os.readlink(exe) != program_file:
+                            became.append(time.monotonic())
+                    except OSError:
+                        pass
+
             t0 = s.send(b"Q")
-            t1 = wait_for(os.path.join(d, "COPY.CNF"), read)
+            t1 = wait_for(os.path.join(d, "COPY.CNF"), read_and_look)
             end = time.monotonic() + LIMIT_S
             while not s.ended and time.monotonic() < end:
                 read()
             s.stop()
             if t1 is not None:
                 through.append((t1 - t0) * 1000)
+            if became:
+                handed.append((became[0] - t0) * 1000)
         if not alone or not through:
             print("dos emulator start: n/a (the DOS program did not run)")
             return
         a, t = statistics.median(alone), statistics.median(through)
         print("dos emulator start, dosbox alone to the DOS program's first call: %.0f ms" % a)
         print("dos emulator start, Q to the DOS program's first call: %.0f ms" % t)
-        print("dos emulator start, the utility's share (save, restore, exec): %d ms" % round(t - a))
+        if handed:
+            print("dos emulator start, Q to the exec of dosbox (save, restore, search): %.1f ms"
+                  % statistics.median(handed))
     finally:
         if xp is not None:
             xp.terminate()
