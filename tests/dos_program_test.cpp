@@ -156,20 +156,20 @@ TEST(EmulatorCommand, TheCommandOrWhyNone) {
         const char* reason;  // a part of the line where nothing starts
     } cases[] = {
         {"the default", std::nullopt, "/usr/bin/dosbox", true, "/srv/shop", with({"dosbox"}), "/usr/bin/dosbox", ""},
-        {"no emulator", std::nullopt, std::nullopt, true, "/srv/shop", {}, std::nullopt,
+        {"no emulator", std::nullopt, std::nullopt, true, "/srv/shop", Words{}, std::nullopt,
          "TAVO.EXE is a DOS program and no DOS emulator is at hand: install DOSBox (dosbox on the PATH) or name one "
          "in TAVO_DOS_EMULATOR (see the manual)"},
-        {"no display", std::nullopt, "/usr/bin/dosbox", false, "/srv/shop", {}, std::nullopt,
+        {"no display", std::nullopt, "/usr/bin/dosbox", false, "/srv/shop", Words{}, std::nullopt,
          "dosbox has no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
         // The shop's command is started as it stands, display or not.
         {"the shop's", "dosbox-x -conf 'my dosbox.conf'", std::nullopt, false, "/srv/shop",
          with({"dosbox-x", "-conf", "my dosbox.conf"}), std::nullopt, ""},
-        {"turned off", "", "/usr/bin/dosbox", true, "/srv/shop", {}, std::nullopt,
+        {"turned off", "", "/usr/bin/dosbox", true, "/srv/shop", Words{}, std::nullopt,
          "TAVO_DOS_EMULATOR is empty, which turns the DOS emulator off"},
-        {"turned off with blanks", "  ", "/usr/bin/dosbox", true, "/srv/shop", {}, std::nullopt, "is empty"},
-        {"an open quote", "dosbox '-conf", std::nullopt, true, "/srv/shop", {}, std::nullopt,
+        {"turned off with blanks", "  ", "/usr/bin/dosbox", true, "/srv/shop", Words{}, std::nullopt, "is empty"},
+        {"an open quote", "dosbox '-conf", std::nullopt, true, "/srv/shop", Words{}, std::nullopt,
          "TAVO_DOS_EMULATOR cannot be used: a quote in it is not closed"},
-        {"no mount", std::nullopt, "/usr/bin/dosbox", true, "/srv/say\"hi", {}, std::nullopt,
+        {"no mount", std::nullopt, "/usr/bin/dosbox", true, "/srv/say\"hi", Words{}, std::nullopt,
          "the DOS emulator cannot mount its directory \"/srv/say\"hi\" as drive C: its name holds a double quote"},
     };
     for (const auto& c : cases) {

@@ -170,7 +170,7 @@ TEST_F(MainMenuRun, FailedSaveOnExitGoesBackOnEscAndOnOtherwise) {
         KeyPress key;
         bool handedOver;
     } cases[] = {
-        {"Esc", kEsc, false},       {"Enter", kEnter, true}, {"y", KeyPress{'y', 0}, true},
+        {"Esc", kEsc, false},          {"Enter", kEnter, true}, {"y", KeyPress{'y', 0}, true},
         {"N", KeyPress{'N', 0}, true}, {"F1", kF1, false},      {"F10", kF10, true},
     };
     for (const auto& c : cases) {

@@ -93,6 +93,9 @@ class EmulatorRun : public InTempDir {
     PtyRun run_;
 };
 
+using Env = std::vector<std::string>;
+using Words = std::vector<std::string>;
+
 // What the emulator is given and what comes of it, with a stand-in that
 // records its arguments one a line in ARGS.TXT and ends with status 9.
 TEST_F(EmulatorRun, TheEmulatorsCommandOrTheLineThatSaysWhyNot) {
@@ -111,27 +114,28 @@ TEST_F(EmulatorRun, TheEmulatorsCommandOrTheLineThatSaysWhyNot) {
         std::vector<std::string> args;  // none: nothing was started
         const char* line;               // a part of the line where nothing starts
     } cases[] = {
-        {"dosbox on the PATH, a display", "a", {path, display}, 9,
-         {"-c", "mount c \"" + dir_ + "/a\"", "-c", "c:", "-c", "TAVO.EXE", "-c", "exit"}, ""},
-        {"no display", "b", {path}, 127, {}, "dosbox has no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
-        {"a Wayland display", "c", {path, "WAYLAND_DISPLAY=wayland-0"}, 9,
-         {"-c", "mount c \"" + dir_ + "/c\"", "-c", "c:", "-c", "TAVO.EXE", "-c", "exit"}, ""},
+        {"dosbox on the PATH, a display", "a", Env{path, display}, 9,
+         Words{"-c", "mount c \"" + dir_ + "/a\"", "-c", "c:", "-c", "TAVO.EXE", "-c", "exit"}, ""},
+        {"no display", "b", Env{path}, 127, Words{},
+         "dosbox has no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {"a Wayland display", "c", Env{path, "WAYLAND_DISPLAY=wayland-0"}, 9,
+         Words{"-c", "mount c \"" + dir_ + "/c\"", "-c", "c:", "-c", "TAVO.EXE", "-c", "exit"}, ""},
         // The shop's command as its words say, display or not; its status
         // is the program's.
         {"the shop's command", "it's 100% main street",
-         {path, "TAVO_DOS_EMULATOR='my emulator' -conf \"$HOME/dosbox.conf\" ;"}, 9,
-         {"-conf", "$HOME/dosbox.conf", ";", "-c", "mount c \"" + dir_ + "/it's 100%% main street\"", "-c", "c:", "-c",
-          "TAVO.EXE", "-c", "exit"},
+         Env{path, "TAVO_DOS_EMULATOR='my emulator' -conf \"$HOME/dosbox.conf\" ;"}, 9,
+         Words{"-conf", "$HOME/dosbox.conf", ";", "-c", "mount c \"" + dir_ + "/it's 100%% main street\"", "-c",
+               "c:", "-c", "TAVO.EXE", "-c", "exit"},
          ""},
-        {"a file name parted at its blank", "d", {path, "TAVO_DOS_EMULATOR=" + dir_ + "/bin/my emulator"}, 127, {},
-         "No such file or directory"},
-        {"turned off", "e", {path, display, "TAVO_DOS_EMULATOR="}, 127, {},
+        {"a file name parted at its blank", "d", Env{path, "TAVO_DOS_EMULATOR=" + dir_ + "/bin/my emulator"}, 127,
+         Words{}, "No such file or directory"},
+        {"turned off", "e", Env{path, display, "TAVO_DOS_EMULATOR="}, 127, Words{},
          "TAVO_DOS_EMULATOR is empty, which turns the DOS emulator off"},
-        {"the shop's command missing", "f", {path, display, "TAVO_DOS_EMULATOR=dosbox-x"}, 127, {},
+        {"the shop's command missing", "f", Env{path, display, "TAVO_DOS_EMULATOR=dosbox-x"}, 127, Words{},
          "dosbox-x (TAVO_DOS_EMULATOR): not found on the PATH"},
-        {"a name the mount cannot take", "say \"hi\"", {path, display}, 127, {},
+        {"a name the mount cannot take", "say \"hi\"", Env{path, display}, 127, Words{},
          "its name holds a double quote; move it to a directory whose name the emulator can take"},
-        {"no dosbox on the PATH", "g", {"PATH=" + dir_ + "/home", display}, 127, {},
+        {"no dosbox on the PATH", "g", Env{"PATH=" + dir_ + "/home", display}, 127, Words{},
          "TAVO.EXE is a DOS program and no DOS emulator is at hand: install DOSBox (dosbox on the PATH) or name one "
          "in TAVO_DOS_EMULATOR (see the manual)"},
     };
@@ -216,9 +220,9 @@ class DosboxRun : public EmulatorRun {
             if (!OnPath(program)) GTEST_SKIP() << program << " is not installed (tools/install-deps --test)";
         EmulatorRun::SetUp();
         std::string out;
-        ASSERT_EQ(Shell("nasm -f bin -o " + dir_ + "/copy.exe " + TAVO_SOURCE_DIR + "/tests/fixtures/copy_cnf.asm 2>&1",
-                        out),
-                  0)
+        ASSERT_EQ(
+            Shell("nasm -f bin -o " + dir_ + "/copy.exe " + TAVO_SOURCE_DIR + "/tests/fixtures/copy_cnf.asm 2>&1", out),
+            0)
             << out;
         program_ = ReadFile(dir_ + "/copy.exe");
         x_.emplace();

@@ -1,5 +1,5 @@
-#include "files/probes.h"
 #include "console/toolkit.h"
+#include "files/probes.h"
 #include "shell/shell.h"
 
 namespace tavo {
