@@ -1,9 +1,8 @@
 // The settings file where the system has modes and FIFOs.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <grp.h>
 
 #include "harness.h"
 #include "in_child.h"

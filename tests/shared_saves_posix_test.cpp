@@ -65,12 +65,14 @@ TEST_F(SharedSaves, RacingSetsOfDifferentSettingsAllArriveInTheFile) {
     long lost = 0;
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        if (round % 2 == 1) WriteFile(kSettingsFile, DefaultFileBytes());  // from a file, and from none
-        else ::unlink(kSettingsFile.c_str());
+        if (round % 2 == 1)
+            WriteFile(kSettingsFile, DefaultFileBytes());  // from a file, and from none
+        else
+            ::unlink(kSettingsFile.c_str());
         std::string command;
         for (int n : slots)
-            command += Program() + " --set " + SettingName(n) + "=R" + std::to_string(round) + "S" + std::to_string(n) +
-                       " & ";
+            command +=
+                Program() + " --set " + SettingName(n) + "=R" + std::to_string(round) + "S" + std::to_string(n) + " & ";
         command += "wait";
         std::string out;
         ASSERT_EQ(ShellBoth(command, out), 0) << out;
@@ -210,7 +212,8 @@ TEST_F(OtherUsersLinks, ALinkSwappedInWhileTheMenuWaitsIsNotFollowed) {
     StartInPty(run, "exec " + Program(), dir_ + "/shop", {"TERM=xterm-256color", "LANG=C.UTF-8"}, 25, 80);
     ExpectRowText(run, kWaitMs, 1, "C O N F I G U R E");
     std::string out;
-    ASSERT_EQ(ShellBoth(kNobody + "sh -c 'ln -s ../root-only/victim shop/next && mv -fT shop/next shop/TAVO.CNF'", out), 0)
+    ASSERT_EQ(ShellBoth(kNobody + "sh -c 'ln -s ../root-only/victim shop/next && mv -fT shop/next shop/TAVO.CNF'", out),
+              0)
         << out;
     SendBytes(run, "\x1b");  // Esc saves
     ExpectRowText(run, kWaitMs, 7, "SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN");
@@ -264,9 +267,9 @@ TEST_F(OtherUsersLinks, ADirectorySwappedUnderTheLinkWhileRootSavesRedirectsNoth
     std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/bench/dir_swap.py", script);
     std::string out;
     const std::string variants = "12,flip1,flip8,flip16,flip24";
-    ASSERT_EQ(ShellBoth("/usr/bin/python3 " + script + " " + ProgramForAnyUser() + " --tries 15 --variants " + variants,
-                        out),
-              0)
+    ASSERT_EQ(
+        ShellBoth("/usr/bin/python3 " + script + " " + ProgramForAnyUser() + " --tries 15 --variants " + variants, out),
+        0)
         << out;
     std::printf("[ figures  ] %s", out.c_str());
     int lines = 0;
@@ -402,8 +405,9 @@ TEST_F(SharedSaves, WhereAReplaceWouldBreakTheFileItIsWrittenInPlace) {
         ASSERT_EQ(::chmod("shop", c.dirMode), 0);
         const FileState before = StateOf("shop/TAVO.CNF");
         std::string out;
-        EXPECT_EQ(ShellBoth((c.asNobody ? kNobody + ProgramForAnyUser() : Program()) + " -C shop --set SalesCategory1=Eleven-char",
-                        out),
+        EXPECT_EQ(ShellBoth((c.asNobody ? kNobody + ProgramForAnyUser() : Program()) +
+                                " -C shop --set SalesCategory1=Eleven-char",
+                            out),
                   0)
             << out;
         // The file is cut to its new, shorter length.
@@ -435,8 +439,8 @@ TEST_F(SharedSaves, TheCommandLineSaysWhyAFileCannotBeReadOrWritten) {
     const Case cases[] = {
         {"a directory of that name", [] { ASSERT_EQ(::mkdir("shop/TAVO.CNF", 0755), 0); }, "--get TaxRate",
          "tavo-config: 'TAVO.CNF' cannot be read: it is a directory\n"},
-        {"a directory that refuses new files", [] { ASSERT_EQ(::chmod("shop", 0555), 0); },
-         "--set TaxRate=.07", "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: Permission denied\n"},
+        {"a directory that refuses new files", [] { ASSERT_EQ(::chmod("shop", 0555), 0); }, "--set TaxRate=.07",
+         "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: Permission denied\n"},
         {"a read-only file",
          [] {
              WriteFile("shop/TAVO.CNF", DefaultFileBytes());
@@ -469,8 +473,9 @@ TEST_F(SharedSaves, ASaveThatWouldPassTheLargestReadableFileIsRefused) {
     WriteFile(kSettingsFile, bytes);
     std::string out;
     EXPECT_EQ(ShellBoth(Program() + " --set 'HeaderLine2=To Insert Your Own Data In Here'", out), 1);
-    EXPECT_EQ(out, "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: the settings would be larger "
-                   "than the 64 MiB the program reads\n");
+    EXPECT_EQ(out,
+              "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: the settings would be larger "
+              "than the 64 MiB the program reads\n");
     EXPECT_TRUE(ReadFile(kSettingsFile) == bytes) << "the file changed";
     EXPECT_EQ(ShellBoth(Program() + " --set HeaderLine2=Short", out), 0) << out;
     EXPECT_TRUE(Temporaries(".").empty());
@@ -487,8 +492,9 @@ TEST_F(SharedSaves, ASaveWaitsForAnotherOnlySoLongAndSaysSo) {
     ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
     std::string out;
     EXPECT_EQ(ShellBoth(Program() + " --set TaxRate=.07", out), 1);
-    EXPECT_EQ(out, "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: another save of it did not "
-                   "finish\n");
+    EXPECT_EQ(out,
+              "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: another save of it did not "
+              "finish\n");
     EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
     // Its save ends and removes it.
     ::unlink("TAVO.CNF.lock");

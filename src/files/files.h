@@ -217,8 +217,8 @@ class SaveLock {
 
     // What the system's side keeps; only files_*.cpp looks inside.
     OwnedFile Lock;
-    HeldDir Dir;            // where a lock file stands, to be removed from
-    std::string LockName;   // the lock file's name, empty for a lock on the file
+    HeldDir Dir;           // where a lock file stands, to be removed from
+    std::string LockName;  // the lock file's name, empty for a lock on the file
 };
 enum class LockTry { Taken, Busy, Unlockable };
 // Tries once to take the turn of name's saves in dir.

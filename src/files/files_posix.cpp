@@ -318,8 +318,8 @@ void NameFactsIn(const HeldDir& dir, const std::string& name, FileFacts& facts, 
 namespace {
 void OpenIn(const HeldDir& dir, const std::string& name, int flags, std::uint32_t mode, OwnedFile& file,
             std::int16_t& error) {
-    const int fd = ::openat(DirFd(dir), name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                            static_cast<mode_t>(mode));
+    const int fd =
+        ::openat(DirFd(dir), name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
     file = OwnedFile(fd < 0 ? kNoFile : fd);
     error = fd < 0 ? ErrorCodeIn(errno) : 0;
 }
@@ -431,7 +431,6 @@ bool Unheld(int fd) {
 // killed save's is told and removed by any later save.
 void OpenToLooks(int fd) { ::fchmod(fd, 0644); }
 
-
 const std::string kLockMark = ".lock";
 }  // namespace
 
@@ -525,9 +524,8 @@ LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock
     if (!WriteLock(Fd(file.Get()), busy)) return busy ? LockTry::Busy : LockTry::Unlockable;
     struct stat held {};
     struct stat named {};
-    if (::fstat(Fd(file.Get()), &held) != 0 ||
-        ::fstatat(DirFd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev ||
-        named.st_ino != held.st_ino)
+    if (::fstat(Fd(file.Get()), &held) != 0 || ::fstatat(DirFd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != held.st_dev || named.st_ino != held.st_ino)
         return LockTry::Busy;
     lock.Lock = std::move(file);
     lock.LockName.clear();

@@ -503,8 +503,8 @@ void WriteInPlace(const LinkWalk& target, const FileFacts& old, const Merge& mer
 
 // The whole-or-nothing replace; inPlace is set instead where the directory
 // refuses a new file or the new one could not keep the old one's owner.
-void WriteReplacing(const LinkWalk& target, const FileFacts& old, const Merge& merge,
-                    const std::string& versionTag, bool keepOwner, bool& ok, bool& inPlace, std::string& reason) {
+void WriteReplacing(const LinkWalk& target, const FileFacts& old, const Merge& merge, const std::string& versionTag,
+                    bool keepOwner, bool& ok, bool& inPlace, std::string& reason) {
     ok = false;
     inPlace = false;
     // The new file is private until it has the old one's mode and owner; a
@@ -564,8 +564,8 @@ void WriteReplacing(const LinkWalk& target, const FileFacts& old, const Merge& m
 
 // The save proper, under the directory's lock: the file as it is now, this
 // run's changes over it, written whole.
-void SaveLocked(const SettingsTable& table, const std::string& versionTag, const LinkWalk& target,
-                const FileFacts& old, bool& saved, std::string& reason) {
+void SaveLocked(const SettingsTable& table, const std::string& versionTag, const LinkWalk& target, const FileFacts& old,
+                bool& saved, std::string& reason) {
     saved = false;
     const bool whole = !table.Loaded.Known;
     SettingsTable file;
