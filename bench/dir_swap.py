@@ -113,25 +113,19 @@ def serve(first, second, watched):
         out.flush()
 
 
-# A settings file of this version: the defaults.
-SETTINGS = b"".join(line + b"\r\n" for line in [b"TAVO ORIGINAL 5.8"] + [
-    b"Sale Cat #1", b"Sale Cat #2", b"Sale Cat #3", b"Sale Cat #4", b"Sale Cat #5", b"Sale Cat #6",
-    b"Sale Cat #7", b"Sale Cat #8", b"Sale Cat #9", b"Sale Cat 10", b"LABOR CHRGS", b"0", b"TRUE",
-    b"-", b"|", b"|", b"1", b".05", b"TRUE", b"0", b"1",
-    b"YOUR COMPANY'S NAME & ADDRESS GOES HERE",
-    b"To Insert Your Own Data In", b"These Six Lines Of Text,", b"Hit RECONFIGURE From The Main Menu.",
-    b"Then Hit 'P' (for PRINTED OUTPUT) On", b"The Configure Program's Main Menu.",
-    b"TERMS: NET CASH - 30 DAYS",
-    b"To Insert Your Own Data In", b"These Six Lines Of Text,", b"Hit RECONFIGURE From The Main Menu.",
-    b"Then Hit 'P' (for PRINTED OUTPUT) On", b"The Configure Program's Main Menu."])
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
-# The root-only file: a settings file too, so a save through the swap finds
-# nothing to refuse in it.
-SECRET = SETTINGS.replace(b"Sale Cat #1", b"root-secret")
+
+
+def secret():
+    """The root-only file: a settings file too, so that a save through the
+    swap finds nothing to refuse in it."""
+    from save_races import settings_file
+    return settings_file({1: b"root-secret"})
 
 
 def lay_out(d):
     """The directories of one race under d; returns the paths it needs."""
+    from save_races import settings_file
     home = os.path.join(d, "home")
     deep = os.path.join(home, "a")
     mine = os.path.join(deep, "d")
@@ -143,11 +137,11 @@ def lay_out(d):
     os.mkdir(root_only, 0o755)
     victim = os.path.join(root_only, "cfg")
     with open(victim, "wb") as f:
-        f.write(SECRET)
+        f.write(secret())
     os.chmod(victim, 0o600)
     own = os.path.join(mine, "cfg")
     with open(own, "wb") as f:
-        f.write(SETTINGS)
+        f.write(settings_file())
     os.chown(own, 65534, 65534)
     os.chmod(own, 0o666)
     os.symlink(root_only, os.path.join(deep, "x"))
@@ -200,7 +194,7 @@ def race(program, tries, variants, script):
                     replaced += 1
                     os.unlink(paths["victim"])
                     with open(paths["victim"], "wb") as f:
-                        f.write(SECRET)
+                        f.write(secret())
                     os.chmod(paths["victim"], 0o600)
                     before = victim_state(paths["victim"])
                 left = [name for name in os.listdir(paths["root_only"]) if name != "cfg"]

@@ -263,13 +263,11 @@ TEST_F(OtherUsersLinks, ADirectorySwappedUnderTheLinkWhileRootSavesRedirectsNoth
     // The race itself is the benchmark's, run for a few tries of each kind
     // of timing: one swap at a late step, and swaps back and forth at every
     // step from an early or a late one on.
-    const std::string script = dir_ + "/dir_swap.py";
-    std::filesystem::copy_file(std::string(TAVO_SOURCE_DIR) + "/bench/dir_swap.py", script);
-    std::string out;
+    // It plays the other user from a copy of its own that user may read.
+    const std::string script = std::string(TAVO_SOURCE_DIR) + "/bench/dir_swap.py";
     const std::string variants = "12,flip1,flip8,flip16,flip24";
-    ASSERT_EQ(
-        ShellBoth("/usr/bin/python3 " + script + " " + ProgramForAnyUser() + " --tries 15 --variants " + variants, out),
-        0)
+    std::string out;
+    ASSERT_EQ(ShellBoth("/usr/bin/python3 " + script + " " + Program() + " --tries 15 --variants " + variants, out), 0)
         << out;
     std::printf("[ figures  ] %s", out.c_str());
     int lines = 0;
