@@ -44,6 +44,37 @@ TEST_F(SettingsFilePosix, AFifoUnderTheNameIsUnreadableAndNeverReplaced) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+TEST_F(SettingsFilePosix, AChainOfOwnLinksIsFollowedToItsEndAndALoopIsRefused) {
+    // Ten links of the user's own, the last to a file in a directory
+    // reached through a link as well; and two links that lead to each other.
+    ASSERT_EQ(::mkdir("deep", 0755), 0);
+    ASSERT_EQ(::symlink("deep", "via"), 0);
+    WriteFile("deep/end", DefaultFileBytes());
+    ASSERT_EQ(::symlink("via/end", "hop9"), 0);
+    for (int n = 8; n >= 0; --n)
+        ASSERT_EQ(::symlink(("hop" + std::to_string(n + 1)).c_str(), ("hop" + std::to_string(n)).c_str()), 0);
+    ASSERT_EQ(::symlink("hop0", "TAVO.CNF"), 0);
+    Load();
+    EXPECT_EQ(outcome, LoadedFromFile);
+    table[TaxRate] = ".07";
+    Save();
+    SettingsTable saved;
+    bool matches = false;
+    ParseSettings(ReadFile("deep/end"), saved, kVersionTag, matches);
+    EXPECT_EQ(saved[TaxRate], ".07");
+    EXPECT_TRUE(Temporaries(".").empty());
+    EXPECT_TRUE(Temporaries("deep").empty());
+
+    ASSERT_EQ(::unlink("TAVO.CNF"), 0);
+    ASSERT_EQ(::symlink("loop-b", "loop-a"), 0);
+    ASSERT_EQ(::symlink("loop-a", "loop-b"), 0);
+    ASSERT_EQ(::symlink("loop-a", "TAVO.CNF"), 0);
+    Load();
+    EXPECT_EQ(outcome, LoadedUnreadable);
+    Save(false);
+    EXPECT_FALSE(FileThere("loop-a.lock"));
+}
+
 // A lock file as a running save holds it, or as a killed one left it.
 class LockFile {
   public:
