@@ -165,10 +165,9 @@ TEST_F(SaveFaults, FullDiskInAWholeRunShowsTheFailureAndKeepsTheEdits) {
 TEST_F(SaveFaults, WhileASaveWaitsForAnotherTheSavingNoticeSaysSo) {
     WriteFile(kSettingsFile, DefaultFileBytes());
     // Another save of the file that does not end while this run saves.
-    FileHandle other = kNoFile;
-    bool busy = false;
-    TryLockSaves(".", other, busy);
-    ASSERT_NE(other, kNoFile);
+    const LinkWalk file = WalkToEnd(kSettingsFile);
+    SaveLock other;
+    ASSERT_EQ(TryLockSaves(file.Dir, file.Name, other), LockTry::Taken);
     ProgramRun run;
     run.app.SaveWaitLimit = std::chrono::milliseconds(30);
     std::vector<Frame> presented;

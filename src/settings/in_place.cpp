@@ -10,9 +10,7 @@ constexpr std::size_t kPiece = std::size_t{64} << 10;
 
 // The copy of a file kept while it is written in place: its name and a
 // number drawn from which file it is, so a run finds it from the file alone.
-std::string CopyName(const std::string& path, const FileFacts& file) {
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+std::string CopyName(const std::string& base, const FileFacts& file) {
     std::uint64_t id = (file.Device * 0x9e3779b97f4a7c15ull) ^ (file.Inode + 0x632be59bd9b4e019ull);
     id ^= id >> 29;
     id *= 0xbf58476d1ce4e5b9ull;
@@ -22,14 +20,13 @@ std::string CopyName(const std::string& path, const FileFacts& file) {
     return base + ".kept-" + hex;
 }
 
-// The places a copy may lie: the user's own directories, where no one else
-// may read it whatever the system's permissions, else beside the file.
-std::vector<std::string> CopyPlaces(const std::string& path, bool make) {
-    std::vector<std::string> places = PrivateDirectories(make);
+// The file's full name, as the copy's first line records it.
+std::optional<std::string> FullName(const LinkWalk& target) {
     std::string dir;
-    DirectoryOf(path, dir);
-    places.push_back(dir);
-    return places;
+    bool found = false;
+    FinalTarget(target.Dir.Path, dir, found);
+    if (!found) return std::nullopt;
+    return (dir == "/" ? dir : dir + "/") + target.Name;
 }
 
 // The copy's first line says which file it holds and how much of it:
@@ -73,15 +70,15 @@ struct KeptCopy {
     std::string name;
 };
 
-[[nodiscard]] KeptCopy KeepCopy(FileHandle in, const FileFacts& old, const std::string& path) {
+// The copy lies in the user's own directory, where no one else may read it
+// whatever the permissions of the file's directory.
+[[nodiscard]] KeptCopy KeepCopy(FileHandle in, const FileFacts& old, const LinkWalk& target) {
     KeptCopy copy;
-    std::string full;
-    bool found = false;
-    FinalTarget(path, full, found);
-    if (!found) return copy;
-    const std::string header = CopyHeader(old, full);
-    for (const std::string& place : CopyPlaces(path, true)) {
-        const std::string name = (place == "." ? std::string() : place + "/") + CopyName(path, old);
+    const std::optional<std::string> full = FullName(target);
+    if (!full) return copy;
+    const std::string header = CopyHeader(old, *full);
+    for (const std::string& place : PrivateDirectories(true)) {
+        const std::string name = place + "/" + CopyName(target.Name, old);
         std::int16_t error = 0;
         // Readable only by this user, whatever the directory lets others do.
         CreateExclusive(name, 0600, copy.file, error);
@@ -160,7 +157,7 @@ struct CopyLine {
 }
 }  // namespace
 
-InPlaceOutcome WriteOver(FileHandle out, FileHandle in, const FileFacts& old, const std::string& path,
+InPlaceOutcome WriteOver(FileHandle out, FileHandle in, const FileFacts& old, const LinkWalk& target,
                          const NewBytes& bytes) {
     InPlaceOutcome outcome;
     // Room first: a full disk refuses before a byte of the file changes.
@@ -190,7 +187,7 @@ InPlaceOutcome WriteOver(FileHandle out, FileHandle in, const FileFacts& old, co
         return outcome;
     }
     // A write that a kill can cut: the old bytes are kept until it is done.
-    KeptCopy copy = KeepCopy(in, old, path);
+    KeptCopy copy = KeepCopy(in, old, target);
     if (copy.file == kNoFile) {
         outcome.Reason = "no copy of it could be kept while it was written";
         if (bytes.Size > old.Size) {
@@ -222,19 +219,18 @@ InPlaceOutcome WriteOver(FileHandle out, FileHandle in, const FileFacts& old, co
     return outcome;
 }
 
-RestoreOutcome RestoreCutSave(const std::string& path) {
-    std::string full;
-    bool found = false;
-    FinalTarget(path, full, found);
-    if (!found) return RestoreOutcome::Nothing;
-    FileFacts target;
+RestoreOutcome RestoreCutSave(const LinkWalk& target) {
+    if (target.Error != 0) return RestoreOutcome::Nothing;
+    const std::optional<std::string> full = FullName(target);
+    if (!full) return RestoreOutcome::Nothing;
+    FileFacts file;
     std::int16_t error = 0;
-    NameFacts(full, target, error);
-    if (!target.Regular) return RestoreOutcome::Nothing;
+    NameFactsIn(target.Dir, target.Name, file, error);
+    if (!file.Regular) return RestoreOutcome::Nothing;
     std::uint32_t user = 0;
     ProcessUser(user);
-    for (const std::string& place : CopyPlaces(full, false)) {
-        const std::string name = (place == "." ? std::string() : place + "/") + CopyName(full, target);
+    for (const std::string& place : PrivateDirectories(false)) {
+        const std::string name = place + "/" + CopyName(target.Name, file);
         FileHandle copy = kNoFile;
         OpenRead(name, copy, error);
         if (copy == kNoFile) continue;
@@ -260,7 +256,7 @@ RestoreOutcome RestoreCutSave(const std::string& path) {
         // A copy cut short, even before its first line, was never used: a
         // save writes the file only once its copy is whole.
         const std::optional<CopyLine> line = ReadCopyLine(copy);
-        if (line && (line->Full != full || line->Device != target.Device || line->Inode != target.Inode)) {
+        if (line && (line->Full != *full || line->Device != file.Device || line->Inode != file.Inode)) {
             Close(copy);
             continue;
         }
@@ -269,19 +265,21 @@ RestoreOutcome RestoreCutSave(const std::string& path) {
             Close(copy);
             continue;
         }
-        FileHandle out = kNoFile;
-        OpenWrite(full, out, error);
+        OwnedFile out;
+        OpenWriteIn(target.Dir, target.Name, out, error);
         FileFacts now;
         bool same = false;
-        if (out != kNoFile) HandleFacts(out, now, same);
-        same = same && SameFile(now, target);
-        const bool restored = same && PutBack(copy, *line, out);
-        Close(out);
-        if (restored) Forget(name);
+        if (out.IsOpen()) HandleFacts(out.Get(), now, same);
+        same = same && SameFile(now, file);
+        const bool restored = same && PutBack(copy, *line, out.Get());
+        const bool closed = out.Close();
+        if (restored && closed) Forget(name);
         Close(copy);
-        return restored ? RestoreOutcome::Restored : RestoreOutcome::Failed;
+        return restored && closed ? RestoreOutcome::Restored : RestoreOutcome::Failed;
     }
     return RestoreOutcome::Nothing;
 }
+
+RestoreOutcome RestoreCutSave(const std::string& path) { return RestoreCutSave(WalkToEnd(path)); }
 
 }  // namespace tavo

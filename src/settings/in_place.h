@@ -25,10 +25,10 @@ struct InPlaceOutcome {
     std::string Reason;  // why not, in the system's words
 };
 
-// Writes bytes over the file path names, open as out for writing and as in
-// for reading, whose facts are old. Where it refuses, the file's bytes are
-// as they were.
-[[nodiscard]] InPlaceOutcome WriteOver(FileHandle out, FileHandle in, const FileFacts& old, const std::string& path,
+// Writes bytes over the file the walk ended at, open as out for writing and
+// as in for reading, whose facts are old. Where it refuses, the file's bytes
+// are as they were.
+[[nodiscard]] InPlaceOutcome WriteOver(FileHandle out, FileHandle in, const FileFacts& old, const LinkWalk& target,
                                        const NewBytes& bytes);
 
 enum class RestoreOutcome {
@@ -38,8 +38,11 @@ enum class RestoreOutcome {
     Failed,    // a copy is there but could not be written back
 };
 
-// Puts back the file path names from the copy a cut in-place save kept, and
-// removes the copy. Only the user's own copy of that very file is used.
+// Puts back the file the walk ended at from the copy a cut in-place save
+// kept, and removes the copy. Only the user's own copy of that very file is
+// used.
+[[nodiscard]] RestoreOutcome RestoreCutSave(const LinkWalk& target);
+// The same for TAVO.CNF as a load finds it.
 [[nodiscard]] RestoreOutcome RestoreCutSave(const std::string& path);
 
 }  // namespace tavo

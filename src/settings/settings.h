@@ -83,13 +83,11 @@ void NoteLoaded(SettingsTable& table);
 // reason then says why in the system's words, or is empty.
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved, std::string& reason);
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved);
-
-// How a save waits while another save of the same file holds the save lock:
-// at most Limit, and Waiting is called once as the wait begins, so that the
-// screen can say that it waits.
+// How long a save waits for another save of the same file to end, and
+// what is told once when it starts to wait (a notice that it waits).
 struct SaveWait {
     std::chrono::milliseconds Limit{10000};
-    std::function<void()> Waiting;
+    std::function<void()> Began;
 };
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, const SaveWait& wait, bool& saved,
                   std::string& reason);
