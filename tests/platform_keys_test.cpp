@@ -463,6 +463,39 @@ void DecodeOwed(int status, int cursor, const std::vector<Arrival>& input, std::
     for (const DecodedInput& k : out) got.push_back(Seen(k));
 }
 
+// While an answer is owed a lone Esc is held for its rest, but only bytes
+// that go on as that answer join it: a key that came later than the Esc
+// wait is the key after Esc, never Alt with it.
+TEST(KeyDecoder, AnOwedAnswerNeverJoinsALateKeyToEsc) {
+    struct LateCase {
+        const char* name;
+        int status, cursor;  // owed when the Esc comes
+        std::vector<Arrival> input;
+        std::vector<Want> want;
+    };
+    const LateCase cases[] = {
+        {"Down 100 ms after Esc", 1, 0, {{"\x1b", 0}, {"\x1bOB", 100}}, {kEscKey, ExtKey(80)}},
+        {"L 250 ms after Esc, the cursor report never coming", 0, 1, {{"\x1b", 0}, {"L", 250}}, {kEscKey, {'L', 0}}},
+        {"Enter 250 ms after Esc", 1, 1, {{"\x1b", 0}, {"\r", 250}}, {kEscKey, {13, 0}}},
+        {"a late cursor key's bytes are typed characters", 1, 0, {{"\x1b", 0}, {"[B", 100}},
+         {kEscKey, {'[', 0}, {'B', 0}}},
+        {"Esc Esc, then a late key", 1, 0, {{"\x1b\x1b", 0}, {"x", 100}}, {ExtKey(1), {'x', 0}}},
+        {"within the Esc wait it is still Alt", 1, 0, {{"\x1b", 0}, {"L", kEscDelayMs - 1}}, {ExtKey(38)}},
+        {"Esc alone is held for the answer's time", 1, 0, {{"\x1b", 0}, Later(kCutWaitMs - 1)}, {kEscKey}},
+        {"the rest of a status answer, however late", 1, 0, {{"\x1b", 0}, {"[0n", 300}}, {kStatus}},
+        {"the rest of a status answer in two late parts", 1, 0, {{"\x1b", 0}, {"[", 200}, {"0n", 400}}, {kStatus}},
+        {"the rest of a cursor report", 0, 1, {{"\x1b", 0}, {"[12;40R", 300}}, {CursorAt(12, 40)}},
+        {"Esc, then the whole answer late", 1, 0, {{"\x1b", 0}, {"\x1b[0n", 100}}, {kEscKey, kStatus}},
+        {"the rest of a paste's start", 1, 0, {{"\x1b", 0}, {"[200~a\x1b[201~", 100}},
+         {PastedKey('a'), kEndOfPaste}},
+    };
+    for (const LateCase& c : cases) {
+        std::vector<Want> got;
+        DecodeOwed(c.status, c.cursor, c.input, got);
+        EXPECT_EQ(Show(got), Show(c.want)) << c.name;
+    }
+}
+
 // Pasted text may hold what looks like an owed answer behind an end marker
 // of its own. Where a later marker shows it pasted before it is taken, it
 // stays text; where it was taken before that showed, the device has had an

@@ -554,8 +554,7 @@ void PasteBytes(const KeyDecoder& d, const std::string& p, std::size_t& at, std:
 
 // Input that can only be the start of an answer owed or of a paste's start
 // marker waits the longer time for its next byte.
-bool WaitsForCut(const KeyDecoder& d) {
-    const std::string& p = d.pending;
+bool WaitsForCut(const KeyDecoder& d, const std::string& p) {
     if (p.empty()) return false;
     if (d.escTimedOut && CutOf(p, 0, "[200~")) return true;
     const std::size_t at = (p.size() >= 2 && p[0] == kEsc && p[1] == kEsc) ? 1 : 0;
@@ -565,7 +564,7 @@ bool WaitsForCut(const KeyDecoder& d) {
     return CursorOwed(d) > 0 && CutOfCursorReport(p, at);
 }
 
-long long TypedWait(const KeyDecoder& d) { return WaitsForCut(d) ? kCutWaitMs : kEscDelayMs; }
+long long TypedWait(const KeyDecoder& d) { return WaitsForCut(d, d.pending) ? kCutWaitMs : kEscDelayMs; }
 
 // A marker cut at the end of the held bytes may still be completed by a
 // slow link.
@@ -804,10 +803,26 @@ void EndPaste(KeyDecoder& d, std::vector<DecodedInput>& out) {
     EmitKey(out, 0, 0, PasteEnd);
 }
 
+// A lone Esc held past the Esc wait only because an owed answer may begin
+// with it is no Alt for what comes after that wait: unless the late bytes
+// go on as an answer (or a paste's start), the Esc is the Esc key, and they
+// are read on their own.
+void SettleLateEsc(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedInput>& out) {
+    if (d.paste != PasteState::None || bytes.empty() || nowMs - d.lastByteMs < kEscDelayMs) return;
+    if (d.pending != "\x1b" && d.pending != "\x1b\x1b") return;
+    const std::string joined = d.pending + bytes;
+    Parsed r;
+    ParseEscape(d, joined, joined[1] == kEsc ? 1 : 0, false, r);
+    const bool answer = r.got == Got::Reply || r.got == Got::PasteStart ||
+                        (r.got == Got::More && WaitsForCut(d, joined));
+    if (!answer) Decode(d, true, out);
+}
+
 // Typed bytes that came at nowMs: what waited too long is settled before
 // they join it.
 void FeedTyped(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedInput>& out) {
     if (!d.pending.empty() && nowMs - d.lastByteMs >= TypedWait(d)) Decode(d, true, out);
+    SettleLateEsc(d, bytes, nowMs, out);
     if (nowMs - d.lastByteMs >= kCutWaitMs) d.escTimedOut = false;
     d.pending += bytes;
     d.lastByteMs = nowMs;
@@ -861,6 +876,7 @@ void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vec
     if (d.paste == PasteState::Tail && quiet >= TailWait(d)) ReleaseTail(d, out);
     // What waited too long is settled before the new bytes join it.
     if (d.paste == PasteState::None && !d.pending.empty() && quiet >= TypedWait(d)) Decode(d, true, out);
+    SettleLateEsc(d, bytes, nowMs, out);
     if (bytes.empty()) return;
     if (quiet >= kCutWaitMs) d.escTimedOut = false;
     d.pending += bytes;
