@@ -1,6 +1,7 @@
 // The real program in a pseudo-terminal, keys judged by when they came: a
 // terminal that answers late or never, and keys typed far ahead.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -73,6 +74,55 @@ TEST_F(KeyTimingRun, EscThenALateKeyWhileTheProbeIsUnansweredAreTwoKeys) {
     ExpectRowText(run_, kWaitMs, 2, "SALES TAX & LABOR CHARGES");
     EXPECT_TRUE(FileThere("TAVO.CNF"));
     EXPECT_EQ(run_.screen.bells, bells);
+}
+
+// A flood of refused keys typed ahead at the main menu (a stuck key, a paste
+// where the terminal does not mark pastes): the keyboard's buffer keeps 15,
+// the rest are dropped with one bell, and a key typed once the bells are over
+// acts at once, not after a bell for each key of the flood. The same for
+// input no key stands for, which the bell answers in its turn.
+TEST_F(KeyTimingRun, AFloodOfRefusedKeysLeavesTheMenuListening) {
+    Start();
+    for (const char* refused : {"z", "\x1b[E"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(refused)));
+        ExpectRowText(run_, kWaitMs, 17, "Enter '1st LETTER'");
+        const int before = run_.screen.bells;
+        std::string flood;
+        for (int i = 0; i < 1000; ++i) flood += refused;
+        SendBytes(run_, flood);
+        // Until the bells have stopped for a while (a buffer's worth takes under a second).
+        const long long end = MonotonicMs() + 3000;
+        for (int quiet = 0, bells = -1; quiet < 3 && !run_.ended && MonotonicMs() < end;) {
+            Pause(150);
+            quiet = run_.screen.bells == bells ? quiet + 1 : 0;
+            bells = run_.screen.bells;
+        }
+        const int rung = run_.screen.bells - before;
+        EXPECT_GE(rung, 2);
+        // One for each key kept, and no more than a second of bells in all.
+        EXPECT_LE(rung, 1000 / 55);
+        SendBytes(run_, "C");
+        ExpectRowText(run_, 3000, 2, "RENAME ALL SALES CATEGORIES");
+        EXPECT_EQ(run_.screen.bells - before, rung);
+        SendBytes(run_, "\x1bOP");
+    }
+}
+
+// F10 pressed twice while the last save fails: the second must not answer
+// the not-saved message unseen. It waits for a key pressed once it shows.
+TEST_F(KeyTimingRun, KeysTypedAheadDoNotAnswerTheNotSavedMessage) {
+    WriteFile("TAVO.CNF", DefaultFileBytes());
+    ASSERT_EQ(::chmod("TAVO.CNF", 0444), 0);
+    Start();
+    ExpectRowText(run_, kWaitMs, 17, "Enter '1st LETTER'");
+    SendBytes(run_, "\x1b[21~\x1b[21~x\r");
+    ExpectRowText(run_, kWaitMs, 7, "ESC RETURNS TO MENU");
+    Pause(300);
+    ASSERT_FALSE(run_.ended);
+    EXPECT_NE(ModelRow(run_.screen, 7).find("ESC RETURNS TO MENU"), std::string::npos) << DumpModel(run_.screen);
+    SendBytes(run_, "\x1b");
+    ExpectRowText(run_, kWaitMs, 17, "Enter '1st LETTER'");
+    ASSERT_FALSE(run_.ended);
 }
 
 }  // namespace

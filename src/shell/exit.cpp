@@ -38,7 +38,7 @@ void ExitToMainProgram(App& app, ExitOutcome& outcome) {
     if (app.SaveFailed) {
         app.SaveFailed = false;
         // The edits exist only in memory now: Esc keeps them for another try.
-        ShowCentredMessage(con, kMsgNotSavedOnExit);
+        ShowCentredDecision(con, kMsgNotSavedOnExit);
         if (con.KeyStatus == StatusEsc) {
             outcome = BackToMainMenu;
             return;
