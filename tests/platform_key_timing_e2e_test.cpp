@@ -20,9 +20,9 @@ class KeyTimingRun : public InTempDir {
         InTempDir::TearDown();
     }
 
-    void Start() {
+    void Start(const std::string& term = "xterm-256color") {
         StartInPty(run_, std::string("exec ") + TAVO_BINARY, dir_,
-                   {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + dir_}, 25, 80);
+                   {"TERM=" + term, "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + dir_}, 25, 80);
     }
 
     // Reads the program's output for ms, so keys sent after it come that much later.
@@ -123,6 +123,19 @@ TEST_F(KeyTimingRun, KeysTypedAheadDoNotAnswerTheNotSavedMessage) {
     SendBytes(run_, "\x1b");
     ExpectRowText(run_, kWaitMs, 17, "Enter '1st LETTER'");
     ASSERT_FALSE(run_.ended);
+}
+
+// Alacritty's keypad Enter, a line feed, ends the starting number's field
+// as Enter does, with no bell.
+TEST_F(KeyTimingRun, AlacrittysKeypadEnterEndsAField) {
+    Start("alacritty");
+    ExpectRowText(run_, kWaitMs, 17, "Enter '1st LETTER'");
+    SendBytes(run_, "N");
+    ExpectRowText(run_, kWaitMs, 7, "STARTING");
+    const int bells = run_.screen.bells;
+    SendBytes(run_, "\x7f" "12\n");
+    ExpectRowText(run_, kWaitMs, 17, "Number Of Copies");
+    EXPECT_EQ(run_.screen.bells, bells);
 }
 
 }  // namespace

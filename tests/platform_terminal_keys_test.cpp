@@ -114,6 +114,7 @@ TEST_P(RecordedKeys, DecodeToTheirPcKey) {
     ASSERT_TRUE(ok) << "no terminfo entry " << row.term << " (Debian's ncurses-term and kitty-terminfo have them)";
     std::vector<KeySequence> terminal;
     TerminfoKeys(terminal);
+    for (const KeySequence& k : KeysBesideTerminfo(row.term)) terminal.push_back(k);
     KeyDecoder d;
     InitKeyDecoder(d, terminal, true);
     std::vector<DecodedInput> out;
@@ -147,6 +148,41 @@ TEST(RecordedKeysFixture, HoldsEveryEmulator) {
         int n = 0;
         for (const RecordedKey& r : rows) n += r.emulator == emulator ? 1 : 0;
         EXPECT_GT(n, 0) << emulator;
+    }
+}
+
+// Alacritty's keypad Enter sends a line feed whatever its entry says: there a
+// line feed is Enter, which ends a field; elsewhere it stays Ctrl-J, which a
+// field refuses as the PC does.
+TEST(KeysBesideTerminfo, ALineFeedIsEnterOnlyWhereTheKeypadSendsIt) {
+    const struct {
+        const char* term;
+        std::string bytes;
+        std::string want;
+    } cases[] = {
+        {"alacritty", "\n", "(13,0)"},       {"alacritty", "\r", "(13,0)"},
+        {"alacritty", "\x1bOM", "(13,0)"},   {"alacritty", "\x1b\n", "(0,28)"},
+        {"alacritty-direct", "\n", "(13,0)"}, {"xterm-256color", "\n", "(10,0)"},
+        {"xterm-256color", "\x1bOM", "(13,0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + Shown(c.bytes));
+        bool ok = false;
+        LoadTerminfo(c.term, ok);
+        ASSERT_TRUE(ok) << "no terminfo entry " << c.term;
+        std::vector<KeySequence> terminal;
+        TerminfoKeys(terminal);
+        for (const KeySequence& k : KeysBesideTerminfo(c.term)) terminal.push_back(k);
+        KeyDecoder d;
+        InitKeyDecoder(d, terminal, true);
+        std::vector<DecodedInput> out;
+        FeedKeys(d, c.bytes, 1000, out);
+        FeedKeys(d, "", 1000 + 10 * kEscDelayMs, out);
+        std::string got;
+        for (const DecodedInput& in : out)
+            got += in.kind == InputKind::Key ? "(" + std::to_string(in.key.ch) + "," + std::to_string(in.key.scan) + ")"
+                                             : "(not a key)";
+        EXPECT_EQ(got, c.want);
     }
 }
 

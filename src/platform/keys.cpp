@@ -429,7 +429,10 @@ void ParseAltSequence(const KeyDecoder& d, const std::string& p, std::size_t at,
 void ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
     const auto b = static_cast<unsigned char>(p[at + 1]);
     if (b < 0x80) {
-        const KeyPress alt = AltOf(KeyPress{static_cast<std::uint8_t>(b == 0x7f ? 8 : b), 0});
+        KeyPress key{static_cast<std::uint8_t>(b == 0x7f ? 8 : b), 0};
+        for (const KeySequence& k : d.table)
+            if (k.bytes.size() == 1 && k.bytes[0] == p[at + 1]) key = k.key;
+        const KeyPress alt = AltOf(key);
         SetExt(r, 2, alt.scan);
         return;
     }
@@ -580,6 +583,15 @@ long long TailWait(const KeyDecoder& d) {
 void DecodeTypedCharacter(KeyDecoder& d, std::size_t& at, bool timedOut, std::vector<DecodedInput>& out, bool& wait) {
     const std::string& p = d.pending;
     const auto b = static_cast<unsigned char>(p[at]);
+    if (b < 0x20) {
+        for (const KeySequence& k : d.table) {
+            if (k.bytes.size() == 1 && k.bytes[0] == p[at]) {
+                ++at;
+                EmitKey(out, k.key.ch, k.key.scan);
+                return;
+            }
+        }
+    }
     if (b < 0x20 || b == 0x7f) {
         ++at;
         if (b != 0) EmitKey(out, b == 0x7f ? 8 : b, 0);  // DEL is what most terminals send for Backspace
@@ -852,8 +864,17 @@ void ReleaseTail(KeyDecoder& d, std::vector<DecodedInput>& out) {
 void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys, bool utf8) {
     d = KeyDecoder{};
     d.utf8 = utf8;
-    for (const KeySequence& k : terminalKeys)
-        if (k.bytes.size() >= 2 && k.bytes[0] == kEsc) d.table.push_back(k);
+    for (const KeySequence& k : terminalKeys) {
+        const bool control = k.bytes.size() == 1 && static_cast<unsigned char>(k.bytes[0]) < 0x20 && k.bytes[0] != kEsc;
+        if ((k.bytes.size() >= 2 && k.bytes[0] == kEsc) || control) d.table.push_back(k);
+    }
+}
+
+std::vector<KeySequence> KeysBesideTerminfo(const std::string& term) {
+    // There Ctrl-J sends the line feed too; the PC refuses Ctrl-J in every
+    // field, while keypad Enter is the Enter that ends one.
+    if (term.rfind("alacritty", 0) == 0) return {KeySequence{"\n", KeyPress{13, 0}}};
+    return {};
 }
 
 void AwaitReplies(KeyDecoder& d, int status, int cursor) {

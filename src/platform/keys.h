@@ -106,6 +106,13 @@ struct KeyDecoder {
     bool escTimedOut = false;
 };
 
+// The keys a terminal known by name sends otherwise than its entry says,
+// to go beside the entry's key strings: Alacritty's keypad Enter sends a
+// line feed in either keypad mode, though its entry names ESC O M.
+[[nodiscard]] std::vector<KeySequence> KeysBesideTerminfo(const std::string& term);
+
+// terminalKeys: sequences that begin with Esc, and control bytes that a
+// terminal's key sends in place of the key the PC gives for that byte.
 void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys, bool utf8);
 // The answers the terminal owes for the requests the device has sent and
 // not yet had answered or given up: status answers and cursor reports.

@@ -407,6 +407,7 @@ void OpenTerminalDevice(Device& dev, int& status) {
     TerminfoCaps(term, caps);
     std::vector<KeySequence> keys;
     TerminfoKeys(keys);
+    for (const KeySequence& k : KeysBesideTerminfo(term)) keys.push_back(k);
     InitKeyDecoder(t->keys, keys, caps.utf8);
 
     int wake[2];
