@@ -1,9 +1,11 @@
 // The real program in a pseudo-terminal, keys judged by when they came: a
 // terminal that answers late or never, and keys typed far ahead.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "pty_driver.h"
@@ -12,6 +14,8 @@ namespace tavo::test {
 namespace {
 
 constexpr int kWaitMs = 5000;  // generous for a loaded CI machine; normal runs take milliseconds
+const char* const kKittyPush = "\x1b[>1u";
+const char* const kKittyPop = "\x1b[<u";
 
 class KeyTimingRun : public InTempDir {
   protected:
@@ -136,6 +140,72 @@ TEST_F(KeyTimingRun, AlacrittysKeypadEnterEndsAField) {
     SendBytes(run_, "\x7f" "12\n");
     ExpectRowText(run_, kWaitMs, 17, "Number Of Copies");
     EXPECT_EQ(run_.screen.bells, bells);
+}
+
+// A terminal with the kitty keyboard protocol says so when asked, and gets
+// flag 1 on the alternate screen: Esc and the Alt keys come as sequences of
+// their own, so an Esc cut from the rest by the link is still Esc, and Alt-L
+// is Alt-L. The flag is given back on every way out, before the alternate
+// screen is left, and taken again when the program goes on after a stop.
+TEST_F(KeyTimingRun, TheKittyKeyboardProtocolWhereTheTerminalHasIt) {
+    run_.screen.kittyKeys = true;
+    Start();
+    ExpectRowText(run_, kWaitMs, 17, "Enter '1st LETTER'");
+    bool ok = false;
+    ReadUntil(
+        run_, kWaitMs, [](PtyRun& r) { return r.screen.keyboardAlt == std::vector<int>{1}; }, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(run_.screen.keyboardMain.empty());
+    int bells = run_.screen.bells;
+    SendBytes(run_, "\x1b[108;3u");
+    ReadUntil(
+        run_, kWaitMs, [bells](PtyRun& r) { return r.screen.bells > bells; }, ok);
+    EXPECT_TRUE(ok) << "Alt-L is refused";
+    Pause(100);
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
+    bells = run_.screen.bells;
+    SendBytes(run_, "\x1b");
+    Pause(100);
+    SendBytes(run_, "[27u");
+    ExpectFileAppears(run_, kWaitMs, "TAVO.CNF");
+    ExpectRowText(run_, kWaitMs, 17, "Enter '1st LETTER'");
+    Pause(100);
+    EXPECT_EQ(run_.screen.bells, bells) << "the Esc's rest came as keys";
+
+    // No job control here, so the stop is thrown away: given back, then taken again.
+    const std::size_t before = run_.output.size();
+    ASSERT_EQ(kill(run_.pid, SIGTSTP), 0);
+    ReadUntil(
+        run_, kWaitMs,
+        [before](PtyRun& r) {
+            const std::size_t pop = r.output.find(kKittyPop, before);
+            return pop != std::string::npos && r.output.find(kKittyPush, pop) != std::string::npos;
+        },
+        ok);
+    EXPECT_TRUE(ok);
+    ExpectRowText(run_, kWaitMs, 17, "Enter '1st LETTER'");
+    EXPECT_EQ(run_.screen.keyboardAlt, std::vector<int>{1});
+
+    ASSERT_EQ(kill(run_.pid, SIGTERM), 0);
+    WaitEnd(run_, kWaitMs);
+    ASSERT_TRUE(run_.ended);
+    EXPECT_FALSE(run_.screen.altScreen);
+    EXPECT_TRUE(run_.screen.keyboardAlt.empty());
+    EXPECT_TRUE(run_.screen.keyboardMain.empty());
+    EXPECT_TRUE(run_.screen.unknown.empty()) << run_.screen.unknown.front();
+}
+
+// A terminal without the protocol is only asked: it gets no push or pop.
+TEST_F(KeyTimingRun, NoKeyboardProtocolWhereTheTerminalDoesNotAnswer) {
+    Start();
+    ExpectRowText(run_, kWaitMs, 17, "Enter '1st LETTER'");
+    SendBytes(run_, "\x1b[21~");
+    WaitEnd(run_, kWaitMs);
+    ASSERT_TRUE(run_.ended);
+    EXPECT_NE(run_.output.find("\x1b[?u"), std::string::npos);
+    EXPECT_EQ(run_.output.find(kKittyPush), std::string::npos);
+    EXPECT_EQ(run_.output.find(kKittyPop), std::string::npos);
+    EXPECT_TRUE(run_.screen.unknown.empty()) << run_.screen.unknown.front();
 }
 
 }  // namespace

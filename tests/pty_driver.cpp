@@ -125,6 +125,19 @@ void Csi(TermModel& m, const std::string& seq) {
     // seq: the bytes after ESC [ up to and including the final byte
     const char final = seq.back();
     std::string body = seq.substr(0, seq.size() - 1);
+    if (final == 'u' && !body.empty() && std::strchr("?><", body[0]) != nullptr) {
+        std::vector<int>& flags = m.altScreen ? m.keyboardAlt : m.keyboardMain;
+        if (body == "?") {
+            if (m.kittyKeys) m.answers += "\x1b[?" + std::to_string(flags.empty() ? 0 : flags.back()) + "u";
+        } else if (m.kittyKeys && body[0] == '>') {
+            flags.push_back(std::atoi(body.c_str() + 1));
+        } else if (m.kittyKeys && body == "<") {
+            if (!flags.empty()) flags.pop_back();
+        } else {
+            m.unknown.push_back("CSI " + seq);
+        }
+        return;
+    }
     const bool priv = !body.empty() && body[0] == '?';
     if (priv) body.erase(0, 1);
     std::string inter;
@@ -406,9 +419,11 @@ void StartInPty(PtyRun& run, const std::string& command, const std::string& dir,
                 int rows, int cols) {
     const bool repeats = run.screen.repeats;
     const bool reportsCursor = run.screen.reportsCursor;
+    const bool kittyKeys = run.screen.kittyKeys;
     InitModel(run.screen, rows, cols);
     run.screen.repeats = repeats;
     run.screen.reportsCursor = reportsCursor;
+    run.screen.kittyKeys = kittyKeys;
     struct winsize ws;
     std::memset(&ws, 0, sizeof ws);
     ws.ws_row = static_cast<unsigned short>(rows);

@@ -48,6 +48,12 @@ struct TermModel {
     // Some terminals answer a status request but never a cursor position
     // request.
     bool reportsCursor = true;
+    // The kitty keyboard protocol: a model that has it answers the query
+    // for its flags and keeps a stack of them for each screen; one without
+    // ignores the query, as terminals do, and takes no push or pop.
+    bool kittyKeys = false;
+    std::vector<int> keyboardMain;
+    std::vector<int> keyboardAlt;
     std::string answers;  // what the terminal owes the program for its requests
     ModelCell pen;
     std::string partial;  // an incomplete sequence waiting for more bytes

@@ -236,15 +236,110 @@ bool LetterModifier(const std::vector<int>& n, int& modifier) {
     return n.size() <= 1 || (n.size() == 2 && n[0] == 1);
 }
 
+// The kitty keyboard protocol's functional keys that the PC has: the
+// keypad's own codes, and those no PC key answers at all (the lock and
+// modifier keys alone, reported in some modes).
+const struct {
+    int code;
+    char ch;  // 0: the navigation key
+    int nav;
+} kKittyKeypad[] = {
+    {57399, '0', 0}, {57400, '1', 0}, {57401, '2', 0}, {57402, '3', 0},  {57403, '4', 0},  {57404, '5', 0},
+    {57405, '6', 0}, {57406, '7', 0}, {57407, '8', 0}, {57408, '9', 0},  {57409, '.', 0},  {57410, '/', 0},
+    {57411, '*', 0}, {57412, '-', 0}, {57413, '+', 0}, {57414, '\r', 0}, {57415, '=', 0},  {57416, ',', 0},
+    {57417, 0, Left}, {57418, 0, Right}, {57419, 0, Up}, {57420, 0, Down}, {57421, 0, PgUp}, {57422, 0, PgDn},
+    {57423, 0, Home}, {57424, 0, End},   {57425, 0, Ins}, {57426, 0, Del},
+};
+
+bool KittySilent(int code) { return (code >= 57358 && code <= 57363) || (code >= 57441 && code <= 57452); }
+
+// ESC [ code[:alternates] [; modifiers[:event]] [; text] u: a key of the
+// kitty keyboard protocol, Esc and the Alt and Ctrl keys among them.
+void CsiU(const std::string& params, std::size_t length, Parsed& r) {
+    SetOther(r, length, Got::Unknown);
+    // Fields between ';', each of parts between ':'; an empty part is 1.
+    std::vector<std::vector<int>> fields(1, std::vector<int>(1, 0));
+    bool digits = false;
+    for (char c : params) {
+        if (c == ';' || c == ':') {
+            if (!digits) fields.back().back() = 1;
+            if (c == ';') fields.emplace_back();
+            fields.back().push_back(0);
+            digits = false;
+        } else if (c >= '0' && c <= '9') {
+            int& v = fields.back().back();
+            v = v < 100000 ? v * 10 + (c - '0') : v;
+            digits = true;
+        } else {
+            return;
+        }
+    }
+    if (!digits) fields.back().back() = 1;
+    if (params.empty() || params[0] == ';' || params[0] == ':') return;
+    const int field[3] = {fields[0][0], fields.size() > 1 ? fields[1][0] : 1,
+                          fields.size() > 1 && fields[1].size() > 1 ? fields[1][1] : 1};  // code, modifiers, event
+    const int code = field[0];
+    const int bits = (field[1] > 0 ? field[1] - 1 : 0) & ~(64 | 128);  // Caps Lock and Num Lock change no key
+    // A release is no key press; nor is a lock or modifier key on its own.
+    if (field[2] == 3 || KittySilent(code)) {
+        SetOther(r, length, Got::Reply);
+        return;
+    }
+    const bool alt = (bits & (2 | 32)) != 0;
+    const bool ctrl = (bits & 4) != 0;
+    KeyPress key;
+    if (code == 27 || code == 13 || code == 9 || code == 127) {
+        key.ch = static_cast<std::uint8_t>(code == 127 ? 8 : code);
+    } else if (code >= 32 && code <= 126) {
+        key.ch = static_cast<std::uint8_t>(code);
+        if ((bits & 1) && code >= 'a' && code <= 'z') key.ch = static_cast<std::uint8_t>(code - 'a' + 'A');
+    } else {
+        for (const auto& kp : kKittyKeypad) {
+            if (kp.code != code) continue;
+            if (kp.ch == 0) {
+                SetExt(r, length, ModifiedScan(kp.nav, 1 + (alt ? 2 : 0) + (ctrl ? 4 : 0)));
+                return;
+            }
+            key.ch = static_cast<std::uint8_t>(kp.ch);
+        }
+        if (key.ch == 0) return;
+    }
+    if (alt) {
+        SetExt(r, length, AltOf(key).scan);
+        return;
+    }
+    if (ctrl) {
+        // The PC's Ctrl with a key: the letters' control codes, Ctrl-[ ] \ and
+        // Ctrl-Enter, Ctrl-Backspace; no other.
+        const char c = static_cast<char>(key.ch);
+        if (c >= 'a' && c <= 'z') key.ch = static_cast<std::uint8_t>(c - 'a' + 1);
+        else if (c >= 'A' && c <= 'Z') key.ch = static_cast<std::uint8_t>(c - 'A' + 1);
+        else if (c == '[' || c == '\\' || c == ']') key.ch = static_cast<std::uint8_t>(c - '[' + 27);
+        else if (c == '\r') key.ch = 10;
+        else if (c == '\b') key.ch = 127;
+        else return;
+    }
+    if (key.ch == '\t' && (bits & 1)) {
+        SetExt(r, length, kScanShiftTab);
+        return;
+    }
+    SetKey(r, length, key.ch, 0);
+}
+
 void CsiMeaning(const KeyDecoder& d, const std::string& params, bool intermediates, char final, std::size_t length,
                 Parsed& r) {
     SetOther(r, length, Got::Unknown);
     // The private parameters are the terminal's reports, never keys.
     if (!params.empty() && std::strchr("<=>?", params[0]) != nullptr) {
-        SetOther(r, length, Got::Reply);
+        const bool flags = params[0] == '?' && final == 'u' && !intermediates;
+        SetOther(r, length, Got::Reply, flags ? ReplyKind::KeyboardFlags : ReplyKind::Report);
         return;
     }
     if (intermediates) return;
+    if (final == 'u') {
+        CsiU(params, length, r);
+        return;
+    }
     std::vector<int> n;
     if (!Numbers(params, n)) return;
     if (final == 'n') {
@@ -559,6 +654,7 @@ void PasteBytes(const KeyDecoder& d, const std::string& p, std::size_t& at, std:
 // marker waits the longer time for its next byte.
 bool WaitsForCut(const KeyDecoder& d, const std::string& p) {
     if (p.empty()) return false;
+    if (d.escapesDisambiguated && p[0] == kEsc) return true;
     if (d.escTimedOut && CutOf(p, 0, "[200~")) return true;
     const std::size_t at = (p.size() >= 2 && p[0] == kEsc && p[1] == kEsc) ? 1 : 0;
     if (p[at] != kEsc) return false;
@@ -820,7 +916,8 @@ void EndPaste(KeyDecoder& d, std::vector<DecodedInput>& out) {
 // go on as an answer (or a paste's start), the Esc is the Esc key, and they
 // are read on their own.
 void SettleLateEsc(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedInput>& out) {
-    if (d.paste != PasteState::None || bytes.empty() || nowMs - d.lastByteMs < kEscDelayMs) return;
+    if (d.paste != PasteState::None || d.escapesDisambiguated || bytes.empty() || nowMs - d.lastByteMs < kEscDelayMs)
+        return;
     if (d.pending != "\x1b" && d.pending != "\x1b\x1b") return;
     const std::string joined = d.pending + bytes;
     Parsed r;

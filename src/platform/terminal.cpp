@@ -56,6 +56,10 @@ struct TerminalDevice {
     std::vector<DecodedInput> decoded;
     // A paste that came while the window was too small has had its bell.
     bool pasteBelled = false;
+    // The kitty keyboard protocol's query is out, and the status answer
+    // behind it not yet in: an answer to it before then says the terminal
+    // has the protocol.
+    bool keyboardAsked = false;
     // The repeat probe is out and its cursor report not yet in (since then).
     bool repeatAsked = false;
     long long repeatAskedMs = 0;
@@ -199,7 +203,17 @@ void TakeDecoded(TerminalDevice& t) {
     for (const DecodedInput& k : t.decoded) {
         const bool typed = k.key.source == Typed;
         if (k.kind == InputKind::Reply) {
-            if (k.reply.kind == ReplyKind::Status) PacingAnswered(t.pacing, NowMs());
+            if (k.reply.kind == ReplyKind::Status) {
+                PacingAnswered(t.pacing, NowMs());
+                t.keyboardAsked = false;
+            }
+            if (k.reply.kind == ReplyKind::KeyboardFlags && t.keyboardAsked) {
+                // Esc and the Alt keys come as sequences of their own from now on.
+                t.keyboardAsked = false;
+                Commit(t, kKeyboardPush);
+                SetKeyboardModeBytes(kKeyboardPush, kKeyboardPop);
+                t.keys.escapesDisambiguated = true;
+            }
             if (k.reply.kind == ReplyKind::CursorPosition && t.repeatAsked) {
                 t.repeatAsked = false;
                 t.writer.repeat = k.reply.col == kRepeatProbeColumn;
@@ -430,6 +444,10 @@ void OpenTerminalDevice(Device& dev, int& status) {
     // and tells whether to pace that frame or send it whole.
     InitPacing(t->pacing);
     PacingLineRate(t->pacing, SerialLineRate(t->out));
+    // Whether the terminal tells Esc from the start of a sequence: only one
+    // that has the keyboard protocol answers before the status answer.
+    Commit(*t, kKeyboardQuery);
+    t->keyboardAsked = true;
     AskStatus(*t);
     // The alternate screen keeps the shell's screen for afterwards; the same
     // bytes take the terminal back after a stop.
