@@ -78,11 +78,13 @@ struct AltChar {
 const AltChar kAltPunctuation[] = {{'-', 130}, {'=', 131}, {'[', 26}, {']', 27}, {';', 39}, {'\'', 40},
                                    {'`', 41},  {'\\', 43}, {',', 51}, {'.', 52}, {'/', 53}};
 
-// The xterm modifier parameter (1 + Shift 1, Alt 2, Ctrl 4, Meta 8) applied
-// to a key; 0 where the parameter is no modifier at all.
+// The xterm modifier parameter (1 + Shift 1, Alt 2, Ctrl 4, Meta 8; the
+// kitty keyboard protocol's Caps Lock 64 and Num Lock 128 change no key)
+// applied to a key; 0 where the parameter is no modifier at all.
 std::uint8_t ModifiedScan(int nav, int modifier) {
-    if (modifier < 1 || modifier > 16) return 0;
-    const int bits = modifier - 1;
+    if (modifier < 1 || modifier > 256) return 0;
+    const int bits = (modifier - 1) & ~(64 | 128);
+    if (bits > 15) return 0;
     const PcScans& s = kNavScans[nav];
     if (bits & (2 | 8)) return s.alt;
     if (bits & 4) return s.ctrl;
@@ -373,8 +375,8 @@ void CsiMeaning(const KeyDecoder& d, const std::string& params, bool intermediat
     const char* const letters = "ABCDHFPQRS";
     const int letterKeys[] = {Up, Down, Right, Left, Home, End, F1, F2, F3, F4};
     const char* at = std::strchr(letters, final);
-    if (final == 'P' && n.empty()) {
-        SetExt(r, length, ScanDel);  // st, outside keypad-transmit mode
+    if (final == 'P' && n.empty() && !d.escapesDisambiguated) {
+        SetExt(r, length, ScanDel);  // st, outside keypad-transmit mode; F1 where the kitty protocol is on
     } else if (at != nullptr && LetterModifier(n, modifier)) {
         SetExt(r, length, ModifiedScan(letterKeys[at - letters], modifier));
     } else if (final >= 'a' && final <= 'd' && n.empty()) {
