@@ -238,7 +238,8 @@ TEST_F(MainMenuRun, KeysTypedBeforeTheNotSavedMessageDoNotAnswerIt) {
     WriteFile("TAVO.CNF", DefaultFileBytes());
     ASSERT_EQ(::chmod("TAVO.CNF", 0444), 0);
     std::string inView;
-    run.script.hooks.dropTypedAhead = [&] { inView = TextAt(run.script.lastPresented, 8, 3, static_cast<int>(kMsgNotSavedOnExit.size()) + 2);
+    run.script.hooks.dropTypedAhead = [&] {
+        inView = TextAt(run.script.lastPresented, 8, 3, static_cast<int>(kMsgNotSavedOnExit.size()) + 2);
     };
     run.script.typedAhead = 1;  // the Enter behind Q, typed before the message showed
     RunMainMenu(run, Keys("Q") + kEnter + kEsc);

@@ -137,7 +137,9 @@ TEST_F(KeyTimingRun, AlacrittysKeypadEnterEndsAField) {
     SendBytes(run_, "N");
     ExpectRowText(run_, kWaitMs, 7, "STARTING");
     const int bells = run_.screen.bells;
-    SendBytes(run_, "\x7f" "12\n");
+    SendBytes(run_,
+              "\x7f"
+              "12\n");
     ExpectRowText(run_, kWaitMs, 17, "Number Of Copies");
     EXPECT_EQ(run_.screen.bells, bells);
 }

@@ -273,7 +273,8 @@ TEST(KeyDecoder, KittyKeyboardKeys) {
          {{"\x1b[97;1:3u\x1b[57358u\x1b[57441;2ux", 0}},
          {kReport, kReport, kReport, {'x', 0}}},
         {"alternates and text beside the code", {{"\x1b[97:65;3:1;97u", 0}}, {ExtKey(30)}},
-        {"keys no PC key stands for ring once", {{"\x1b[57376u\x1b[27;5u\x1b[;5u\x1b[9999999u", 0}},
+        {"keys no PC key stands for ring once",
+         {{"\x1b[57376u\x1b[27;5u\x1b[;5u\x1b[9999999u", 0}},
          {kBell, kBell, kBell, kBell}},
         {"the answer to the flags' query", {{"\x1b[?1u\x1b[?0u", 0}}, {kReport, kReport}},
     };
@@ -529,7 +530,10 @@ TEST(KeyDecoder, AnOwedAnswerNeverJoinsALateKeyToEsc) {
         {"Down 100 ms after Esc", 1, 0, {{"\x1b", 0}, {"\x1bOB", 100}}, {kEscKey, ExtKey(80)}},
         {"L 250 ms after Esc, the cursor report never coming", 0, 1, {{"\x1b", 0}, {"L", 250}}, {kEscKey, {'L', 0}}},
         {"Enter 250 ms after Esc", 1, 1, {{"\x1b", 0}, {"\r", 250}}, {kEscKey, {13, 0}}},
-        {"a late cursor key's bytes are typed characters", 1, 0, {{"\x1b", 0}, {"[B", 100}},
+        {"a late cursor key's bytes are typed characters",
+         1,
+         0,
+         {{"\x1b", 0}, {"[B", 100}},
          {kEscKey, {'[', 0}, {'B', 0}}},
         {"Esc Esc, then a late key", 1, 0, {{"\x1b\x1b", 0}, {"x", 100}}, {ExtKey(1), {'x', 0}}},
         {"within the Esc wait it is still Alt", 1, 0, {{"\x1b", 0}, {"L", kEscDelayMs - 1}}, {ExtKey(38)}},
@@ -538,8 +542,7 @@ TEST(KeyDecoder, AnOwedAnswerNeverJoinsALateKeyToEsc) {
         {"the rest of a status answer in two late parts", 1, 0, {{"\x1b", 0}, {"[", 200}, {"0n", 400}}, {kStatus}},
         {"the rest of a cursor report", 0, 1, {{"\x1b", 0}, {"[12;40R", 300}}, {CursorAt(12, 40)}},
         {"Esc, then the whole answer late", 1, 0, {{"\x1b", 0}, {"\x1b[0n", 100}}, {kEscKey, kStatus}},
-        {"the rest of a paste's start", 1, 0, {{"\x1b", 0}, {"[200~a\x1b[201~", 100}},
-         {PastedKey('a'), kEndOfPaste}},
+        {"the rest of a paste's start", 1, 0, {{"\x1b", 0}, {"[200~a\x1b[201~", 100}}, {PastedKey('a'), kEndOfPaste}},
     };
     for (const LateCase& c : cases) {
         std::vector<Want> got;

@@ -160,9 +160,9 @@ TEST(KeysBesideTerminfo, ALineFeedIsEnterOnlyWhereTheKeypadSendsIt) {
         std::string bytes;
         std::string want;
     } cases[] = {
-        {"alacritty", "\n", "(13,0)"},       {"alacritty", "\r", "(13,0)"},
-        {"alacritty", "\x1bOM", "(13,0)"},   {"alacritty", "\x1b\n", "(0,28)"},
-        {"alacritty-direct", "\n", "(13,0)"}, {"xterm-256color", "\n", "(10,0)"},
+        {"alacritty", "\n", "(13,0)"},          {"alacritty", "\r", "(13,0)"},
+        {"alacritty", "\x1bOM", "(13,0)"},      {"alacritty", "\x1b\n", "(0,28)"},
+        {"alacritty-direct", "\n", "(13,0)"},   {"xterm-256color", "\n", "(10,0)"},
         {"xterm-256color", "\x1bOM", "(13,0)"},
     };
     for (const auto& c : cases) {
@@ -195,18 +195,30 @@ TEST(KittyKeyboardProtocol, KittysOwnKeysDecodeToTheirPcKeys) {
         std::string bytes;
         std::string want;
     } keys[] = {
-        {"F1", "\x1b[P", "(0,59)"},           {"F2", "\x1b[Q", "(0,60)"},
-        {"F3", "\x1b[R", "(0,61)"},           {"F4", "\x1b[S", "(0,62)"},
-        {"F10", "\x1b[21~", "(0,68)"},        {"Esc", "\x1b[27u", "(27,0)"},
-        {"Up", "\x1b[A", "(0,72)"},           {"Home", "\x1b[H", "(0,71)"},
-        {"End", "\x1b[F", "(0,79)"},          {"Del", "\x1b[3~", "(0,83)"},
-        {"Ctrl-Left", "\x1b[1;5D", "(0,115)"}, {"Ctrl-End", "\x1b[1;5F", "(0,117)"},
-        {"Backspace", "\x7f", "(8,0)"},       {"Enter", "\r", "(13,0)"},
-        {"Shift-Tab", "\x1b[9;2u", "(0,15)"}, {"Ctrl-A", "\x1b[97;5u", "(1,0)"},
-        {"Ctrl-Q", "\x1b[113;5u", "(17,0)"},  {"KP 5", "5", "(53,0)"},
-        {"KP Enter", "\x1b[57414u", "(13,0)"}, {"Alt-Q", "\x1b[113;131u", "(0,16)"},
-        {"Alt-L", "\x1b[108;131u", "(0,38)"}, {"Alt-1", "\x1b[49;131u", "(0,120)"},
-        {"Alt-F1", "\x1b[1;131P", "(0,104)"}, {"Alt-F10", "\x1b[21;131~", "(0,113)"},
+        {"F1", "\x1b[P", "(0,59)"},
+        {"F2", "\x1b[Q", "(0,60)"},
+        {"F3", "\x1b[R", "(0,61)"},
+        {"F4", "\x1b[S", "(0,62)"},
+        {"F10", "\x1b[21~", "(0,68)"},
+        {"Esc", "\x1b[27u", "(27,0)"},
+        {"Up", "\x1b[A", "(0,72)"},
+        {"Home", "\x1b[H", "(0,71)"},
+        {"End", "\x1b[F", "(0,79)"},
+        {"Del", "\x1b[3~", "(0,83)"},
+        {"Ctrl-Left", "\x1b[1;5D", "(0,115)"},
+        {"Ctrl-End", "\x1b[1;5F", "(0,117)"},
+        {"Backspace", "\x7f", "(8,0)"},
+        {"Enter", "\r", "(13,0)"},
+        {"Shift-Tab", "\x1b[9;2u", "(0,15)"},
+        {"Ctrl-A", "\x1b[97;5u", "(1,0)"},
+        {"Ctrl-Q", "\x1b[113;5u", "(17,0)"},
+        {"KP 5", "5", "(53,0)"},
+        {"KP Enter", "\x1b[57414u", "(13,0)"},
+        {"Alt-Q", "\x1b[113;131u", "(0,16)"},
+        {"Alt-L", "\x1b[108;131u", "(0,38)"},
+        {"Alt-1", "\x1b[49;131u", "(0,120)"},
+        {"Alt-F1", "\x1b[1;131P", "(0,104)"},
+        {"Alt-F10", "\x1b[21;131~", "(0,113)"},
     };
     bool ok = false;
     LoadTerminfo("xterm-kitty", ok);

@@ -87,7 +87,7 @@ struct PtyRun {
     // meanwhile overtake it).
     int answerDelayMs = 0;
     std::vector<std::pair<long long, std::string>> delayed;  // when due, and what
-    int status = -1;  // wait status once it ended
+    int status = -1;                                         // wait status once it ended
     bool ended = false;
 };
 

@@ -1,10 +1,10 @@
 // The keyboard's buffer and the bells' backlog, as both devices keep them.
+#include "devices/typeahead.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "devices/typeahead.h"
 
 namespace tavo {
 namespace {
