@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -14,6 +15,10 @@
 
 #include "platform/keys.h"
 #include "platform/terminfo.h"
+
+// Last, for its macros.
+#include <curses.h>
+#include <term.h>
 
 namespace tavo {
 namespace {
@@ -79,6 +84,28 @@ std::vector<RecordedKey> LoadFixture() {
     return rows;
 }
 
+// The key strings of the entry term names, as the program loads them (from
+// TERM), and those the terminal sends beside them; false without the entry.
+// The entry is let go again, so that the cases do not pile them up.
+bool KeysOfTerminal(const std::string& term, std::vector<KeySequence>& keys) {
+    const char* const was = std::getenv("TERM");
+    const std::string saved = was != nullptr ? was : "";
+    setenv("TERM", term.c_str(), 1);
+    bool ok = false;
+    LoadTerminfo(term.c_str(), ok);
+    keys.clear();
+    if (ok) {
+        TerminfoKeys(keys);
+        for (const KeySequence& k : KeysBesideTerminfo(term)) keys.push_back(k);
+        del_curterm(cur_term);
+    }
+    if (was != nullptr)
+        setenv("TERM", saved.c_str(), 1);
+    else
+        unsetenv("TERM");
+    return ok;
+}
+
 // For gtest's listing of a failed case, in place of the object's raw bytes.
 void PrintTo(const RecordedKey& row, std::ostream* os) { *os << row.emulator << " " << row.key; }
 
@@ -109,12 +136,9 @@ TEST_P(RecordedKeys, DecodeToTheirPcKey) {
     const RecordedKey& row = GetParam();
     ASSERT_NE(row.emulator, "malformed") << "fixture line: " << row.key;
     if (row.bytes.empty()) GTEST_SKIP() << row.emulator << " keeps " << row.key << " for itself";
-    bool ok = false;
-    LoadTerminfo(row.term.c_str(), ok);
-    ASSERT_TRUE(ok) << "no terminfo entry " << row.term << " (Debian's ncurses-term and kitty-terminfo have them)";
     std::vector<KeySequence> terminal;
-    TerminfoKeys(terminal);
-    for (const KeySequence& k : KeysBesideTerminfo(row.term)) terminal.push_back(k);
+    ASSERT_TRUE(KeysOfTerminal(row.term, terminal))
+        << "no terminfo entry " << row.term << " (Debian's ncurses-term and kitty-terminfo have them)";
     KeyDecoder d;
     InitKeyDecoder(d, terminal, true);
     std::vector<DecodedInput> out;
@@ -167,12 +191,8 @@ TEST(KeysBesideTerminfo, ALineFeedIsEnterOnlyWhereTheKeypadSendsIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.term) + " " + Shown(c.bytes));
-        bool ok = false;
-        LoadTerminfo(c.term, ok);
-        ASSERT_TRUE(ok) << "no terminfo entry " << c.term;
         std::vector<KeySequence> terminal;
-        TerminfoKeys(terminal);
-        for (const KeySequence& k : KeysBesideTerminfo(c.term)) terminal.push_back(k);
+        ASSERT_TRUE(KeysOfTerminal(c.term, terminal)) << "no terminfo entry " << c.term;
         KeyDecoder d;
         InitKeyDecoder(d, terminal, true);
         std::vector<DecodedInput> out;
@@ -220,11 +240,9 @@ TEST(KittyKeyboardProtocol, KittysOwnKeysDecodeToTheirPcKeys) {
         {"Alt-F1", "\x1b[1;131P", "(0,104)"},
         {"Alt-F10", "\x1b[21;131~", "(0,113)"},
     };
-    bool ok = false;
-    LoadTerminfo("xterm-kitty", ok);
-    ASSERT_TRUE(ok) << "no terminfo entry xterm-kitty (Debian's kitty-terminfo has it)";
     std::vector<KeySequence> terminal;
-    TerminfoKeys(terminal);
+    ASSERT_TRUE(KeysOfTerminal("xterm-kitty", terminal))
+        << "no terminfo entry xterm-kitty (Debian's kitty-terminfo has it)";
     for (const auto& k : keys) {
         KeyDecoder d;
         InitKeyDecoder(d, terminal, true);
