@@ -51,7 +51,7 @@ void ExitToMainProgram(App& app, ExitOutcome& outcome) {
         app.SaveFailed = false;
         // The edits exist only in memory now: Esc, or F1 (every screen's way
         // back), keeps them for another try.
-        ShowCentredMessage(con, kMsgNotSavedOnExit);
+        ShowCentredDecision(con, kMsgNotSavedOnExit);
         if (con.KeyStatus == StatusEsc || con.KeyStatus == StatusF1) {
             outcome = BackToMainMenu;
             return;
