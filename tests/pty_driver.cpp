@@ -222,6 +222,11 @@ void Csi(TermModel& m, const std::string& seq) {
                 m.unknown.push_back("CSI " + seq);
             break;
         case 't': break;  // window title stack: no effect on the cells
+        case 'h':
+        case 'l':
+            // screen's cursor visibility, a part of its cnorm
+            if (arg(0, 0) != 34) m.unknown.push_back("CSI " + seq);
+            break;
         case 'b':
             // The repeat code, where the model has it.
             if (!m.repeats) {

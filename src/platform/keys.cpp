@@ -600,8 +600,9 @@ bool WaitsForCut(const KeyDecoder& d) {
     if (d.escTimedOut && CutOf(p, 0, "[200~")) return true;
     const std::size_t at = (p.size() >= 2 && p[0] == kEsc && p[1] == kEsc) ? 1 : 0;
     if (p[at] != kEsc) return false;
-    if (p.size() - at >= 2 && (CutOf(p, at, kPasteStart) || p[at + 1] == ']' || (p[at + 1] == 'P' && d.styleAwaited)))
-        return true;
+    if (p.size() - at >= 2 && (CutOf(p, at, kPasteStart) || p[at + 1] == ']')) return true;
+    if (d.styleAwaited && p.size() - at == 1) return true;
+    if (p.size() - at >= 2 && p[at + 1] == 'P' && DcsAnswerAt(d, p, at)) return true;
     if (StatusOwed(d) > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"))) return true;
     return CursorOwed(d) > 0 && CutOfCursorReport(p, at);
 }
