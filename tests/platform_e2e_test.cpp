@@ -809,8 +809,8 @@ TEST_F(TerminalRun, TheUsersCursorStyleComesBackOnEveryWayOut) {
     constexpr int kSteadyBar = 6;
     const struct {
         const char* name;
-        int sig;            // 0: the keys below
-        const char* keys;   // F10 with TAVO.EXE there: the hand-over
+        int sig;           // 0: the keys below
+        const char* keys;  // F10 with TAVO.EXE there: the hand-over
         const char* rc;
     } ways[] = {
         {"F10 and the hand-over", 0, "\x1b[21~", "0"},

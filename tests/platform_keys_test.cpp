@@ -530,7 +530,7 @@ TEST(KeyDecoder, CursorStyleAnswersAreRepliesNotKeys) {
         const char* name;
         bool owed;
         std::string input;
-        const char* style;  // nullptr: no style answer, the key Alt-P instead
+        const char* style;     // nullptr: no style answer, the key Alt-P instead
         std::size_t cutsFrom;  // beside the whole, the reads are cut from here on
     } cases[] = {
         {"a style", true, "\x1bP1$r2 q\x1b\\", "2", 1},
@@ -545,15 +545,15 @@ TEST(KeyDecoder, CursorStyleAnswersAreRepliesNotKeys) {
     for (const auto& c : cases) {
         for (std::size_t cut = 0; cut < c.input.size(); cut = cut == 0 ? c.cutsFrom : cut + 1) {
             for (long long delay : {0LL, 30LL, 200LL}) {
-                SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut) + ", " +
-                             std::to_string(delay) + " ms");
+                SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut) + ", " + std::to_string(delay) +
+                             " ms");
                 KeyDecoder d;
                 InitKeyDecoder(d, {}, true);
                 d.styleAwaited = c.owed;
                 std::vector<DecodedInput> out;
                 long long now = 1000;
-                FeedCut(d, c.input, cut == 0 ? std::vector<std::size_t>{} : std::vector<std::size_t>{cut}, delay,
-                        now, out);
+                FeedCut(d, c.input, cut == 0 ? std::vector<std::size_t>{} : std::vector<std::size_t>{cut}, delay, now,
+                        out);
                 FeedKeys(d, "y", now + 1, out);
                 ASSERT_EQ(out.size(), 2u);
                 if (c.style != nullptr) {

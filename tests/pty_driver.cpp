@@ -270,14 +270,15 @@ std::size_t EscLength(const std::string& s) {
 void Osc(TermModel& m, const std::string& body) {
     if (body == "12;?") {
         if (m.answersColour) m.answers += "\x1b]12;" + m.cursorColour + "\a";
-    }
-    else if (body.compare(0, 3, "12;") == 0)
+    } else if (body.compare(0, 3, "12;") == 0) {
         m.cursorColour = body.substr(3);
-    else if (body == "112")
+    } else if (body == "112") {
         m.cursorColour = kModelCursorColour;
-    else
+    } else {
         m.unknown.push_back("OSC " + body);
+    }
 }
+
 // DECRQSS for the cursor style: answered with the style in use.
 void Dcs(TermModel& m, const std::string& body) {
     if (body != "$q q")
