@@ -456,7 +456,10 @@ void ParseAltSequence(const KeyDecoder& d, const std::string& p, std::size_t at,
         case Got::PasteStart: SetKey(r, 1, 27, 0); return;
         case Got::Unknown: SetOther(r, inner.length + 1, Got::Unknown); return;
         case Got::Key: {
-            const KeyPress alt = AltOf(inner.key);
+            // mlterm sends Esc before a key that already says Alt (ESC ESC [1;3P).
+            bool already = false;
+            for (const PcScans& n : kNavScans) already = already || (inner.key.ch == 0 && n.alt == inner.key.scan);
+            const KeyPress alt = already ? inner.key : AltOf(inner.key);
             SetKey(r, inner.length + 1, 0, alt.scan);
             return;
         }
