@@ -1,5 +1,5 @@
-#include "files/probes.h"
 #include "console/toolkit.h"
+#include "files/probes.h"
 #include "shell/shell.h"
 
 namespace tavo {
@@ -37,9 +37,10 @@ void ExitToMainProgram(App& app, ExitOutcome& outcome) {
     SaveAndRemember(app);
     if (app.SaveFailed) {
         app.SaveFailed = false;
-        // The edits exist only in memory now: Esc keeps them for another try.
+        // The edits exist only in memory now: Esc, or F1 (every screen's way
+        // back), keeps them for another try.
         ShowCentredMessage(con, kMsgNotSavedOnExit);
-        if (con.KeyStatus == StatusEsc) {
+        if (con.KeyStatus == StatusEsc || con.KeyStatus == StatusF1) {
             outcome = BackToMainMenu;
             return;
         }
