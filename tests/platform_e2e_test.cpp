@@ -862,6 +862,12 @@ TEST_F(TerminalRun, AStyleAnswerCutShortIsNoKeys) {
     StartScript(25, 80, "PROGRAM; echo \"rc=$?\"");
     WaitForText(24, "F10 = Exit Program");
     for (int i = 0; i < 5; ++i) ReadSome(run_, 100);
+    // F10 only once no answer is on its way: a key cannot overtake the
+    // terminal's own bytes on a real link.
+    bool quiet = false;
+    ReadUntil(
+        run_, kWaitMs, [](PtyRun& r) { return r.late.empty(); }, quiet);
+    ASSERT_TRUE(quiet);
     EXPECT_EQ(run_.screen.bells, 0);
     EXPECT_FALSE(FileThere("TAVO.CNF"));
     EXPECT_NE(ModelRow(run_.screen, 1).find("C O N F I G U R E"), std::string::npos) << DumpModel(run_.screen);
