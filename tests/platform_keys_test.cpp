@@ -606,3 +606,57 @@ TEST(KeyDecoder, AnswerLikeTextInAPasteLeavesTheAnswerOwed) {
 
 }  // namespace
 }  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// The cursor style's answer (a device control string) is a reply however
+// a link cuts it, owed or late; an ESC P that starts none is Alt-P.
+TEST(KeyDecoder, CursorStyleAnswersAreRepliesNotKeys) {
+    constexpr int kAltP = 25;
+    const struct {
+        const char* name;
+        bool owed;
+        std::string input;
+        const char* style;     // nullptr: no style answer, the key Alt-P instead
+        std::size_t cutsFrom;  // beside the whole, the reads are cut from here on
+    } cases[] = {
+        {"a style", true, "\x1bP1$r2 q\x1b\\", "2", 1},
+        // Not owed, only what has begun as an answer can be told from keys.
+        {"a style come late", false, "\x1bP1$r6 q\x1b\\", "6", 5},
+        {"no style kept", true, "\x1bP0$r\x1b\\", "", 1},
+        {"the older terminals' swapped flag", true, "\x1bP0$r4 q\x1b\\", "4", 1},
+        {"a style beyond reason", true, "\x1bP1$r2;7 q\x1b\\", "", 1},
+        {"Alt-P", false, "\x1bP", nullptr, 2},
+        {"Alt-P while the answer is owed", true, "\x1bP", nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t cut = 0; cut < c.input.size(); cut = cut == 0 ? c.cutsFrom : cut + 1) {
+            for (long long delay : {0LL, 30LL, 200LL}) {
+                SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut) + ", " + std::to_string(delay) +
+                             " ms");
+                KeyDecoder d;
+                InitKeyDecoder(d, {}, true);
+                d.styleAwaited = c.owed;
+                std::vector<DecodedInput> out;
+                long long now = 1000;
+                FeedCut(d, c.input, cut == 0 ? std::vector<std::size_t>{} : std::vector<std::size_t>{cut}, delay, now,
+                        out);
+                FeedKeys(d, "y", now + 1, out);
+                ASSERT_EQ(out.size(), 2u);
+                if (c.style != nullptr) {
+                    EXPECT_EQ(out[0].kind, InputKind::Reply);
+                    EXPECT_EQ(out[0].reply.kind, ReplyKind::CursorStyle);
+                    EXPECT_EQ(out[0].reply.text, c.style);
+                } else {
+                    EXPECT_EQ(out[0].kind, InputKind::Key);
+                    EXPECT_EQ(out[0].key.scan, kAltP);
+                }
+                EXPECT_EQ(out[1].key.ch, 'y');
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavo

@@ -30,10 +30,17 @@ struct TermModel {
     int col = 0;
     bool pendingWrap = false;
     bool cursorVisible = true;
-    int cursorStyle = 0;  // last DECSCUSR value
+    int cursorStyle = 0;  // last DECSCUSR value; the user's own style before the program
+    // The terminal answers the cursor style request (DECRQSS SP q) and the
+    // cursor colour's (OSC 12;?); rxvt-unicode 9.30 answers neither.
+    bool answersStyle = true;
+    bool answersColour = true;
     bool altScreen = false;
     bool bracketedPaste = false;
-    bool lineDrawing = false;
+    bool lineDrawing = false;  // what the glyphs are drawn from now: G1 after SO, else G0
+    bool g0Lines = false;      // ESC ( 0
+    bool g1Lines = false;      // ESC ) 0
+    bool shiftedOut = false;   // SO until SI
     // CSI n b repeats the glyph last printed; a model without it ignores it
     // and counts it: beyond the one probe, a writer must send it only where
     // the terminal has shown it works.

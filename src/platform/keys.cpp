@@ -1,6 +1,7 @@
 #include "platform/keys.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 
@@ -494,6 +495,43 @@ void ParseOsc(const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
     }
 }
 
+void ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r);
+
+// ESC P starts the cursor style's answer while it is owed, and wherever
+// what follows is one ("1$r", or "0$r" for none); else it is Alt-P.
+bool DcsAnswerAt(const KeyDecoder& d, const std::string& p, std::size_t at) {
+    if (d.styleAwaited) return true;
+    const std::string head = p.substr(at + 2, 3);
+    return head == "1$r" || head == "0$r";
+}
+
+// ESC P ... ESC \: a device control string the terminal answers with. Only
+// the cursor style is read from it; never keys, whatever it holds, and cut
+// short for good it is dropped whole with one bell.
+void ParseDcs(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
+    std::size_t i = at + 2;
+    while (i < p.size() && i - at <= kLongestReport && p[i] != kEsc) ++i;
+    if (i + 1 >= p.size() || p[i + 1] != '\\') {
+        const bool more = i - at <= kLongestReport && i + 1 >= p.size();
+        if (more && !timedOut) return;
+        if (p.size() == at + 2)
+            ParseAltCharacter(d, p, at, timedOut, r);  // Alt-P alone
+        else
+            SetOther(r, (more ? p.size() : i) - at, Got::Unknown);
+        return;
+    }
+    const std::string body = p.substr(at + 2, i - at - 2);
+    SetOther(r, i + 2 - at, Got::Reply);
+    if (body.compare(0, 3, "1$r") != 0 && body.compare(0, 3, "0$r") != 0) return;
+    r.reply.kind = ReplyKind::CursorStyle;
+    // Old terminals swap the 1 and the 0; a style named is taken either way.
+    const std::string style = body.substr(3);
+    if (style.size() >= 3 && style.size() <= 4 && style.compare(style.size() - 2, 2, " q") == 0 &&
+        std::isdigit(static_cast<unsigned char>(style[0])) &&
+        std::isdigit(static_cast<unsigned char>(style[style.size() - 3])))
+        r.reply.text = style.substr(0, style.size() - 2);
+}
+
 void ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r);
 
 // ESC ESC ...: Alt with a key that comes as a sequence, or Alt-Esc. Esc
@@ -515,7 +553,10 @@ void ParseAltSequence(const KeyDecoder& d, const std::string& p, std::size_t at,
         case Got::PasteStart: SetKey(r, 1, 27, 0); return;
         case Got::Unknown: SetOther(r, inner.length + 1, Got::Unknown); return;
         case Got::Key: {
-            const KeyPress alt = AltOf(inner.key);
+            // mlterm sends Esc before a key that already says Alt (ESC ESC [1;3P).
+            bool already = false;
+            for (const PcScans& n : kNavScans) already = already || (inner.key.ch == 0 && n.alt == inner.key.scan);
+            const KeyPress alt = already ? inner.key : AltOf(inner.key);
             SetKey(r, inner.length + 1, 0, alt.scan);
             return;
         }
@@ -574,6 +615,8 @@ void ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bool
         ParseSs3(p, at, timedOut, r);
     else if (second == ']')
         ParseOsc(p, at, timedOut, r);
+    else if (second == 'P' && DcsAnswerAt(d, p, at))
+        ParseDcs(d, p, at, timedOut, r);
     else if (second == kEsc)
         ParseAltSequence(d, p, at, timedOut, r);
     else
@@ -661,6 +704,8 @@ bool WaitsForCut(const KeyDecoder& d, const std::string& p) {
     const std::size_t at = (p.size() >= 2 && p[0] == kEsc && p[1] == kEsc) ? 1 : 0;
     if (p[at] != kEsc) return false;
     if (p.size() - at >= 2 && (CutOf(p, at, kPasteStart) || p[at + 1] == ']')) return true;
+    if (d.styleAwaited && p.size() - at == 1) return true;
+    if (p.size() - at >= 2 && p[at + 1] == 'P' && DcsAnswerAt(d, p, at)) return true;
     if (StatusOwed(d) > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"))) return true;
     return CursorOwed(d) > 0 && CutOfCursorReport(p, at);
 }

@@ -48,13 +48,14 @@ enum class ReplyKind : std::uint8_t {
     Report,          // anything else a terminal reports (its attributes, modes, focus): dropped
     CursorColour,    // ESC ]12;colour BEL (or ESC \), the answer to ESC ]12;? BEL
     KeyboardFlags,   // ESC [?flags u: the terminal has the kitty keyboard protocol
+    CursorStyle,     // ESC P 1 $ r n SP q ESC \\, the answer to the style request (DECRQSS)
 };
 
 struct TerminalReply {
     ReplyKind kind = ReplyKind::Status;
     int row = 0;  // CursorPosition, from 1
     int col = 0;
-    std::string text;  // CursorColour: the colour as the terminal names it
+    std::string text;  // CursorColour: the colour as the terminal names it; CursorStyle: its number, or empty
 };
 
 enum class InputKind : std::uint8_t {
@@ -93,6 +94,8 @@ struct KeyDecoder {
     // The answers the terminal still owes, from the device (AwaitReplies).
     int statusAwaited = 0;
     int cursorAwaited = 0;
+    // The cursor style answer is still to come: ESC P is its start, not Alt-P.
+    bool styleAwaited = false;
     // Owed answers taken from the bytes held behind a paste's end, in the
     // order taken; the first tailTakenBefore of them came in earlier feeds.
     // A marker behind them shows they were pasted text.

@@ -63,9 +63,18 @@ struct TerminalDevice {
     // The repeat probe is out and its cursor report not yet in (since then).
     bool repeatAsked = false;
     long long repeatAskedMs = 0;
-    // The restore bytes as the entry gives them, before the cursor colour
-    // the terminal reports is put in front.
-    std::string restore;
+    // The way back is put together again as the terminal's answers come:
+    // the user's cursor style and colour, where it tells them.
+    std::string term;
+    TerminalCaps caps;
+    std::string styleBack;
+    std::string colourBack;
+    // The bytes that take the terminal over again after a stop.
+    std::string resume;
+    // The cursor style answer may still come (until the status answer sent
+    // behind its question is in, or the time for it is up).
+    bool styleAsked = false;
+    long long styleAskedMs = 0;
 };
 
 long long NowMs() {
@@ -195,8 +204,34 @@ void Feed(TerminalDevice& t, const std::string& bytes) {
     // A terminal that does not report the cursor is not waited for long: a
     // report awaited reads keys that look like one (Ctrl-F3) as a report.
     if (t.repeatAsked && NowMs() - t.repeatAskedMs > kAnswerLostMs) t.repeatAsked = false;
+    if (t.styleAsked && NowMs() - t.styleAskedMs > kAnswerLostMs) t.styleAsked = false;
+    t.keys.styleAwaited = t.styleAsked;
     AwaitReplies(t.keys, static_cast<int>(t.pacing.requests.size()), t.repeatAsked ? 1 : 0);
     FeedKeys(t.keys, bytes, NowMs(), t.decoded);
+}
+
+void UpdateRestore(const TerminalDevice& t) {
+    std::string restore;
+    TerminfoRestore(t.term.c_str(), t.caps, t.styleBack, restore);
+    SetRestoreBytes(t.colourBack + restore);
+}
+
+// An answer about the cursor: what goes back on the way out. The colour is
+// changed only now, once it can be given back.
+void TakeCursorReply(TerminalDevice& t, const TerminalReply& reply) {
+    if (reply.kind == ReplyKind::CursorStyle) {
+        t.styleAsked = false;
+        CursorStyleRestore(reply.text, t.styleBack);
+        UpdateRestore(t);
+    }
+    if (reply.kind == ReplyKind::CursorColour && t.colourBack.empty()) {
+        CursorColourRestore(reply.text, t.colourBack);
+        if (t.colourBack.empty()) return;
+        UpdateRestore(t);
+        Commit(t, kVisibleCursorColour);
+        t.resume += kVisibleCursorColour;
+        SetResumeBytes(t.resume);
+    }
 }
 
 void TakeDecoded(TerminalDevice& t) {
@@ -206,6 +241,7 @@ void TakeDecoded(TerminalDevice& t) {
             if (k.reply.kind == ReplyKind::Status) {
                 PacingAnswered(t.pacing, NowMs());
                 t.keyboardAsked = false;
+                t.styleAsked = false;  // answers come in order: the style's did not
             }
             if (k.reply.kind == ReplyKind::KeyboardFlags && t.keyboardAsked) {
                 // Esc and the Alt keys come as sequences of their own from now on.
@@ -218,11 +254,7 @@ void TakeDecoded(TerminalDevice& t) {
                 t.repeatAsked = false;
                 t.writer.repeat = k.reply.col == kRepeatProbeColumn;
             }
-            if (k.reply.kind == ReplyKind::CursorColour) {
-                std::string colour;
-                CursorColourRestore(k.reply.text, colour);
-                if (!colour.empty()) SetRestoreBytes(colour + t.restore);
-            }
+            TakeCursorReply(t, k.reply);
         } else if (t.writer.tooSmall) {
             // The one way out of a window too small to show anything.
             if (typed && k.kind == InputKind::Key && k.key.ch == 3) LeaveWithoutSaving();
@@ -417,8 +449,10 @@ void OpenTerminalDevice(Device& dev, int& status) {
     if (!known) return;
 
     auto t = std::make_shared<TerminalDevice>();
-    TerminalCaps caps;
-    TerminfoCaps(term, caps);
+    t->term = term;
+    TerminalCaps& caps = t->caps;
+    const char* tmux = std::getenv("TMUX");
+    TerminfoCaps(term, tmux != nullptr && *tmux != '\0', caps);
     std::vector<KeySequence> keys;
     TerminfoKeys(keys);
     for (const KeySequence& k : KeysBesideTerminfo(term)) keys.push_back(k);
@@ -431,33 +465,41 @@ void OpenTerminalDevice(Device& dev, int& status) {
     }
     t->wakeRead = wake[0];
 
-    TerminfoRestore(term, caps, t->restore);
+    std::string restore;
+    TerminfoRestore(term, caps, t->styleBack, restore);
     bool ok = false;
-    EnterRawMode(t->in, t->out, t->restore, ok);
+    EnterRawMode(t->in, t->out, restore, ok);
     if (!ok) {
         std::fprintf(stderr, "tavo-config: cannot set the terminal modes: %s\n", std::strerror(errno));
         return;
     }
     SetNonBlocking(t->out);
-    // The first status request goes out at once, ahead of all else: its
-    // answer, if any comes, is back by the time the first frame is ready,
-    // and tells whether to pace that frame or send it whole.
+    // The first status request goes out at once, behind only the questions
+    // about the cursor: its answer, if any comes, is back by the time the
+    // first frame is ready, and tells whether to pace that frame or send it
+    // whole.
     InitPacing(t->pacing);
     PacingLineRate(t->pacing, SerialLineRate(t->out));
     // Whether the terminal tells Esc from the start of a sequence: only one
     // that has the keyboard protocol answers before the status answer.
     Commit(*t, kKeyboardQuery);
     t->keyboardAsked = true;
+    // The user's cursor style and colour are asked for just before the status
+    // request, so that its answer also tells that theirs are not coming.
+    if (ShapesByNumber(caps)) {
+        Commit(*t, kCursorStyleRequest);
+        t->styleAsked = true;
+        t->styleAskedMs = NowMs();
+    }
+    std::string ask;
+    CursorColourAsk(term, ask);
+    Commit(*t, ask);
     AskStatus(*t);
     // The alternate screen keeps the shell's screen for afterwards; the same
     // bytes take the terminal back after a stop.
-    std::string start;
-    TerminfoStart(start);
-    std::string colour;
-    CursorColourStart(term, colour);
-    start += colour;
-    SetResumeBytes(start);
-    Commit(*t, start);
+    TerminfoStart(caps, t->resume);
+    SetResumeBytes(t->resume);
+    Commit(*t, t->resume);
     // Whether the terminal really repeats a glyph, asked on the alternate
     // screen so early that a terminal close by has answered before the first
     // frame: until it has shown so, the writer does without.
