@@ -2,7 +2,7 @@
 // --load byte for byte, --load's refusals, the JSON forms of --get and
 // --check, several --get names, "--", and the heading characters set
 // together.
-#include "shell/backup.h"
+#include "cli/backup.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "harness.h"
 #include "printing/printing.h"
 #include "settings/names.h"
 #include "settings/settings.h"
-#include "shell/command_line.h"
 
 namespace tavo::test {
 namespace {

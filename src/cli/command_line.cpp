@@ -1,4 +1,4 @@
-#include "shell/command_line.h"
+#include "cli/command_line.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,16 +12,16 @@
 #include <io.h>
 #endif
 
+#include "cli/backup.h"
 #include "console/cp437.h"
 #include "console/field.h"
 #include "files/probes.h"
 #include "printing/printing.h"
 #include "settings/names.h"
+#include "settings/report.h"
 #include "settings/settings.h"
 #include "settings/slots.h"
 #include "settings/text.h"
-#include "shell/backup.h"
-#include "shell/shell.h"
 
 #ifndef TAVO_VERSION
 #define TAVO_VERSION "unknown"
@@ -560,11 +560,9 @@ void Reset(CommandResult& result) {
 
 void Report(App& app, CommandResult& result) {
     if (!ReadTable(app, result, ToShow)) return;
-    std::vector<std::pair<std::string, int>> layout;
-    SettingsReportLayout(layout);
-    for (const auto& [label, slot] : layout) {
-        PutCp437(result, label, false);
-        if (slot != 0) PutCp437(result, app.Settings[slot], false);
+    for (const ReportLine& line : SettingsReportLayout()) {
+        PutCp437(result, line.Label, false);
+        if (line.Slot != 0) PutCp437(result, app.Settings[line.Slot], false);
         Put(result, "\n");
     }
 }

@@ -1,4 +1,4 @@
-#include "shell/backup.h"
+#include "cli/backup.h"
 
 #include <cstring>
 
