@@ -1,21 +1,13 @@
 #include "cli/command_line.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <new>
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include <optional>
 
 #include "cli/backup.h"
 #include "console/cp437.h"
 #include "console/field.h"
 #include "files/probes.h"
+#include "files/process.h"
 #include "printing/printing.h"
 #include "settings/names.h"
 #include "settings/report.h"
@@ -724,53 +716,34 @@ void Check(App& app, const Request& request, CommandResult& result) {
 
 // The input of --load, opened where the command was typed, before -C
 // moves the program: a file named on the command line is named from there.
-struct LoadInput {
-    std::FILE* File = nullptr;  // standard input, or a file of its own
-    std::string Failure;        // why it could not be opened
-    LoadInput() = default;
-    LoadInput(const LoadInput&) = delete;
-    LoadInput& operator=(const LoadInput&) = delete;
-    ~LoadInput() {
-        if (File != nullptr && File != stdin) std::fclose(File);
-    }
-};
-
-void OpenLoadInput(const std::string& from, LoadInput& input) {
-    if (from == "-") {
-        input.File = stdin;
-#ifdef _WIN32
-        _setmode(_fileno(stdin), _O_BINARY);
-#endif
-        return;
-    }
-    input.File = std::fopen(from.c_str(), "rb");
-    if (input.File == nullptr) input.Failure = std::strerror(errno);
+[[nodiscard]] InputOpening OpenLoadInput(const std::string& from) {
+    if (from == "-") return {StandardInput(), ""};
+    return OpenInputFile(from);
 }
 
 // The input of --load, read a piece at a time into the reader, which stops
-// at its limits whatever is still to come.
-void ReadBackup(std::FILE* in, BackupReader& reader, std::string& failure) {
+// at its limits whatever is still to come; the system's words where the
+// input could not be read.
+[[nodiscard]] std::optional<std::string> ReadBackup(InputStream& in, BackupReader& reader) {
     // Where the input's size is known (a file, or one given as standard
     // input), a value that grows gets room for the rest at once.
-    std::uint64_t coming = 0;
-    struct stat facts {};
-    if (::fstat(fileno(in), &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0)
-        coming = static_cast<std::uint64_t>(facts.st_size);
+    std::uint64_t coming = in.PlainFileSize().value_or(0);
     std::string piece(kOutPiece, '\0');
     while (reader.step != BackupStopped) {
-        const std::size_t got = std::fread(piece.data(), 1, piece.size(), in);
+        const InputPiece got = in.Read(piece.data(), piece.size());
         reader.Coming = coming;
-        if (got > 0) FeedBackup(reader, piece.data(), got);
-        coming = coming > got ? coming - got : 0;
-        if (got < piece.size()) break;
+        if (got.Got > 0) FeedBackup(reader, piece.data(), got.Got);
+        coming = coming > got.Got ? coming - got.Got : 0;
+        if (got.Failure) return got.Failure;
+        if (got.Got < piece.size()) break;
     }
-    if (std::ferror(in)) failure = std::strerror(errno);
-    if (failure.empty()) FinishBackup(reader);
+    FinishBackup(reader);
+    return std::nullopt;
 }
 
 // Stores a backup as --list printed it: every value as given, in one save,
 // or nothing when a line is refused.
-void Load(App& app, const Request& request, LoadInput& input, CommandResult& result) {
+void Load(App& app, const Request& request, InputOpening& input, CommandResult& result) {
     std::string source;
     if (request.loadFrom == "-") {
         source = "standard input";
@@ -778,8 +751,8 @@ void Load(App& app, const Request& request, LoadInput& input, CommandResult& res
         ShownGiven(request.loadFrom, source);
         source = "'" + source + "'";
     }
-    if (!input.Failure.empty()) {
-        result.Err += std::string(kProgram) + ": cannot read " + source + ": " + input.Failure + "\n";
+    if (!input.Stream) {
+        result.Err += std::string(kProgram) + ": cannot read " + source + ": " + input.Why + "\n";
         result.Status = CommandFailed;
         return;
     }
@@ -789,16 +762,16 @@ void Load(App& app, const Request& request, LoadInput& input, CommandResult& res
     // input saves nothing, so what it leaves in the table does not matter.
     BackupReader reader;
     reader.Values.Slots.swap(app.Settings.Slots);
-    std::string failure;
+    std::optional<std::string> failure;
     try {
-        ReadBackup(input.File, reader, failure);
+        failure = ReadBackup(*input.Stream, reader);
     } catch (const std::bad_alloc&) {
         // Nothing is saved, so the values half read go with the reader.
         failure = kOutOfMemory;
     }
     app.Settings.Slots.swap(reader.Values.Slots);
-    if (!failure.empty()) {
-        result.Err += std::string(kProgram) + ": cannot read " + source + ": " + failure + "\n";
+    if (failure) {
+        result.Err += std::string(kProgram) + ": cannot read " + source + ": " + *failure + "\n";
         result.Err += std::string(kProgram) + ": nothing was changed\n";
         result.Status = CommandFailed;
         return;
@@ -847,15 +820,17 @@ void RunCommandLine(App& app, const std::vector<std::string>& args, CommandResul
         result.Out += std::string(kProgram) + " " + TAVO_VERSION + "\nsettings file version: " + kVersionTag + "\n";
         return;
     }
-    LoadInput input;
-    if (request.mode == LoadMode) OpenLoadInput(request.loadFrom, input);
-    if (request.directoryGiven && ::chdir(request.directory.c_str()) != 0) {
-        std::string shown;
-        ShownGiven(request.directory, shown);
-        result.Err +=
-            std::string(kProgram) + ": cannot enter the directory '" + shown + "': " + std::strerror(errno) + "\n";
-        result.Status = CommandUsage;
-        return;
+    std::optional<InputOpening> input;
+    if (request.mode == LoadMode) input = OpenLoadInput(request.loadFrom);
+    if (request.directoryGiven) {
+        const DirectoryChange entered = ChangeDirectory(request.directory);
+        if (!entered.Entered) {
+            std::string shown;
+            ShownGiven(request.directory, shown);
+            result.Err += std::string(kProgram) + ": cannot enter the directory '" + shown + "': " + entered.Why + "\n";
+            result.Status = CommandUsage;
+            return;
+        }
     }
     // Nothing a script gives or a file holds may end the program: memory
     // that runs out is a failure like another, said in words.
@@ -868,7 +843,7 @@ void RunCommandLine(App& app, const std::vector<std::string>& args, CommandResul
             case ResetMode: Reset(result); break;
             case ReportMode: Report(app, result); break;
             case CheckMode: Check(app, request, result); break;
-            case LoadMode: Load(app, request, input, result); break;
+            case LoadMode: Load(app, request, *input, result); break;
         }
     } catch (const std::bad_alloc&) {
         std::string().swap(result.Out);
