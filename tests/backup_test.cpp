@@ -275,11 +275,11 @@ TEST(BackupReaderLimits, EndlessInputStops) {
         FeedBackup(reader, c.start.data(), c.start.size());
         std::uint64_t fed = c.start.size();
         // Far more than either limit lets through.
-        while (reader.step != BackupStopped && fed < (std::uint64_t{4} << 20)) {
+        while (reader.Step != BackupStopped && fed < (std::uint64_t{4} << 20)) {
             FeedBackup(reader, c.piece.data(), c.piece.size());
             fed += c.piece.size();
         }
-        ASSERT_EQ(reader.step, BackupStopped);
+        ASSERT_EQ(reader.Step, BackupStopped);
         EXPECT_LE(fed, c.largestInput + c.piece.size());
         ASSERT_FALSE(reader.Refusals.empty());
         EXPECT_EQ(reader.Refusals.back().Words, c.lastWords);
