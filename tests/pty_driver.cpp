@@ -125,6 +125,19 @@ void Csi(TermModel& m, const std::string& seq) {
     // seq: the bytes after ESC [ up to and including the final byte
     const char final = seq.back();
     std::string body = seq.substr(0, seq.size() - 1);
+    if (final == 'u' && !body.empty() && std::strchr("?><", body[0]) != nullptr) {
+        std::vector<int>& flags = m.altScreen ? m.keyboardAlt : m.keyboardMain;
+        if (body == "?") {
+            if (m.kittyKeys) m.answers += "\x1b[?" + std::to_string(flags.empty() ? 0 : flags.back()) + "u";
+        } else if (m.kittyKeys && body[0] == '>') {
+            flags.push_back(std::atoi(body.c_str() + 1));
+        } else if (m.kittyKeys && body == "<") {
+            if (!flags.empty()) flags.pop_back();
+        } else {
+            m.unknown.push_back("CSI " + seq);
+        }
+        return;
+    }
     const bool priv = !body.empty() && body[0] == '?';
     if (priv) body.erase(0, 1);
     std::string inter;
@@ -216,9 +229,9 @@ void Csi(TermModel& m, const std::string& seq) {
             // A status request: the answer goes back once all before it is taken.
             if (arg(0, 0) == 5)
                 m.answers += "\x1b[0n";
-            else if (arg(0, 0) == 6)
+            else if (arg(0, 0) == 6 && m.reportsCursor)
                 m.answers += "\x1b[" + std::to_string(m.row + 1) + ";" + std::to_string(m.col + 1) + "R";
-            else
+            else if (arg(0, 0) != 6)
                 m.unknown.push_back("CSI " + seq);
             break;
         case 't': break;  // window title stack: no effect on the cells
@@ -405,8 +418,12 @@ long long MonotonicMs() {
 void StartInPty(PtyRun& run, const std::string& command, const std::string& dir, const std::vector<std::string>& env,
                 int rows, int cols) {
     const bool repeats = run.screen.repeats;
+    const bool reportsCursor = run.screen.reportsCursor;
+    const bool kittyKeys = run.screen.kittyKeys;
     InitModel(run.screen, rows, cols);
     run.screen.repeats = repeats;
+    run.screen.reportsCursor = reportsCursor;
+    run.screen.kittyKeys = kittyKeys;
     struct winsize ws;
     std::memset(&ws, 0, sizeof ws);
     ws.ws_row = static_cast<unsigned short>(rows);
@@ -440,12 +457,18 @@ void SendLateBytes(PtyRun& run) {
         SendBytes(run, run.late);
         run.late.clear();
     }
+    while (!run.delayed.empty() && MonotonicMs() >= run.delayed.front().first) {
+        SendBytes(run, run.delayed.front().second);
+        run.delayed.erase(run.delayed.begin());
+    }
 }
 
 void SendAnswers(PtyRun& run) {
     std::string& a = run.screen.answers;
     if (run.answer && !a.empty()) {
-        if (run.answerCutMs == 0) {
+        if (run.answerDelayMs > 0) {
+            run.delayed.emplace_back(MonotonicMs() + run.answerDelayMs, a);
+        } else if (run.answerCutMs == 0) {
             SendBytes(run, a);
         } else if (!run.late.empty()) {
             run.late += a;  // behind the rest still on its way
@@ -461,8 +484,11 @@ void SendAnswers(PtyRun& run) {
 
 void ReadSome(PtyRun& run, int timeoutMs) {
     SendLateBytes(run);
-    if (!run.late.empty()) {
-        const long long left = run.lateAtMs - MonotonicMs();
+    const long long due = !run.late.empty()      ? run.lateAtMs
+                          : !run.delayed.empty() ? run.delayed.front().first
+                                                 : -1;
+    if (due >= 0) {
+        const long long left = due - MonotonicMs();
         if (left < timeoutMs) timeoutMs = left > 0 ? static_cast<int>(left) : 0;
     }
     struct pollfd fd = {run.master, POLLIN, 0};

@@ -378,12 +378,18 @@ void PutCp437(CommandResult& result, const std::string& text, bool json) {
     }
 }
 
+// The words of the screens' message, as a line of the command line.
+void TellRestored(CommandResult& result) {
+    result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' restored: its last save did not finish\n";
+}
+
 // The table as the main menu's load would give it, read in one pass and
 // nothing deleted. A file that cannot be read is reported; one of another
 // version gives the defaults, and view says so.
 SettingsFileView ViewTable(App& app, CommandResult& result, bool wholeFile) {
     SettingsFileView view;
     ViewSettingsFile(app.Settings, app.VersionTag, wholeFile, view);
+    if (view.Restored) TellRestored(result);
     if (view.Outcome == LoadedUnreadable) {
         result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read: " + view.Why + "\n";
         result.Status = CommandFailed;
@@ -667,6 +673,7 @@ void Check(App& app, const Request& request, CommandResult& result) {
     // The whole file is read, without keeping what lies beyond line 34, so
     // that extra lines are counted.
     ViewSettingsFile(loaded, app.VersionTag, true, view);
+    if (view.Restored) TellRestored(result);
     std::vector<Problem> problems;
     if (view.Outcome == LoadedDefaults) {
         if (request.Json)

@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <vector>
 
+#include "devices/typeahead.h"
 #include "platform/keys.h"
 #include "platform/pacing.h"
 #include "platform/printer.h"
@@ -31,6 +31,9 @@ namespace {
 // A step that must have its screen in view waits at most this long for a
 // slow terminal to show it.
 constexpr long long kShowLimitMs = 3000;
+// Keys typed ahead are drained in at most this many reads: a key held down
+// must not keep the question from being asked.
+constexpr int kDrainReads = 16;
 
 struct TerminalDevice {
     int in = 0;
@@ -48,10 +51,15 @@ struct TerminalDevice {
     bool draining = false;
     // Committed bytes the system has not yet taken, sent before anything new.
     std::string tail;
-    std::deque<KeyPress> queue;
+    TypedAhead queue;
+    BellBudget bells;
     std::vector<DecodedInput> decoded;
     // A paste that came while the window was too small has had its bell.
     bool pasteBelled = false;
+    // The kitty keyboard protocol's query is out, and the status answer
+    // behind it not yet in: an answer to it before then says the terminal
+    // has the protocol.
+    bool keyboardAsked = false;
     // The repeat probe is out and its cursor report not yet in (since then).
     bool repeatAsked = false;
     long long repeatAskedMs = 0;
@@ -115,6 +123,11 @@ void SetNonBlocking(int fd) {
 void Commit(TerminalDevice& t, const std::string& bytes) {
     PacingCommitted(t.pacing, bytes.size(), NowMs());
     t.tail += bytes;
+}
+
+// The terminal's bell, unless a second of bells already waits to be heard.
+void RingBell(TerminalDevice& t) {
+    if (BellMayRing(t.bells, NowMs())) Commit(t, "\a");
 }
 
 void AskStatus(TerminalDevice& t) {
@@ -190,7 +203,17 @@ void TakeDecoded(TerminalDevice& t) {
     for (const DecodedInput& k : t.decoded) {
         const bool typed = k.key.source == Typed;
         if (k.kind == InputKind::Reply) {
-            if (k.reply.kind == ReplyKind::Status) PacingAnswered(t.pacing, NowMs());
+            if (k.reply.kind == ReplyKind::Status) {
+                PacingAnswered(t.pacing, NowMs());
+                t.keyboardAsked = false;
+            }
+            if (k.reply.kind == ReplyKind::KeyboardFlags && t.keyboardAsked) {
+                // Esc and the Alt keys come as sequences of their own from now on.
+                t.keyboardAsked = false;
+                Commit(t, kKeyboardPush);
+                SetKeyboardModeBytes(kKeyboardPush, kKeyboardPop);
+                t.keys.escapesDisambiguated = true;
+            }
             if (k.reply.kind == ReplyKind::CursorPosition && t.repeatAsked) {
                 t.repeatAsked = false;
                 t.writer.repeat = k.reply.col == kRepeatProbeColumn;
@@ -205,12 +228,10 @@ void TakeDecoded(TerminalDevice& t) {
             if (typed && k.kind == InputKind::Key && k.key.ch == 3) LeaveWithoutSaving();
             // Keys typed while the screen cannot be seen must not answer
             // anything; a paste rings once.
-            if (typed || !t.pasteBelled) Commit(t, "\a");
+            if (typed || !t.pasteBelled) RingBell(t);
             if (!typed) t.pasteBelled = true;
-        } else if (k.kind == InputKind::Refused) {
-            Commit(t, "\a");
-        } else {
-            t.queue.push_back(k.key);
+        } else if (TypeAhead(t.queue, k.key, k.kind == InputKind::Refused) == TypeAheadOutcome::DroppedRing) {
+            RingBell(t);
         }
         if (k.key.source == PasteEnd) t.pasteBelled = false;
     }
@@ -254,20 +275,29 @@ void Wait(TerminalDevice& t, int timeoutMs) {
 }
 
 void PollKey(TerminalDevice& t, KeyPress& key, bool& got) {
-    if (t.queue.empty()) {
+    if (t.queue.entries.empty()) {
         Wait(t, 0);
         Feed(t, std::string());  // a lone Esc whose time is up
         TakeDecoded(t);
     }
-    got = !t.queue.empty();
-    if (got) {
-        key = t.queue.front();
-        t.queue.pop_front();
+    got = false;
+    bool rang = false;
+    // Input no key stands for has its bell when its turn comes, as a key
+    // the program refuses would.
+    for (auto entry = TakeTypedAhead(t.queue); entry; entry = TakeTypedAhead(t.queue)) {
+        if (!entry->refused) {
+            key = entry->key;
+            got = true;
+            break;
+        }
+        RingBell(t);
+        rang = true;
     }
+    if (rang) Pump(t);
 }
 
 void WaitInput(TerminalDevice& t) {
-    if (!t.queue.empty()) return;
+    if (!t.queue.entries.empty()) return;
     const long long deadline = KeyDeadline(t.keys);
     // No timer at all unless a lone Esc waits to be told from a sequence, a
     // paste's end or an answer cut short waits (or the pacing awaits an answer).
@@ -304,7 +334,7 @@ void Show(TerminalDevice& t, bool last) {
     const long long end = NowMs() + kShowLimitMs;
     t.draining = true;
     for (;;) {
-        if (!last && !t.queue.empty()) break;
+        if (!last && !t.queue.entries.empty()) break;
         Pump(t);
         if (t.drawn && t.tail.empty() && PacingSettled(t.pacing, last, NowMs())) break;
         if (t.drawn && t.tail.empty()) {
@@ -318,6 +348,22 @@ void Show(TerminalDevice& t, bool last) {
         Wait(t, static_cast<int>(left));
     }
     t.draining = false;
+}
+
+// A question that decides something takes only keys pressed once it is in
+// view: the screen is shown whole first (keys typed meanwhile do not cut
+// the wait short), then what was typed before is read and forgotten. The
+// terminal's answers among it still count.
+void DropTypedAhead(TerminalDevice& t) {
+    Show(t, true);
+    for (int reads = 0; reads < kDrainReads; ++reads) {
+        struct pollfd fd = {t.in, POLLIN, 0};
+        if (poll(&fd, 1, 0) <= 0) break;
+        Wait(t, 0);
+    }
+    Feed(t, std::string());
+    TakeDecoded(t);
+    DropTypedKeys(t.queue);
 }
 
 void Tone(TerminalDevice& t, int frequency, int ticks) {
@@ -334,7 +380,7 @@ void Tone(TerminalDevice& t, int frequency, int ticks) {
 }
 
 void Bell(TerminalDevice& t) {
-    Commit(t, "\a");
+    RingBell(t);
     Pump(t);
 }
 
@@ -375,6 +421,7 @@ void OpenTerminalDevice(Device& dev, int& status) {
     TerminfoCaps(term, caps);
     std::vector<KeySequence> keys;
     TerminfoKeys(keys);
+    for (const KeySequence& k : KeysBesideTerminfo(term)) keys.push_back(k);
     InitKeyDecoder(t->keys, keys, caps.utf8);
 
     int wake[2];
@@ -397,6 +444,10 @@ void OpenTerminalDevice(Device& dev, int& status) {
     // and tells whether to pace that frame or send it whole.
     InitPacing(t->pacing);
     PacingLineRate(t->pacing, SerialLineRate(t->out));
+    // Whether the terminal tells Esc from the start of a sequence: only one
+    // that has the keyboard protocol answers before the status answer.
+    Commit(*t, kKeyboardQuery);
+    t->keyboardAsked = true;
     AskStatus(*t);
     // The alternate screen keeps the shell's screen for afterwards; the same
     // bytes take the terminal back after a stop.
@@ -430,6 +481,7 @@ void OpenTerminalDevice(Device& dev, int& status) {
     dev.Bell = [t]() { Bell(*t); };
     dev.PrintPage = [](const std::string& page, PrintOutcome& outcome) { PrintPage(page, outcome); };
     dev.Show = [t]() { Show(*t, false); };
+    dev.DropTypedAhead = [t]() { DropTypedAhead(*t); };
     dev.RunProgram = [t](const std::string& file) { HandOver(*t, file); };
     status = 0;
 }

@@ -12,6 +12,8 @@ inline const std::string kMsgNotSaved = " SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT
 inline const std::string kMsgNotSavedOnExit = " SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN - ESC RETURNS TO MENU ";
 inline const std::string kMsgNotReset = " SETTINGS NOT RESET - 'TAVO.CNF' CANNOT BE DELETED ";
 inline const std::string kMsgUnreadable = " 'TAVO.CNF' CANNOT BE READ - DEFAULT SETTINGS IN USE ";
+// A save cut while it wrote the file in place was undone from its copy.
+inline const std::string kMsgRestored = " 'TAVO.CNF' RESTORED - ITS LAST SAVE DID NOT FINISH ";
 inline const std::string kMsgPrinterFile = " PRINTER NOT READY - REPORT SAVED IN 'TAVO.PRN' ";
 inline const std::string kMsgPrinterLost = " REPORT NOT PRINTED - 'TAVO.PRN' CANNOT BE WRITTEN ";
 
@@ -28,5 +30,10 @@ enum ExitOutcome : int {
 void ExitToMainProgram(App& app, ExitOutcome& outcome);
 // Saves the table and remembers a failure for the next pass.
 void SaveAndRemember(App& app);
+// The saving notice's box, and the same in view with the line that says a
+// save waits for another save of the file to finish.
+inline const std::string kSaveWaiting = "WAITING FOR ANOTHER SAVE TO FINISH";
+void DrawSavingNotice(Console& con);
+void ShowSaveWaiting(Console& con);
 
 }  // namespace tavo
