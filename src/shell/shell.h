@@ -2,8 +2,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "app/app.h"
 
@@ -22,12 +20,6 @@ inline const std::string kMsgPrinterLost = " REPORT NOT PRINTED - 'TAVO.PRN' CAN
 // Runs the menu until the exit path hands over to TAVO.EXE.
 void MainMenu(App& app);
 void PrintSettingsReport(App& app);
-// The report's lines as printed, without their line ends and without the
-// form feed that ends the page.
-void SettingsReportLines(const SettingsTable& table, std::vector<std::string>& lines);
-// The same lines as their labels and the slot whose text follows each (0:
-// the label alone), for a writer that takes the texts from the table itself.
-void SettingsReportLayout(std::vector<std::pair<std::string, int>>& layout);
 void ResetSettings(App& app);
 // How the exit path ended where it did not hand over: the user went back
 // from a failed save to the menu, the edits kept.
