@@ -23,7 +23,7 @@ KeyList Keys(const std::string& text) {
     for (char c : text) keys.push_back(KeyPress{static_cast<std::uint8_t>(c), 0});
     return keys;
 }
-KeyPress Ext(std::uint8_t scan) { return KeyPress{0, scan}; }
+KeyPress Ext(Key key) { return PressOf(key); }
 KeyPress Ctrl(char letter) { return KeyPress{static_cast<std::uint8_t>((letter | 0x20) - 'a' + 1), 0}; }
 KeyList operator+(KeyList a, const KeyList& b) {
     a.insert(a.end(), b.begin(), b.end());

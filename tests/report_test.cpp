@@ -101,7 +101,7 @@ TEST_F(Report, EveryAnswerToThePopUpStillPrints) {
 
 TEST_F(Report, OtherKeysInThePopUpAreRefused) {
     ProgramRun run;
-    RunMainMenu(run, Keys("DQ") + Ext(ScanUp));
+    RunMainMenu(run, Keys("DQ") + Ext(Key::Up));
     EXPECT_EQ(run.end, RunEnd::OutOfKeys);
     EXPECT_TRUE(run.script.printed.empty());
     EXPECT_TRUE(run.script.started.empty());  // Q answered the pop-up, not the menu

@@ -4,7 +4,9 @@ namespace tavo {
 
 void TakeFrame(const Console& con, Frame& frame) {
     frame.cells = con.CellMemory;
-    con.GetCursorPosition(frame.row, frame.col);
+    const CellPosition cursor = con.GetCursorPosition();
+    frame.row = cursor.Row;
+    frame.col = cursor.Col;
     frame.shape = con.Shape;
     frame.border = con.Border;
 }

@@ -84,20 +84,21 @@ void ShowKeyLegend(Console& con) {
 void ReadChoiceKey(Console& con, const std::string& valid) {
     con.KeyStatus = StatusAccepted;
     for (;;) {
-        con.ReadKey(con.ChoiceKey);
-        if (con.ChoiceKey.empty()) {
+        const std::optional<Key> key = con.ReadKey();
+        con.ChoiceKey = key ? ChoiceText(*key) : std::string();
+        if (!key) {
             con.AwaitInput();
             continue;
         }
-        if (con.ChoiceKey == KeyEsc) {
+        if (*key == Key::Esc) {
             con.KeyStatus = StatusEsc;
             return;
         }
-        if (con.ChoiceKey == KeyF1) {
+        if (*key == Key::F1) {
             con.KeyStatus = StatusF1;
             return;
         }
-        if (con.ChoiceKey == KeyF10) {
+        if (*key == Key::F10) {
             con.KeyStatus = StatusF10;
             return;
         }
@@ -126,8 +127,7 @@ void ShowMessage(Console& con, int row, int column, const std::string& text) {
     const int top = row - 1;
     const int bottom = row + 1;
     // The saved rectangle is sized from the arguments, whatever the text's length.
-    std::vector<std::uint16_t> buffer(static_cast<std::size_t>((bottom - top + 1) * (right - column + 1)));
-    con.SaveRegion(buffer.data(), top, column, bottom, right);
+    const std::vector<std::uint16_t> buffer = con.SaveRegion(top, column, bottom, right);
     con.SetColor(ColourWhite, ColourRed);
     DrawBox(con, top, column, bottom, right);
     con.SetColor(ColourWhite, ColourBlack);
@@ -144,12 +144,7 @@ void ShowCentredMessage(Console& con, const std::string& text) {
 }
 
 void WaitAnyKey(Console& con) {
-    std::string key;
-    for (;;) {
-        con.ReadKey(key);
-        if (!key.empty()) return;
-        con.AwaitInput();
-    }
+    while (!con.ReadKey()) con.AwaitInput();
 }
 
 }  // namespace tavo

@@ -46,11 +46,11 @@ void PrintingSetupMenu(App& app) {
         }
         ScreenOutcome outcome = BackToMenu;
         if (key == "P")
-            PaperScreen(app, outcome);
+            outcome = PaperScreen(app);
         else if (key == "E")
-            EnvelopeScreen(app, outcome);
+            outcome = EnvelopeScreen(app);
         else  // "G", and Esc, which opens the same screen
-            GraphicsScreen(app, outcome);
+            outcome = GraphicsScreen(app);
         if (outcome == LeaveMenu) return;
     }
 }

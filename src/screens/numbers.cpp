@@ -80,9 +80,8 @@ void EditNumber(App& app, Field& current) {
     std::string& slot = app.Settings[field.slot];
     if (slot.empty() && field.offeredWhenEmpty != nullptr) slot = field.offeredWhenEmpty;
     Trim(field, slot);
-    std::string working = slot;
     const EntryRule& rule = EntryOf(field.slot);
-    EditEntry(con, working, rule, {field.row, kFieldColumn, ColourYellow});
+    std::string working = EditEntry(con, slot, rule, {field.row, kFieldColumn, ColourYellow});
     const bool wasEmpty = working.empty();
     bool accepted = true;
     rule.Store(working, accepted);

@@ -18,8 +18,7 @@ void ResetSettings(App& app) {
     ShowMessage(app.Con, 8, 7, " ALL SETTINGS HAVE BEEN RESET TO THE ORIGINAL DEFAULT SETTING ");
 }
 
-void ExitToMainProgram(App& app, ExitOutcome& outcome) {
-    outcome = HandedOver;
+ExitOutcome ExitToMainProgram(App& app) {
     Console& con = app.Con;
     con.SetColor(ColourWhite, ColourRed);
     DrawBox(con, 10, 13, 14, 70);
@@ -39,13 +38,11 @@ void ExitToMainProgram(App& app, ExitOutcome& outcome) {
         app.SaveFailed = false;
         // The edits exist only in memory now: Esc keeps them for another try.
         ShowCentredMessage(con, kMsgNotSavedOnExit);
-        if (con.KeyStatus == StatusEsc) {
-            outcome = BackToMainMenu;
-            return;
-        }
+        if (con.KeyStatus == StatusEsc) return BackToMainMenu;
     }
     app.Settings = SettingsTable{};
     con.RunProgram("TAVO.EXE");
+    return HandedOver;
 }
 
 }  // namespace tavo

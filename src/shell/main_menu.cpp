@@ -77,9 +77,7 @@ void MainMenu(App& app) {
             continue;
         }
         if (key == KeyF10 || key == "Q") {
-            ExitOutcome outcome = HandedOver;
-            ExitToMainProgram(app, outcome);
-            if (outcome == BackToMainMenu) continue;
+            if (ExitToMainProgram(app) == BackToMainMenu) continue;
             return;  // only reached where the device could not start the program
         }
         if (key == "R") {

@@ -36,18 +36,20 @@ constexpr bool EachSlotOnce() {
 static_assert(EachSlotOnce(), "each setting has one line in the report");
 }  // namespace
 
-void SettingsReportLayout(std::vector<std::pair<std::string, int>>& layout) {
-    layout.clear();
+std::vector<std::pair<std::string, int>> SettingsReportLayout() {
+    std::vector<std::pair<std::string, int>> layout;
     for (const char* line : kReportTop) layout.emplace_back(line, 0);
     for (const int slot : kReportSlots)
         layout.emplace_back(slot == kGap ? std::string() : SlotRowOf(slot).Label, slot == kGap ? 0 : slot);
+    return layout;
 }
 
-void SettingsReportLines(const SettingsTable& table, std::vector<std::string>& lines) {
-    std::vector<std::pair<std::string, int>> layout;
-    SettingsReportLayout(layout);
-    lines.clear();
-    for (const auto& [label, slot] : layout) lines.push_back(slot == 0 ? label : label + table[slot]);
+void SettingsReportLayout(std::vector<std::pair<std::string, int>>& layout) { layout = SettingsReportLayout(); }
+
+std::vector<std::string> SettingsReportLines(const SettingsTable& table) {
+    std::vector<std::string> lines;
+    for (const auto& [label, slot] : SettingsReportLayout()) lines.push_back(slot == 0 ? label : label + table[slot]);
+    return lines;
 }
 
 void PrintSettingsReport(App& app) {
@@ -55,12 +57,9 @@ void PrintSettingsReport(App& app) {
     Beep(con);
     // Whatever answers the pop-up, the report is printed.
     ShowMessage(con, 10, 17, " HIT 'ENTER' WHEN YOUR PRINTER IS READY TO GO... ");
-    std::vector<std::string> lines;
-    SettingsReportLines(app.Settings, lines);
-    for (const std::string& line : lines) con.PrinterWriteLine(line);
+    for (const std::string& line : SettingsReportLines(app.Settings)) con.PrinterWriteLine(line);
     con.PrinterWriteLine("\f");  // ejects the page
-    PrintOutcome outcome = PrintQueued;
-    con.PrinterFinish(outcome);
+    const PrintOutcome outcome = con.PrinterFinish();
     if (outcome == PrintSavedToFile)
         ShowCentredMessage(con, kMsgPrinterFile);
     else if (outcome == PrintLost)

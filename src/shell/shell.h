@@ -22,9 +22,11 @@ void MainMenu(App& app);
 void PrintSettingsReport(App& app);
 // The report's lines as printed, without their line ends and without the
 // form feed that ends the page.
-void SettingsReportLines(const SettingsTable& table, std::vector<std::string>& lines);
+[[nodiscard]] std::vector<std::string> SettingsReportLines(const SettingsTable& table);
 // The same lines as their labels and the slot whose text follows each (0:
 // the label alone), for a writer that takes the texts from the table itself.
+[[nodiscard]] std::vector<std::pair<std::string, int>> SettingsReportLayout();
+// The same layout left in layout, as the command line still takes it.
 void SettingsReportLayout(std::vector<std::pair<std::string, int>>& layout);
 void ResetSettings(App& app);
 // How the exit path ended where it did not hand over: the user went back
@@ -33,7 +35,7 @@ enum ExitOutcome : int {
     HandedOver,
     BackToMainMenu,
 };
-void ExitToMainProgram(App& app, ExitOutcome& outcome);
+[[nodiscard]] ExitOutcome ExitToMainProgram(App& app);
 // Saves the table and remembers a failure for the next pass.
 void SaveAndRemember(App& app);
 
