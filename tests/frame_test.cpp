@@ -13,8 +13,7 @@ TEST(FrameReadings, TextAndAttributeLayerShowEveryCell) {
     con.ClearScreen();
     con.PrintAt("AB", 1, 79, 0x1E);
     con.PrintAt("Z", 25, 1, 0x4F);
-    Frame f;
-    TakeFrame(con, f);
+    const Frame f = TakeFrame(con);
 
     const std::string text = DumpText(f);
     std::string expected;
@@ -41,8 +40,7 @@ TEST(FrameReadings, CursorPastTheLastCellStandsOnIt) {
     con.MoveCursor(25, 79);
     con.WriteText("xyz");  // the cursor stands at row 26, where writes are clipped
     ASSERT_EQ(con.Row, 26);
-    Frame f;
-    TakeFrame(con, f);
+    const Frame f = TakeFrame(con);
     EXPECT_EQ(f.row, 25);
     EXPECT_EQ(f.col, 80);
     EXPECT_EQ(TextAt(f, 25, 79, 5), "xy");  // cut at the last cell

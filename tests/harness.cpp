@@ -50,16 +50,12 @@ std::string TextAt(const Frame& frame, int row, int col, int length) {
     return text;
 }
 std::string TextAt(const Console& con, int row, int col, int length) {
-    Frame frame;
-    TakeFrame(con, frame);
-    return TextAt(frame, row, col, length);
+    return TextAt(TakeFrame(con), row, col, length);
 }
 std::string RowText(const Console& con, int row) { return TextAt(con, row, 1, kCols); }
 std::string RowText(const Frame& frame, int row) { return TextAt(frame, row, 1, kCols); }
 std::uint8_t AttrAt(const Console& con, int row, int col) {
-    Frame frame;
-    TakeFrame(con, frame);
-    return AttrAt(frame, row, col);
+    return AttrAt(TakeFrame(con), row, col);
 }
 std::uint8_t AttrAt(const Frame& frame, int row, int col) {
     const int at = (row - 1) * kCols + (col - 1);
@@ -73,17 +69,13 @@ char ColourAt(const Frame& frame, int row, int col) {
     return '?';
 }
 char ColourAt(const Console& con, int row, int col) {
-    Frame frame;
-    TakeFrame(con, frame);
-    return ColourAt(frame, row, col);
+    return ColourAt(TakeFrame(con), row, col);
 }
 std::string Dump(const Frame& frame) {
     return DumpText(frame) + DumpAttributes(frame, "");
 }
 std::string Dump(const Console& con) {
-    Frame frame;
-    TakeFrame(con, frame);
-    return Dump(frame);
+    return Dump(TakeFrame(con));
 }
 
 std::string ShownRow(const Frame& frame, int row) {

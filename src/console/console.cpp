@@ -22,9 +22,7 @@ void Call(const Operation& operation, const char* name, Args&&... args) {
 
 // The device is sent what the console holds now, as one frame.
 void SendFrame(const Console& con) {
-    Frame frame;
-    TakeFrame(con, frame);
-    Call(con.Dev.Present, "Present", frame);
+    Call(con.Dev.Present, "Present", TakeFrame(con));
 }
 
 constexpr std::uint16_t Cell(std::uint8_t ch, std::uint8_t attr) {

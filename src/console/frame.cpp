@@ -2,13 +2,11 @@
 
 namespace tavo {
 
-void TakeFrame(const Console& con, Frame& frame) {
-    frame.cells = con.CellMemory;
+Frame TakeFrame(const Console& con) {
     const CellPosition cursor = con.GetCursorPosition();
-    frame.row = cursor.Row;
-    frame.col = cursor.Col;
-    frame.shape = con.Shape;
-    frame.border = con.Border;
+    return Frame{con.CellMemory, cursor.Row, cursor.Col, con.Shape, con.Border};
 }
+
+void TakeFrame(const Console& con, Frame& frame) { frame = TakeFrame(con); }
 
 }  // namespace tavo
