@@ -21,16 +21,14 @@ void Call(const Operation& operation, const char* name, Args&&... args) {
 }
 
 // The device is sent what the console holds now, as one frame.
-void SendFrame(const Console& con) {
-    Call(con.Dev.Present, "Present", TakeFrame(con));
-}
+void SendFrame(const Console& con) { Call(con.Dev.Present, "Present", TakeFrame(con)); }
 
 constexpr std::uint16_t Cell(std::uint8_t ch, std::uint8_t attr) {
     return static_cast<std::uint16_t>((attr << 8) | ch);
 }
 }  // namespace
 
-void Console::SetColor(int fg, int bg, int border) {
+void Console::SetColour(int fg, int bg, int border) {
     if (fg >= 0) Foreground = fg & 31;
     if (bg >= 0) Background = bg & 7;
     if (border >= 0) Border = border & 15;
@@ -156,9 +154,7 @@ void Console::PlayTone(int frequency, int ticks) {
     Call(Dev.Tone, "Tone", frequency, ticks);
 }
 
-void Console::Bell() {
-    Call(Dev.Bell, "Bell");
-}
+void Console::Bell() { Call(Dev.Bell, "Bell"); }
 
 void Console::PrinterWriteLine(const std::string& text) {
     PrinterPage += text;

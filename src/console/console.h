@@ -150,7 +150,6 @@ struct Console {
     int Col = 1;
     CursorShape Shape{};
     bool InsertLock = false;
-    bool IsMonochrome = false;
 
     // The toolkit's shared result words: the key a choice prompt accepted
     // and the status of the last prompt, edit or file probe.
@@ -163,7 +162,7 @@ struct Console {
     std::string PrinterPage;
 
     // Screen
-    void SetColor(int fg, int bg = -1, int border = -1);
+    void SetColour(int fg, int bg = -1, int border = -1);
     void ClearScreen();
     // row or column 0 leaves it as it is; visible -1 leaves the visibility.
     void MoveCursor(int row, int col, int visible = -1);

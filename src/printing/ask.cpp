@@ -5,8 +5,8 @@ namespace tavo {
 std::string AskUntilAccepted(Console& con, std::span<const ScreenLine> prompt, int promptColour, int row, int column,
                              const EntryRule& rule) {
     for (;;) {
-        con.SetColor(promptColour, ColourBlack);
-        CenterLines(con, prompt);
+        con.SetColour(promptColour, ColourBlack);
+        CentreLines(con, prompt);
         std::string entry = EditEntry(con, std::string(), rule, {row, column, ColourWhite});
         bool accepted = false;
         rule.Store(entry, accepted);

@@ -48,8 +48,8 @@ bool ShowInfo(Console& con) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 3,
                      .Title = "SET UP 'TAVO.EXE' TO USE GRAPHIC OR TEXT CHARACTERS"});
-    con.SetColor(ColourYellow, ColourBlack);
-    CenterLines(con, kInfoLines);
+    con.SetColour(ColourYellow, ColourBlack);
+    CentreLines(con, kInfoLines);
     ShowNotice(con, " CONTINUE OR QUIT (C/Q): ");
     ReadChoiceKey(con, "CQ");
     return con.ChoiceKey == "C" || con.ChoiceKey == KeyEsc;
@@ -63,18 +63,18 @@ void DrawChoice(Console& con) {
                      .TitleColour = ColourYellow,
                      .TitleRow = 3,
                      .Title = "PRINT USING GRAPHIC CHARACTERS - A, B, or C"});
-    CenterText(con, 4, "PRINT USING 'TEXT'  CHARACTERS - D, E, or F");
-    con.SetColor(ColourBlack, ColourLightGray);
+    CentreText(con, 4, "PRINT USING 'TEXT'  CHARACTERS - D, E, or F");
+    con.SetColour(ColourBlack, ColourLightGray);
     DrawBox(con, 9, 1, 23, 80);
-    CenterText(con, 10, "    GRAPHICS" + std::string(32, ' ') + "NORMAL TEXT");
+    CentreText(con, 10, "    GRAPHICS" + std::string(32, ' ') + "NORMAL TEXT");
     // Graphic style k sits beside text style k + 3, four rows per pair.
     for (int k = 0; k < 3; ++k)
         for (int sampleRow = 0; sampleRow < 3; ++sampleRow)
-            CenterText(
+            CentreText(
                 con, 12 + 4 * k + sampleRow,
                 SampleHalf(kStyles[k], sampleRow) + std::string(10, ' ') + SampleHalf(kStyles[k + 3], sampleRow));
-    con.SetColor(ColourWhite, ColourBlack);
-    CenterText(con, 6, "MAKE YOUR SELECTION (A/B/C/D/E/F): ");
+    con.SetColour(ColourWhite, ColourBlack);
+    CentreText(con, 6, "MAKE YOUR SELECTION (A/B/C/D/E/F): ");
 }
 }  // namespace
 

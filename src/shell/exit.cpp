@@ -1,5 +1,5 @@
-#include "files/probes.h"
 #include "console/toolkit.h"
+#include "files/probes.h"
 #include "shell/shell.h"
 
 namespace tavo {
@@ -20,18 +20,18 @@ void ResetSettings(App& app) {
 
 ExitOutcome ExitToMainProgram(App& app) {
     Console& con = app.Con;
-    con.SetColor(ColourWhite, ColourRed);
+    con.SetColour(ColourWhite, ColourRed);
     DrawBox(con, 10, 13, 14, 70);
-    con.SetColor(ColourWhite, ColourBlack);
+    con.SetColour(ColourWhite, ColourBlack);
     for (int row = 11; row <= 13; ++row) {
         con.MoveCursor(row, 15);
         con.WriteLine(std::string(53, ' '));
     }
-    CenterText(con, 12, "SAVING ALL SETTINGS TO 'TAVO.CNF'  (              )");
-    con.SetColor(ColourWhite + ColourBlink);
+    CentreText(con, 12, "SAVING ALL SETTINGS TO 'TAVO.CNF'  (              )");
+    con.SetColour(ColourWhite + ColourBlink);
     con.MoveCursor(12, 52, 0);
     con.WriteLine("PLEASE STANDBY");
-    con.SetColor(ColourLightGray, ColourBlack);
+    con.SetColour(ColourLightGray, ColourBlack);
     con.Present();  // the saving box is in view while it is true
     SaveAndRemember(app);
     if (app.SaveFailed) {

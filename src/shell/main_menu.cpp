@@ -26,9 +26,9 @@ void DrawMainMenu(Console& con) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 2,
                      .Title = "C O N F I G U R E    T A V O"});
-    CenterText(con, 5, " ALL SETTINGS ARE SAVED TO 'TAVO.CNF' UPON EXITING WITH F-10 KEY ");
-    con.SetColor(ColourYellow, ColourBlack);
-    CenterLines(con, kMenuLines);
+    CentreText(con, 5, " ALL SETTINGS ARE SAVED TO 'TAVO.CNF' UPON EXITING WITH F-10 KEY ");
+    con.SetColour(ColourYellow, ColourBlack);
+    CentreLines(con, kMenuLines);
 }
 
 // Loads the table for this pass and tells the user of a file that could
@@ -60,15 +60,15 @@ void SaveAndRemember(App& app) {
 
 void MainMenu(App& app) {
     Console& con = app.Con;
-    // Start-up: the 80x25 colour screen, an empty table, the version tag.
-    con.IsMonochrome = false;
+    // Start-up: an empty table and the version tag (the console is the
+    // 80x25 colour screen from the start).
     app.Settings = SettingsTable{};
     app.VersionTag = kVersionTag;
     for (;;) {
         DrawMainMenu(con);
         LoadForPass(app);
-        con.SetColor(ColourWhite, ColourBlack);
-        CenterText(con, 18, "Enter '1st LETTER' Of Your Selection: ");
+        con.SetColour(ColourWhite, ColourBlack);
+        CentreText(con, 18, "Enter '1st LETTER' Of Your Selection: ");
         ReadChoiceKey(con, "CDELNPQR");
 
         const std::string key = con.ChoiceKey;
