@@ -129,7 +129,7 @@ bool ShowsMainMenu(const Console& con);
 std::string ReadFile(const std::string& name);
 bool FileThere(const std::string& name);
 void WriteFile(const std::string& name, const std::string& bytes);
-// The 34-line file that the defaults give.
+// The file that the defaults give: the version line and one line a slot.
 std::string DefaultFileBytes();
 // The bytes of a settings file with the defaults except the given slots.
 std::string FileWith(const std::map<int, std::string>& slots);

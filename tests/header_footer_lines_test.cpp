@@ -27,8 +27,8 @@ const LinesScreen kScreens[] = {
 
 class Lines : public InTempDir {
   protected:
-    // A settings file whose slots 22..33 hold the given texts, "s22".."s33"
-    // where none is given.
+    // A settings file whose slots HeaderLine1..FooterLine6 hold the given
+    // texts, "s" and the slot number where none is given.
     static void WriteLines(const std::map<int, std::string>& slots) {
         std::map<int, std::string> all;
         for (int n = HeaderLine1; n <= FooterLine6; ++n) all[n] = "s" + std::to_string(n);

@@ -25,9 +25,10 @@ class ScreenRun : public InTempDir {
   protected:
     ProgramRun run;
 
-    // Slot n as saved, in a file that must hold exactly 34 lines.
+    // Slot n as saved, in a file that must hold exactly the version line and
+    // one line a slot.
     static std::string Slot(int n) {
-        EXPECT_EQ(FileLines().size(), 34u);
+        EXPECT_EQ(FileLines().size(), std::size_t{kSlots} + 1);
         return SlotInFile(n);
     }
     // After the screen the main menu is drawn again and waits for its letter.
