@@ -53,8 +53,10 @@ void NoticeAndWait(Console& con, const std::string& text) {
 }
 
 void DeleteChosenFile(Console& con, const std::string& name) {
-    FileExists(name, con.KeyStatus);
-    if (con.KeyStatus == FileNotOpenable) {
+    // The probes' codes are their own: KeyStatus belongs to the keys.
+    std::int16_t status = 0;
+    FileExists(name, status);
+    if (status == FileNotOpenable) {
         bool present = false;
         NamePresent(name, present);
         Beep(con);
@@ -62,8 +64,8 @@ void DeleteChosenFile(Console& con, const std::string& name) {
         NoticeAndWait(con, present ? " NOT DELETED - ACCESS DENIED " : " NOT DELETED - NO SUCH FILE ");
         return;
     }
-    DeleteFile(name, con.KeyStatus);
-    if (con.KeyStatus == FileDeleted) {
+    DeleteFile(name, status);
+    if (status == FileDeleted) {
         NoticeAndWait(con, " FILE DELETED - GONE FOREVER ");
         return;
     }

@@ -5,8 +5,9 @@
 namespace tavo {
 
 void ResetSettings(App& app) {
-    DeleteFile(kSettingsFile, app.Con.KeyStatus);
-    if (app.Con.KeyStatus != FileDeleted && app.Con.KeyStatus != ErrFileNotFound) {
+    std::int16_t status = 0;  // the delete's code, not a key's
+    DeleteFile(kSettingsFile, status);
+    if (status != FileDeleted && status != ErrFileNotFound) {
         // The old file is still there: say so rather than claim a reset.
         ShowCentredMessage(app.Con, kMsgNotReset);
         return;

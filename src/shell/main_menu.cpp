@@ -36,7 +36,8 @@ void DrawMainMenu(Console& con) {
 void LoadForPass(App& app) {
     if (!app.KeepTable) {
         LoadOutcome outcome = LoadedFromFile;
-        LoadSettings(app.Settings, app.VersionTag, app.Con.KeyStatus, outcome);
+        std::int16_t probes = 0;  // the file probes' last code, not a key's
+        LoadSettings(app.Settings, app.VersionTag, probes, outcome);
         if (outcome == LoadedUnreadable && !app.ReadFailureShown) {
             app.ReadFailureShown = true;
             ShowCentredMessage(app.Con, kMsgUnreadable);
