@@ -162,16 +162,16 @@ TEST_F(MainMenuRun, FailedSaveOnExitOffersTheWayBack) {
     EXPECT_EQ(kMsgNotSavedOnExit.rfind(kMsgNotSaved.substr(0, kMsgNotSaved.size() - 1), 0), 0u);
 }
 
-// Esc at that message goes back to the menu with the edits in memory; every
-// key the message takes otherwise goes on to TAVO.EXE, as before.
+// Esc and F1 at that message go back to the menu with the edits in memory;
+// every key the message takes otherwise goes on to TAVO.EXE, as before.
 TEST_F(MainMenuRun, FailedSaveOnExitGoesBackOnEscAndOnOtherwise) {
     const struct {
         const char* what;
         KeyPress key;
         bool handedOver;
     } cases[] = {
-        {"Esc", kEsc, false},       {"Enter", kEnter, true}, {"y", KeyPress{'y', 0}, true},
-        {"N", KeyPress{'N', 0}, true}, {"F1", kF1, true},       {"F10", kF10, true},
+        {"Esc", kEsc, false},          {"Enter", kEnter, true}, {"y", KeyPress{'y', 0}, true},
+        {"N", KeyPress{'N', 0}, true}, {"F1", kF1, false},      {"F10", kF10, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -146,8 +146,9 @@ TEST_F(TerminalRun, MainMenuKeysAndTheMissingProgram) {
     EXPECT_NE(run_.output.find("tavo-config: cannot start TAVO.EXE: No such file or directory"), std::string::npos);
 }
 
-// A DOS TAVO.EXE cannot be started by the system: the line says what it is
-// and what to do, after the settings were saved.
+// A DOS TAVO.EXE cannot be started by the system, nor here by an emulator
+// (no display): the line says what it is and what to do, after the settings
+// were saved.
 TEST_F(TerminalRun, ADosProgramIsNamedWhenItCannotStart) {
     // A machine that hands MZ files to an emulator of its own starts it.
     std::error_code gone;
@@ -167,10 +168,12 @@ TEST_F(TerminalRun, ADosProgramIsNamedWhenItCannotStart) {
     ASSERT_FALSE(FileThere("TAVO.CNF"));
     SendBytes(run_, "Q");
     ExpectRestored("127");
-    EXPECT_NE(run_.output.find("tavo-config: cannot start TAVO.EXE: TAVO.EXE is a DOS program; start it through a "
-                               "DOS emulator (see the manual)\r\n"),
-              std::string::npos)
-        << run_.output.substr(run_.output.size() - 300);
+    // No display here: whether the emulator is installed or not, the line
+    // says what to do.
+    const std::size_t at = run_.output.find("tavo-config: cannot start TAVO.EXE: TAVO.EXE is a DOS program and ");
+    ASSERT_NE(at, std::string::npos) << run_.output.substr(run_.output.size() - 300);
+    const std::string line = run_.output.substr(at, run_.output.find("\r\n", at) - at);
+    EXPECT_NE(line.find("TAVO_DOS_EMULATOR (see the manual)"), std::string::npos) << line;
     EXPECT_EQ(ReadFile("TAVO.CNF"), DefaultFileBytes());
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tavo {
@@ -78,6 +80,14 @@ void NoteLoaded(SettingsTable& table);
 // reason then says why in the system's words, or is empty.
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved, std::string& reason);
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved);
+// How long a save waits for another save of the same file to end, and
+// what is told once when it starts to wait (a notice that it waits).
+struct SaveWait {
+    std::chrono::milliseconds Limit{10000};
+    std::function<void()> Began;
+};
+void SaveSettings(const SettingsTable& table, const std::string& versionTag, const SaveWait& wait, bool& saved,
+                  std::string& reason);
 
 // Whether the bytes begin with a UTF-8 byte-order mark, which the loader
 // passes over on the version line and a save does not write.

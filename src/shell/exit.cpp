@@ -37,9 +37,10 @@ ExitOutcome ExitToMainProgram(App& app) {
     SaveAndRemember(app);
     if (app.SaveFailed) {
         app.SaveFailed = false;
-        // The edits exist only in memory now: Esc keeps them for another try.
+        // The edits exist only in memory now: Esc, or F1 (every screen's way
+        // back), keeps them for another try.
         ShowCentredMessage(con, kMsgNotSavedOnExit);
-        if (con.KeyStatus == StatusEsc) return BackToMainMenu;
+        if (con.KeyStatus == StatusEsc || con.KeyStatus == StatusF1) return BackToMainMenu;
     }
     app.Settings = SettingsTable{};
     con.RunProgram("TAVO.EXE");
