@@ -152,7 +152,7 @@ struct Console {
     bool InsertLock = false;
 
     // The toolkit's shared result words: the key a choice prompt accepted
-    // and the status of the last prompt, edit or file probe.
+    // and the status of the last prompt or edit, where the screen reads it.
     std::string ChoiceKey;
     std::int16_t KeyStatus = 0;
     // A paste is being thrown away by ReadKey, its one bell already rung.
