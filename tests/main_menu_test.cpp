@@ -230,6 +230,27 @@ TEST_F(MainMenuRun, StaleVersionIsDiscardedWithoutAMessage) {
     EXPECT_EQ(run.app.Settings[1], "Sale Cat #1");
 }
 
+// Keys typed while the last save still ran (an Enter pressed again, say)
+// must not answer the not-saved message that comes after it: they are
+// dropped once the message is in view, and the first key pressed after
+// that answers it.
+TEST_F(MainMenuRun, KeysTypedBeforeTheNotSavedMessageDoNotAnswerIt) {
+    WriteFile("TAVO.CNF", DefaultFileBytes());
+    ASSERT_EQ(::chmod("TAVO.CNF", 0444), 0);
+    std::string inView;
+    run.script.hooks.dropTypedAhead = [&] {
+        inView = TextAt(run.script.lastPresented, 8, 3, static_cast<int>(kMsgNotSavedOnExit.size()) + 2);
+    };
+    run.script.typedAhead = 1;  // the Enter behind Q, typed before the message showed
+    RunMainMenu(run, Keys("Q") + kEnter + kEsc);
+    EXPECT_EQ(run.script.drops, 1);
+    EXPECT_EQ(inView, "\xBA" + kMsgNotSavedOnExit + "\xBA");
+    // The Esc pressed after it goes back to the menu.
+    EXPECT_EQ(run.end, RunEnd::OutOfKeys);
+    EXPECT_TRUE(run.script.started.empty());
+    ExpectMainMenu(run.script.lastPresented);
+}
+
 TEST_F(MainMenuRun, RunningOutOfKeysEndsTheRunAndNeverSpins) {
     RunMainMenu(run, {});
     EXPECT_EQ(run.end, RunEnd::OutOfKeys);

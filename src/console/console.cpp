@@ -139,6 +139,11 @@ void Console::AwaitInput() {
     Call(Dev.WaitInput, "WaitInput");
 }
 
+void Console::DropTypedAhead() {
+    SendFrame(*this);
+    Call(Dev.DropTypedAhead, "DropTypedAhead");
+}
+
 KeyPress Console::WaitKey() {
     KeyPress key;
     bool got = false;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,6 +155,37 @@ void RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t
 // Gives a file the permission bits of like and, where the process may set
 // them, its owner and group; ok is false only when the bits could not be set.
 void SetModeAndOwner(FileHandle file, const FileFacts& like, bool& ok);
+// What became of giving a new file the mode and owner of the one it replaces.
+enum class ModeOutcome {
+    Kept,
+    Refused,      // the file system keeps modes and would not take this one
+    NotKeptHere,  // the file system keeps no modes or owners at all: nothing to keep
+};
+// As SetModeAndOwner, for a file this process created with the bits created.
+// A file system without modes (FAT, exFAT, many shares) is told by the
+// refusal's own kind together with what it shows of the file itself: a kind
+// of file system known to have none, or bits the creator never asked for.
+[[nodiscard]] ModeOutcome GiveModeAndOwner(FileHandle file, const FileFacts& like, std::uint32_t created);
+
+// Whether the disk has room for file to grow to size bytes, made sure of
+// before a byte of it changes; the file's length and bytes stay as they are.
+enum class Room { Reserved, NoRoom, CannotTell };
+[[nodiscard]] Room ReserveRoom(FileHandle file, std::uint64_t size);
+// Writes all of the bytes at offset, wherever the file's position is.
+[[nodiscard]] bool WriteWholeAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size);
+// The most bytes that one write at the start of a file puts there whole or
+// not at all, even when the process is killed during it (one memory page).
+[[nodiscard]] std::uint64_t WholeWriteLimit();
+// The user's own directories for the program's state, that no one else may
+// enter, made where missing when make asks it: the one in the user's home,
+// and for a user without one, one in the temporary directory.
+[[nodiscard]] std::vector<std::string> PrivateDirectories(bool make);
+// Whether no one but the file's owner may read the file of these facts.
+[[nodiscard]] bool OwnerAloneMayRead(const FileFacts& facts);
+// Marks an open file as in use, as MarkInUse does; false when another
+// process marks it already.
+[[nodiscard]] bool TryMarkInUse(FileHandle file);
+
 // Replaces to with from in one step.
 void RenameOver(const std::string& from, const std::string& to, bool& ok);
 // Removes the name itself (a link, not what it points to); error 0, 2, 3 or 5.

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -163,6 +164,111 @@ void SetModeAndOwner(FileHandle file, const FileFacts& like, bool& ok) {
     ok = ::fchmod(Fd(file), static_cast<mode_t>(like.Mode)) == 0;
 }
 
+ModeOutcome GiveModeAndOwner(FileHandle file, const FileFacts& like, std::uint32_t created) {
+    bool ok = false;
+    SetModeAndOwner(file, like, ok);
+    if (ok) return ModeOutcome::Kept;
+    const int err = errno;
+    struct stat st {};
+    if (::fstat(Fd(file), &st) == 0 && (st.st_mode & 07777) == like.Mode) return ModeOutcome::Kept;
+    // Kinds of refusal only a file system without modes gives for a file
+    // its creator holds; a system with modes answers them for other causes
+    // too, so the file itself must show that it has none.
+    if (err != ENOSYS && err != EPERM && err != ENOTSUP && err != EOPNOTSUPP) {
+        errno = err;
+        return ModeOutcome::Refused;
+    }
+    // No such operation at all: nothing there to keep.
+    if (err == ENOSYS) return ModeOutcome::NotKeptHere;
+    constexpr long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kSmb = 0x517B, kSmb2 = 0xFE534D42, kCifs = 0xFF534D42,
+                   kNtfs = 0x5346544e;
+    struct statfs fs {};
+    if (::fstatfs(Fd(file), &fs) == 0) {
+        const long kind = static_cast<long>(fs.f_type) & 0xffffffffL;
+        if (kind == kMsdos || kind == kExfat || kind == kSmb || kind == kSmb2 || kind == kCifs || kind == kNtfs)
+            return ModeOutcome::NotKeptHere;
+    }
+    // A umask only takes bits away: bits beyond those asked for at the
+    // creation were made up by the file system, the same for every file.
+    if ((st.st_mode & 0777 & ~created) != 0) return ModeOutcome::NotKeptHere;
+    errno = err;
+    return ModeOutcome::Refused;
+}
+
+Room ReserveRoom(FileHandle file, std::uint64_t size) {
+    int r = 0;
+    do r = ::fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    while (r != 0 && errno == EINTR);
+    if (r == 0) return Room::Reserved;
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return Room::NoRoom;
+    return Room::CannotTell;
+}
+
+bool WriteWholeAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(Fd(file), data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::uint64_t WholeWriteLimit() {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<std::uint64_t>(page) : 4096;
+}
+
+namespace {
+// base/below as a directory of this user's alone, each missing step made
+// when make asks it; the last step is judged on what was opened, so a link
+// or a stranger's directory there is refused.
+std::optional<std::string> OwnDirectory(const std::string& base, const std::string& below, bool make) {
+    std::string path = base;
+    for (std::size_t at = 1; at <= below.size(); ++at) {
+        if (at < below.size() && below[at] != '/') continue;
+        path = base + below.substr(0, at);
+        if (make && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    bool mine = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+    if (mine && (st.st_mode & 077) != 0) mine = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    if (!mine) return std::nullopt;
+    return path;
+}
+}  // namespace
+
+std::vector<std::string> PrivateDirectories(bool make) {
+    std::vector<std::string> dirs;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    std::optional<std::string> own;
+    if (state != nullptr && state[0] == '/') {
+        // The state directory itself may be one still to make.
+        if (make) ::mkdir(state, 0700);
+        own = OwnDirectory(state, "/tavo-config", make);
+    }
+    else if (home != nullptr && home[0] == '/')
+        own = OwnDirectory(home, "/.local/state/tavo-config", make);
+    if (own) dirs.push_back(*own);
+    // The one in the temporary directory is made only for a user without
+    // the other, and looked in by all.
+    if (own && make) return dirs;
+    const char* temp = std::getenv("TMPDIR");
+    const std::string tempBase = temp != nullptr && temp[0] == '/' ? temp : "/tmp";
+    if (std::optional<std::string> t =
+            OwnDirectory(tempBase, "/tavo-config-" + std::to_string(::geteuid()), make))
+        dirs.push_back(*t);
+    return dirs;
+}
+
 void RenameOver(const std::string& from, const std::string& to, bool& ok) {
     ok = ::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -199,6 +305,15 @@ void LastFailureWords(std::string& words) { words = std::strerror(errno); }
 void ProcessUser(std::uint32_t& user) { user = static_cast<std::uint32_t>(::geteuid()); }
 
 void MarkInUse(FileHandle file) { ::flock(Fd(file), LOCK_EX | LOCK_NB); }
+
+bool OwnerAloneMayRead(const FileFacts& facts) { return (facts.Mode & 077) == 0; }
+
+bool TryMarkInUse(FileHandle file) {
+    int r = 0;
+    do r = ::flock(Fd(file), LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
 
 namespace {
 int DirFd(const HeldDir& dir) { return dir.Handle.IsOpen() ? Fd(dir.Handle.Get()) : AT_FDCWD; }

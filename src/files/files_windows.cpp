@@ -248,6 +248,53 @@ void RemoveName(const std::string& path, std::int16_t& error) {
 }
 
 // MOVEFILE_WRITE_THROUGH has already put the directory's entry on the disk.
+ModeOutcome GiveModeAndOwner(FileHandle file, const FileFacts& like, std::uint32_t) {
+    bool ok = false;
+    SetModeAndOwner(file, like, ok);
+    return ok ? ModeOutcome::Kept : ModeOutcome::Refused;
+}
+
+// The disk's room is found by the writes themselves.
+Room ReserveRoom(FileHandle, std::uint64_t) { return Room::CannotTell; }
+
+bool WriteWholeAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) {
+    // The file's position is left where it was, as a positioned write leaves it.
+    LARGE_INTEGER zero{};
+    LARGE_INTEGER was{};
+    if (SetFilePointerEx(Handle(file), zero, &was, FILE_CURRENT) == 0) return false;
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN) == 0) return false;
+    bool ok = false;
+    WriteWhole(file, data, size, ok);
+    return SetFilePointerEx(Handle(file), was, nullptr, FILE_BEGIN) != 0 && ok;
+}
+
+std::uint64_t WholeWriteLimit() { return 4096; }
+
+// Copies kept during a save stay beside the file on Windows.
+std::vector<std::string> PrivateDirectories(bool make) {
+    // The user's own application data, which others may not read.
+    std::wstring base(MAX_PATH, L'\0');
+    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", base.data(), static_cast<DWORD>(base.size()));
+    if (n == 0 || n >= base.size()) return {};
+    base.resize(n);
+    const std::wstring dir = base + L"\\tavo-config";
+    if (make && CreateDirectoryW(dir.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) return {};
+    const DWORD attrs = GetFileAttributesW(dir.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return {};
+    return {Narrow(dir)};
+}
+
+// Files take the permissions of the directory they are made in: the user's
+// own for the copies a save keeps.
+bool OwnerAloneMayRead(const FileFacts&) { return true; }
+
+// A file this process opened is held by its share mode already.
+bool TryMarkInUse(FileHandle) { return true; }
+
 void FlushDirectory(const std::string&) {}
 
 void FinalTarget(const std::string& path, std::string& target, bool& ok) {

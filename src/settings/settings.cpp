@@ -9,6 +9,7 @@
 
 #include "files/files.h"
 #include "files/probes.h"
+#include "settings/in_place.h"
 #include "settings/slots.h"
 
 namespace tavo {
@@ -269,10 +270,18 @@ struct FileWriter {
     FileHandle file = kNoFile;  // owned by the caller
     std::string buffer;
     bool ok = true;
+    std::string* gathered = nullptr;  // set: the bytes go here instead of the file
 };
 
+void Emit(FileWriter& w, const std::string& bytes) {
+    if (w.gathered != nullptr)
+        *w.gathered += bytes;
+    else
+        WriteWhole(w.file, bytes, w.ok);
+}
+
 void FlushWriter(FileWriter& w) {
-    if (w.ok && !w.buffer.empty()) WriteWhole(w.file, w.buffer, w.ok);
+    if (w.ok && !w.buffer.empty()) Emit(w, w.buffer);
     w.buffer.clear();
 }
 
@@ -280,7 +289,7 @@ void PutLine(FileWriter& w, const std::string& text) {
     if (!w.ok) return;
     if (w.buffer.size() + text.size() + 2 > kPiece) FlushWriter(w);
     if (text.size() + 2 > kPiece) {
-        if (w.ok) WriteWhole(w.file, text, w.ok);
+        if (w.ok) Emit(w, text);
     } else {
         w.buffer += text;
     }
@@ -367,6 +376,7 @@ void LoadFromFile(SettingsTable& table, const std::string& versionTag, std::int1
 }  // namespace
 
 void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, LoadOutcome& outcome) {
+    table.RestoredFromCopy = RestoreCutSave(kSettingsFile) == RestoreOutcome::Restored;
     LoadFromFile(table, versionTag, keyStatus, outcome);
     table.FileUnread = outcome == LoadedUnreadable;
     NoteLoaded(table);
@@ -469,35 +479,53 @@ void WriteLines(FileWriter& w, const Merge& merge, const std::string& versionTag
     FlushWriter(w);
 }
 
-// Writes the file where it stands, for the cases a replace cannot serve; a
-// failure part-way may leave it part-written.
+// Writes the file where it stands, for the cases a replace cannot serve.
 // opened is false when the file could not even be opened for it.
 void WriteInPlace(const LinkWalk& target, const FileFacts& old, const Merge& merge, const std::string& versionTag,
                   std::uint64_t size, bool& ok, bool& opened, std::string& reason) {
-    OwnedFile file;
+    OwnedFile out;
     std::int16_t error = 0;
-    OpenWriteIn(target.Dir, target.Name, file, error);
-    FileWriter w;
-    w.file = file.Get();
-    opened = file.IsOpen();
+    OpenWriteIn(target.Dir, target.Name, out, error);
+    opened = out.IsOpen();
     if (!opened) {
         ok = false;
         LastFailureWords(reason);
         return;
     }
+    // The old bytes are read for the copy kept while they are overwritten.
+    OwnedFile in;
+    OpenReadIn(target.Dir, target.Name, in, error);
     FileFacts now;
-    HandleFacts(w.file, now, ok);
-    if (!ok || !SameFile(now, old)) {
+    FileFacts read;
+    bool known = false;
+    HandleFacts(out.Get(), now, ok);
+    if (in.IsOpen()) HandleFacts(in.Get(), read, known);
+    if (!ok || !known || !SameFile(now, old) || !SameFile(read, old)) {
         ok = false;
         reason = "it changed while it was saved";
     } else {
-        WriteLines(w, merge, versionTag);
-        ok = w.ok;
-        if (ok) CutFile(w.file, size, ok);
-        if (ok) FlushFile(w.file, ok);
-        if (!ok) LastFailureWords(reason);
+        NewBytes bytes;
+        bytes.Size = size;
+        bytes.Write = [&](FileHandle file) {
+            FileWriter w;
+            w.file = file;
+            WriteLines(w, merge, versionTag);
+            return w.ok;
+        };
+        bytes.Gather = [&] {
+            std::string all;
+            FileWriter w;
+            w.gathered = &all;
+            WriteLines(w, merge, versionTag);
+            return all;
+        };
+        InPlaceOutcome written = WriteOver(out.Get(), in.Get(), old, target, bytes);
+        ok = written.Written;
+        if (!ok) reason = written.Reason;
     }
-    const bool closed = file.Close();
+    const bool closedIn = in.Close();
+    const bool closed = out.Close();
+    static_cast<void>(closedIn);
     ok = ok && closed;
 }
 
@@ -523,7 +551,10 @@ void WriteReplacing(const LinkWalk& target, const FileFacts& old, const Merge& m
     }
     std::int16_t error = 0;
     if (old.Exists) {
-        SetModeAndOwner(w.file, old, ok);
+        // A file system that keeps no modes or owners has none to lose.
+        const ModeOutcome kept = GiveModeAndOwner(w.file, old, 0600u);
+        ok = kept != ModeOutcome::Refused;
+        if (kept == ModeOutcome::NotKeptHere) keepOwner = false;
         FileFacts made;
         bool known = false;
         HandleFacts(w.file, made, known);
@@ -695,6 +726,14 @@ void SaveSettings(const SettingsTable& table, const std::string& versionTag, con
         waiting = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // A save cut while it wrote in place is undone first, so this one
+    // starts from a whole file.
+    const RestoreOutcome restore = RestoreCutSave(target);
+    if (restore == RestoreOutcome::Busy || restore == RestoreOutcome::Failed) {
+        reason = restore == RestoreOutcome::Busy ? "another save of it did not finish"
+                                                 : "the copy a cut save kept of it cannot be written back";
+        return;
+    }
     // The file as it is now that no other save is under way.
     if (!JudgeTarget(target, old, reason)) return;
     if (lock.Held()) RemoveLeftovers(target.Dir, target.Name);
@@ -742,6 +781,7 @@ void WhyNotRead(const FileFacts& facts, bool ok, std::string& why) {
 
 void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool wholeFile, SettingsFileView& view) {
     view = SettingsFileView{};
+    const bool restored = RestoreCutSave(kSettingsFile) == RestoreOutcome::Restored;
     std::int16_t status = 0;
     FileExists(kSettingsFile, status);
     bool present = true;
@@ -833,6 +873,7 @@ void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool 
         view.Matches = matches;
     }
     if (!view.Matches) ApplyDefaults(table);
+    view.Restored = restored;
 }
 
 }  // namespace tavo

@@ -50,6 +50,9 @@ struct SettingsTable {
     // A settings file was there that this table could not be loaded from
     // (the defaults stand in): a save must not replace that file with them.
     bool FileUnread = false;
+    // The last load put the file back as it was before a save that was cut
+    // while it wrote in place: the user is told.
+    bool RestoredFromCopy = false;
     // Slot n, n from 1 to 33.
     std::string& operator[](int n) { return Slots[static_cast<std::size_t>(n - 1)]; }
     const std::string& operator[](int n) const { return Slots[static_cast<std::size_t>(n - 1)]; }
@@ -108,6 +111,9 @@ struct SettingsFileView {
     std::uint64_t Lines = 0;
     // Why a file that is there cannot be read, in a few words.
     std::string Why;
+    // The file was first put back as it was before a save that was cut
+    // while it wrote in place.
+    bool Restored = false;
     static constexpr std::size_t kFirstLineShown = 60;
 };
 // Reads TAVO.CNF into the table in one pass, as the loader does, without

@@ -19,8 +19,7 @@ void ResetSettings(App& app) {
     ShowMessage(app.Con, 8, 7, " ALL SETTINGS HAVE BEEN RESET TO THE ORIGINAL DEFAULT SETTING ");
 }
 
-ExitOutcome ExitToMainProgram(App& app) {
-    Console& con = app.Con;
+void DrawSavingNotice(Console& con) {
     con.SetColour(ColourWhite, ColourRed);
     DrawBox(con, 10, 13, 14, 70);
     con.SetColour(ColourWhite, ColourBlack);
@@ -33,13 +32,26 @@ ExitOutcome ExitToMainProgram(App& app) {
     con.MoveCursor(12, 52, 0);
     con.WriteLine("PLEASE STANDBY");
     con.SetColour(ColourLightGray, ColourBlack);
+}
+
+void ShowSaveWaiting(Console& con) {
+    DrawSavingNotice(con);
+    con.SetColour(ColourYellow, ColourBlack);
+    CentreText(con, 13, kSaveWaiting);
+    con.SetColour(ColourLightGray, ColourBlack);
+    con.Present();
+}
+
+ExitOutcome ExitToMainProgram(App& app) {
+    Console& con = app.Con;
+    DrawSavingNotice(con);
     con.Present();  // the saving box is in view while it is true
     SaveAndRemember(app);
     if (app.SaveFailed) {
         app.SaveFailed = false;
         // The edits exist only in memory now: Esc, or F1 (every screen's way
         // back), keeps them for another try.
-        ShowCentredMessage(con, kMsgNotSavedOnExit);
+        ShowCentredDecision(con, kMsgNotSavedOnExit);
         if (con.KeyStatus == StatusEsc || con.KeyStatus == StatusF1) return BackToMainMenu;
     }
     app.Settings = SettingsTable{};
