@@ -43,18 +43,18 @@ void DrawBox(Console& con, int top, int left, int bottom, int right) {
 void DrawBox(Console& con, const Box& box) { DrawBox(con, box.Top, box.Left, box.Bottom, box.Right); }
 
 void OpenScreen(Console& con, const ScreenOpening& opening) {
-    con.SetColor(ColourWhite, ColourBlue, opening.Border);
+    con.SetColour(ColourWhite, ColourBlue, opening.Border);
     con.ClearScreen();
     ShowKeyLegend(con);
-    con.SetColor(ColourWhite, opening.TitleBoxBack);
+    con.SetColour(ColourWhite, opening.TitleBoxBack);
     DrawBox(con, opening.TitleBox);
-    con.SetColor(ColourWhite, ColourBlack);
+    con.SetColour(ColourWhite, ColourBlack);
     if (opening.BodyBox.Top != 0) DrawBox(con, opening.BodyBox);
-    con.SetColor(opening.TitleColour, ColourBlack);
-    CenterText(con, opening.TitleRow, opening.Title);
+    con.SetColour(opening.TitleColour, ColourBlack);
+    CentreText(con, opening.TitleRow, opening.Title);
 }
 
-int CenterColumn(int length) {
+int CentreColumn(int length) {
     // Twice the exact column (80 - L) / 2 + 1; an odd value is a half, which
     // goes to the even neighbour.
     const int twice = 80 - length + 2;
@@ -63,14 +63,14 @@ int CenterColumn(int length) {
     return col < 1 ? 1 : col;
 }
 
-void CenterText(Console& con, int row, const std::string& text) {
-    con.MoveCursor(row, CenterColumn(static_cast<int>(text.size())), 0);
+void CentreText(Console& con, int row, const std::string& text) {
+    con.MoveCursor(row, CentreColumn(static_cast<int>(text.size())), 0);
     con.WriteText(text);
     con.MoveCursor(0, 1);
 }
 
-void CenterLines(Console& con, std::span<const ScreenLine> lines) {
-    for (const ScreenLine& line : lines) CenterText(con, line.row, line.text);
+void CentreLines(Console& con, std::span<const ScreenLine> lines) {
+    for (const ScreenLine& line : lines) CentreText(con, line.Row, line.Text);
 }
 
 void Beep(Console& con) { con.PlayTone(100, 1); }
@@ -78,26 +78,27 @@ void Beep(Console& con) { con.PlayTone(100, 1); }
 void ShowKeyLegend(Console& con) {
     con.PrintAt(std::string(80, '_'), 24, 1, Attribute(ColourLightGray, ColourBlue));
     con.PrintAt(kLegend, 25, 1, Attribute(ColourLightGray, ColourBlack));
-    con.SetColor(ColourWhite, ColourBlack);
+    con.SetColour(ColourWhite, ColourBlack);
 }
 
 void ReadChoiceKey(Console& con, const std::string& valid) {
     con.KeyStatus = StatusAccepted;
     for (;;) {
-        con.ReadKey(con.ChoiceKey);
-        if (con.ChoiceKey.empty()) {
+        const std::optional<Key> key = con.ReadKey();
+        con.ChoiceKey = key ? ChoiceText(*key) : std::string();
+        if (!key) {
             con.AwaitInput();
             continue;
         }
-        if (con.ChoiceKey == KeyEsc) {
+        if (*key == Key::Esc) {
             con.KeyStatus = StatusEsc;
             return;
         }
-        if (con.ChoiceKey == KeyF1) {
+        if (*key == Key::F1) {
             con.KeyStatus = StatusF1;
             return;
         }
-        if (con.ChoiceKey == KeyF10) {
+        if (*key == Key::F10) {
             con.KeyStatus = StatusF10;
             return;
         }
@@ -114,10 +115,10 @@ void ShowNotice(Console& con, const std::string& text) {
     con.PrintAt(Edge(kTopLeft, kHorizontal, kTopRight, 46), 19, 17, kNoticeFrame);
     con.PrintAt(Edge(kVertical, ' ', kVertical, 46), 20, 17, kNoticeFrame);
     con.PrintAt(Edge(kBottomLeft, kHorizontal, kBottomRight, 46), 21, 17, kNoticeFrame);
-    con.SetColor(ColourWhite, ColourLightGray);
-    CenterText(con, 20, std::string(44, ' '));
-    con.SetColor(ColourWhite, ColourBlack);
-    CenterText(con, 20, text);
+    con.SetColour(ColourWhite, ColourLightGray);
+    CentreText(con, 20, std::string(44, ' '));
+    con.SetColour(ColourWhite, ColourBlack);
+    CentreText(con, 20, text);
 }
 
 namespace {
@@ -129,17 +130,16 @@ void MessageBox(Console& con, int row, int column, const std::string& text, Answ
     const int top = row - 1;
     const int bottom = row + 1;
     // The saved rectangle is sized from the arguments, whatever the text's length.
-    std::vector<std::uint16_t> buffer(static_cast<std::size_t>((bottom - top + 1) * (right - column + 1)));
-    con.SaveRegion(buffer.data(), top, column, bottom, right);
-    con.SetColor(ColourWhite, ColourRed);
+    const std::vector<std::uint16_t> buffer = con.SaveRegion(top, column, bottom, right);
+    con.SetColour(ColourWhite, ColourRed);
     DrawBox(con, top, column, bottom, right);
-    con.SetColor(ColourWhite, ColourBlack);
+    con.SetColour(ColourWhite, ColourBlack);
     con.MoveCursor(row, column + 1);
     con.WriteLine(text);
     con.MoveCursor(row, column + length, 1);
     if (answer == Answer::KeysOnceInView) con.DropTypedAhead();
     ReadChoiceKey(con, "YN\r");
-    con.SetColor(ColourYellow, ColourBlack);
+    con.SetColour(ColourYellow, ColourBlack);
     con.RestoreRegion(buffer.data(), top, column, bottom, right);
 }
 
@@ -157,12 +157,7 @@ void ShowCentredDecision(Console& con, const std::string& text) {
 }
 
 void WaitAnyKey(Console& con) {
-    std::string key;
-    for (;;) {
-        con.ReadKey(key);
-        if (!key.empty()) return;
-        con.AwaitInput();
-    }
+    while (!con.ReadKey()) con.AwaitInput();
 }
 
 }  // namespace tavo

@@ -1,7 +1,7 @@
 #include "maintenance/erase.h"
 
-#include "files/probes.h"
 #include "console/toolkit.h"
+#include "files/probes.h"
 
 namespace tavo {
 
@@ -33,7 +33,7 @@ void DrawFrame(Console& con) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 3,
                      .Title = " DELETION OF DATA FILES "});
-    con.SetColor(ColourYellow, ColourBlack);
+    con.SetColour(ColourYellow, ColourBlack);
 }
 
 void PlayWarningSound(Console& con) {
@@ -53,8 +53,10 @@ void NoticeAndWait(Console& con, const std::string& text) {
 }
 
 void DeleteChosenFile(Console& con, const std::string& name) {
-    FileExists(name, con.KeyStatus);
-    if (con.KeyStatus == FileNotOpenable) {
+    // The probes' codes are their own: KeyStatus belongs to the keys.
+    std::int16_t status = 0;
+    FileExists(name, status);
+    if (status == FileNotOpenable) {
         bool present = false;
         NamePresent(name, present);
         Beep(con);
@@ -62,8 +64,8 @@ void DeleteChosenFile(Console& con, const std::string& name) {
         NoticeAndWait(con, present ? " NOT DELETED - ACCESS DENIED " : " NOT DELETED - NO SUCH FILE ");
         return;
     }
-    DeleteFile(name, con.KeyStatus);
-    if (con.KeyStatus == FileDeleted) {
+    DeleteFile(name, status);
+    if (status == FileDeleted) {
         NoticeAndWait(con, " FILE DELETED - GONE FOREVER ");
         return;
     }
@@ -77,18 +79,18 @@ void EraseDataFiles(App& app) {
     Console& con = app.Con;
 
     DrawFrame(con);
-    CenterLines(con, kWarningLines);
+    CentreLines(con, kWarningLines);
     Beep(con);
-    con.SetColor(ColourWhite, ColourBlack);
-    CenterText(con, 19, "Continue or Quit? (C/Q): ");
+    con.SetColour(ColourWhite, ColourBlack);
+    CentreText(con, 19, "Continue or Quit? (C/Q): ");
     ReadChoiceKey(con, "CQ");
     if (con.ChoiceKey != "C") return;
 
     DrawFrame(con);
-    CenterLines(con, kChoiceLines);
-    con.SetColor(ColourWhite, ColourBlack);
+    CentreLines(con, kChoiceLines);
+    con.SetColour(ColourWhite, ColourBlack);
     Beep(con);
-    CenterText(con, 14, "Enter 1st LETTER Of Your Selection (C/I/Q): ");
+    CentreText(con, 14, "Enter 1st LETTER Of Your Selection (C/I/Q): ");
     ReadChoiceKey(con, "CIQ");
     std::string name;
     if (con.ChoiceKey == "C")
@@ -98,10 +100,10 @@ void EraseDataFiles(App& app) {
     else
         return;
 
-    con.SetColor(ColourWhite, ColourBlack);
+    con.SetColour(ColourWhite, ColourBlack);
     PlayWarningSound(con);
-    CenterText(con, 16, "(Last Chance To Change Your Mind)");
-    CenterText(con, 18, "DELETE '" + name + "' FILE --- ARE YOU SURE? (Y/N): ");
+    CentreText(con, 16, "(Last Chance To Change Your Mind)");
+    CentreText(con, 18, "DELETE '" + name + "' FILE --- ARE YOU SURE? (Y/N): ");
     ReadChoiceKey(con, "YN");
     if (con.ChoiceKey != "Y") return;
 

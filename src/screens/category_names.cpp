@@ -31,8 +31,8 @@ void DrawScreen(App& app) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 3,
                      .Title = " RENAME ALL SALES CATEGORIES "});
-    con.SetColor(ColourLightGray, ColourBlack);
-    for (int k = 1; k <= kNames; ++k) CenterText(con, 7 + k, kPrompts[k - 1]);
+    con.SetColour(ColourLightGray, ColourBlack);
+    for (int k = 1; k <= kNames; ++k) CentreText(con, 7 + k, kPrompts[k - 1]);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ void EditCategoryNames(App& app) {
     // A longer name from a hand-edited file is cut for good, not only on screen.
     for (int k = 1; k <= kNames; ++k)
         if (slots[k].size() > width) slots[k].resize(width);
-    con.SetColor(ColourWhite, ColourBlack);
+    con.SetColour(ColourWhite, ColourBlack);
     for (int k = 1; k <= kNames; ++k) {
         std::string shown = slots[k];
         TrimTrailingBlanks(shown);
@@ -54,9 +54,7 @@ void EditCategoryNames(App& app) {
         con.WriteText(shown);
     }
 
-    bool completed = false;
-    EditFieldList(app, 1, kNames, 8, kFieldColumn, rule, completed);
-    if (!completed) return;
+    if (EditFieldList(app, 1, kNames, 8, kFieldColumn, rule) != ListCompleted) return;
     // Completed: every name, visited or not, is exactly eleven characters.
     bool accepted = true;
     for (int n = 1; n <= kNames; ++n) rule.Store(slots[n], accepted);

@@ -53,11 +53,11 @@ void DrawScreen(App& app) {
                      .TitleRow = 3,
                      .Title = "SET STARTING NUMBERS & COPIES"});
     // Each prompt's dash mark starts in column 60, where its field lies.
-    CenterText(con, 8, "Enter 'STARTING' Customer ID Number.....:   ------");
-    CenterText(con, 10, "Print How Many Copies Of Each Invoice?..:   -     ");
-    CenterText(con, 12, "Enter Your Sales Tax Percentage Rate....:   .---- ");
+    CentreText(con, 8, "Enter 'STARTING' Customer ID Number.....:   ------");
+    CentreText(con, 10, "Print How Many Copies Of Each Invoice?..:   -     ");
+    CentreText(con, 12, "Enter Your Sales Tax Percentage Rate....:   .---- ");
 
-    con.SetColor(ColourWhite, ColourBlack);
+    con.SetColour(ColourWhite, ColourBlack);
     for (const NumberField& field : kFields) {
         std::string shown = app.Settings[field.slot];
         Trim(field, shown);
@@ -67,22 +67,21 @@ void DrawScreen(App& app) {
 }
 
 void ShowHint(Console& con, const char* hint) {
-    con.SetColor(ColourWhite, ColourBlue);
-    CenterText(con, kHintRow, std::string(76, ' '));
-    CenterText(con, kHintRow, hint);
-    con.SetColor(ColourYellow, ColourBlack);
+    con.SetColour(ColourWhite, ColourBlue);
+    CentreText(con, kHintRow, std::string(76, ' '));
+    CentreText(con, kHintRow, hint);
+    con.SetColour(ColourYellow, ColourBlack);
 }
 
 // Edits the current field and moves to the next one; a refused entry stays.
-void EditNumber(App& app, Field& current) {
+Field EditNumber(App& app, Field current) {
     Console& con = app.Con;
     const NumberField& field = kFields[current];
     std::string& slot = app.Settings[field.slot];
     if (slot.empty() && field.offeredWhenEmpty != nullptr) slot = field.offeredWhenEmpty;
     Trim(field, slot);
-    std::string working = slot;
     const EntryRule& rule = EntryOf(field.slot);
-    EditEntry(con, working, rule, {field.row, kFieldColumn, ColourYellow});
+    std::string working = EditEntry(con, slot, rule, {field.row, kFieldColumn, ColourYellow});
     const bool wasEmpty = working.empty();
     bool accepted = true;
     rule.Store(working, accepted);
@@ -91,14 +90,13 @@ void EditNumber(App& app, Field& current) {
         con.MoveCursor(field.row, kFieldColumn);
         con.WriteLine(slot);
     }
-    if (!accepted)
+    if (!accepted) {
         Beep(con);  // whatever key ended the edit; the text is offered again
-    else if (con.KeyStatus == StatusUp)
-        current = field.above;  // the first field has none above, and no beep
-    else if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10)
-        current = Leave;
-    else
-        current = field.below;
+        return current;
+    }
+    if (con.KeyStatus == StatusUp) return field.above;  // the first field has none above, and no beep
+    if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10) return Leave;
+    return field.below;
 }
 
 }  // namespace
@@ -108,7 +106,7 @@ void EditNumbers(App& app) {
     DrawScreen(app);
     while (field != Leave) {
         ShowHint(app.Con, kFields[field].hint);
-        EditNumber(app, field);
+        field = EditNumber(app, field);
     }
 }
 

@@ -18,7 +18,7 @@ void DrawTextLines(App& app, const std::string& title, int firstSlot) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 3,
                      .Title = title.c_str()});
-    con.SetColor(ColourLightGray, ColourBlack);
+    con.SetColour(ColourLightGray, ColourBlack);
     for (int k = 1; k <= 6; ++k) {
         con.MoveCursor(8 + k, 11);
         con.WriteLine("Line #" + std::to_string(k) + ": " + std::string(width, '-'));
@@ -28,7 +28,7 @@ void DrawTextLines(App& app, const std::string& title, int firstSlot) {
         std::string& slot = app.Settings[firstSlot + k];
         if (slot.size() > width) slot.resize(width);
     }
-    con.SetColor(ColourWhite, ColourBlack);
+    con.SetColour(ColourWhite, ColourBlack);
     for (int k = 1; k <= 6; ++k) {
         std::string shown = app.Settings[firstSlot + k - 1];
         TrimTrailingBlanks(shown);
@@ -40,8 +40,7 @@ void DrawTextLines(App& app, const std::string& title, int firstSlot) {
 
 void EditTextLines(App& app, const std::string& title, int firstSlot) {
     DrawTextLines(app, title, firstSlot);
-    bool completed = false;
-    EditFieldList(app, firstSlot, 6, 9, 20, EntryOf(firstSlot), completed);
+    EditFieldList(app, firstSlot, 6, 9, 20, EntryOf(firstSlot));
 }
 
 }  // namespace tavo

@@ -5,8 +5,9 @@
 namespace tavo {
 
 void ResetSettings(App& app) {
-    DeleteFile(kSettingsFile, app.Con.KeyStatus);
-    if (app.Con.KeyStatus != FileDeleted && app.Con.KeyStatus != ErrFileNotFound) {
+    std::int16_t status = 0;  // the delete's code, not a key's
+    DeleteFile(kSettingsFile, status);
+    if (status != FileDeleted && status != ErrFileNotFound) {
         // The old file is still there: say so rather than claim a reset.
         ShowCentredMessage(app.Con, kMsgNotReset);
         return;
@@ -19,30 +20,29 @@ void ResetSettings(App& app) {
 }
 
 void DrawSavingNotice(Console& con) {
-    con.SetColor(ColourWhite, ColourRed);
+    con.SetColour(ColourWhite, ColourRed);
     DrawBox(con, 10, 13, 14, 70);
-    con.SetColor(ColourWhite, ColourBlack);
+    con.SetColour(ColourWhite, ColourBlack);
     for (int row = 11; row <= 13; ++row) {
         con.MoveCursor(row, 15);
         con.WriteLine(std::string(53, ' '));
     }
-    CenterText(con, 12, "SAVING ALL SETTINGS TO 'TAVO.CNF'  (              )");
-    con.SetColor(ColourWhite + ColourBlink);
+    CentreText(con, 12, "SAVING ALL SETTINGS TO 'TAVO.CNF'  (              )");
+    con.SetColour(ColourWhite + ColourBlink);
     con.MoveCursor(12, 52, 0);
     con.WriteLine("PLEASE STANDBY");
-    con.SetColor(ColourLightGray, ColourBlack);
+    con.SetColour(ColourLightGray, ColourBlack);
 }
 
 void ShowSaveWaiting(Console& con) {
     DrawSavingNotice(con);
-    con.SetColor(ColourYellow, ColourBlack);
-    CenterText(con, 13, kSaveWaiting);
-    con.SetColor(ColourLightGray, ColourBlack);
+    con.SetColour(ColourYellow, ColourBlack);
+    CentreText(con, 13, kSaveWaiting);
+    con.SetColour(ColourLightGray, ColourBlack);
     con.Present();
 }
 
-void ExitToMainProgram(App& app, ExitOutcome& outcome) {
-    outcome = HandedOver;
+ExitOutcome ExitToMainProgram(App& app) {
     Console& con = app.Con;
     DrawSavingNotice(con);
     con.Present();  // the saving box is in view while it is true
@@ -52,13 +52,11 @@ void ExitToMainProgram(App& app, ExitOutcome& outcome) {
         // The edits exist only in memory now: Esc, or F1 (every screen's way
         // back), keeps them for another try.
         ShowCentredDecision(con, kMsgNotSavedOnExit);
-        if (con.KeyStatus == StatusEsc || con.KeyStatus == StatusF1) {
-            outcome = BackToMainMenu;
-            return;
-        }
+        if (con.KeyStatus == StatusEsc || con.KeyStatus == StatusF1) return BackToMainMenu;
     }
     app.Settings = SettingsTable{};
     con.RunProgram("TAVO.EXE");
+    return HandedOver;
 }
 
 }  // namespace tavo

@@ -26,9 +26,9 @@ void DrawMainMenu(Console& con) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 2,
                      .Title = "C O N F I G U R E    T A V O"});
-    CenterText(con, 5, " ALL SETTINGS ARE SAVED TO 'TAVO.CNF' UPON EXITING WITH F-10 KEY ");
-    con.SetColor(ColourYellow, ColourBlack);
-    CenterLines(con, kMenuLines);
+    CentreText(con, 5, " ALL SETTINGS ARE SAVED TO 'TAVO.CNF' UPON EXITING WITH F-10 KEY ");
+    con.SetColour(ColourYellow, ColourBlack);
+    CentreLines(con, kMenuLines);
 }
 
 // Loads the table for this pass and tells the user of a file that could
@@ -36,7 +36,8 @@ void DrawMainMenu(Console& con) {
 void LoadForPass(App& app) {
     if (!app.KeepTable) {
         LoadOutcome outcome = LoadedFromFile;
-        LoadSettings(app.Settings, app.VersionTag, app.Con.KeyStatus, outcome);
+        std::int16_t probes = 0;  // the file probes' last code, not a key's
+        LoadSettings(app.Settings, app.VersionTag, probes, outcome);
         if (outcome == LoadedUnreadable && !app.ReadFailureShown) {
             app.ReadFailureShown = true;
             ShowCentredMessage(app.Con, kMsgUnreadable);
@@ -63,15 +64,15 @@ void SaveAndRemember(App& app) {
 
 void MainMenu(App& app) {
     Console& con = app.Con;
-    // Start-up: the 80x25 colour screen, an empty table, the version tag.
-    con.IsMonochrome = false;
+    // Start-up: an empty table and the version tag (the console is the
+    // 80x25 colour screen from the start).
     app.Settings = SettingsTable{};
     app.VersionTag = kVersionTag;
     for (;;) {
         DrawMainMenu(con);
         LoadForPass(app);
-        con.SetColor(ColourWhite, ColourBlack);
-        CenterText(con, 18, "Enter '1st LETTER' Of Your Selection: ");
+        con.SetColour(ColourWhite, ColourBlack);
+        CentreText(con, 18, "Enter '1st LETTER' Of Your Selection: ");
         ReadChoiceKey(con, "CDELNPQR");
 
         const std::string key = con.ChoiceKey;
@@ -80,9 +81,7 @@ void MainMenu(App& app) {
             continue;
         }
         if (key == KeyF10 || key == "Q") {
-            ExitOutcome outcome = HandedOver;
-            ExitToMainProgram(app, outcome);
-            if (outcome == BackToMainMenu) continue;
+            if (ExitToMainProgram(app) == BackToMainMenu) continue;
             return;  // only reached where the device could not start the program
         }
         if (key == "R") {
