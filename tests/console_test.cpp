@@ -18,7 +18,7 @@ std::string Repeat(const std::string& s, int n) {
 
 TEST(ConsoleModel, WritesWrapAndClipWithoutScrolling) {
     Console con;
-    con.SetColour(15, 1);
+    con.SetColor(15, 1);
     con.ClearScreen();
     EXPECT_EQ(ColourAt(con, 25, 80), 'b');
     con.MoveCursor(1, 79);
@@ -37,8 +37,8 @@ TEST(ConsoleModel, WritesWrapAndClipWithoutScrolling) {
 
 TEST(ConsoleModel, ColoursAndCursorArgumentsLeftOut) {
     Console con;
-    con.SetColour(15, 1, 9);
-    con.SetColour(31);  // foreground only: blinking white, background kept
+    con.SetColor(15, 1, 9);
+    con.SetColor(31);  // foreground only: blinking white, background kept
     EXPECT_EQ(con.CurrentAttribute(), 0x9F);
     EXPECT_EQ(con.Border, 9);
     con.MoveCursor(12, 40, 1);
@@ -52,7 +52,7 @@ TEST(ConsoleModel, ColoursAndCursorArgumentsLeftOut) {
 
 TEST(ConsoleModel, PrintAtEmptyAndSaveRestoreRegion) {
     Console con;
-    con.SetColour(14, 2);
+    con.SetColor(14, 2);
     con.ClearScreen();
     con.MoveCursor(5, 5);
     const auto before = con.CellMemory;
@@ -167,9 +167,9 @@ TEST(ConsoleModel, OnlyStepsThatTakeTimeWaitForTheScreen) {
 
 TEST(Toolkit, DrawBoxShapes) {
     Console con;
-    con.SetColour(15, 1);
+    con.SetColor(15, 1);
     con.ClearScreen();
-    con.SetColour(15, 0);
+    con.SetColor(15, 0);
     DrawBox(con, 2, 27, 4, 55);
     EXPECT_EQ(TextAt(con, 2, 27, 29), kBoxTL + Repeat(kH, 26) + kBoxTR + " ");
     EXPECT_EQ(TextAt(con, 3, 27, 28), kV + std::string(26, ' ') + kV);
@@ -201,14 +201,14 @@ TEST(Toolkit, CentreColumnRoundsHalvesToEven) {
     for (const auto& row : table) EXPECT_EQ(CentreColumn(row[0]), row[1]) << "length " << row[0];
     Console con;
     con.MoveCursor(3, 30);
-    CentreText(con, 7, "");
+    CenterText(con, 7, "");
     EXPECT_EQ(con.Row, 7);
     EXPECT_EQ(con.Col, 1);
 }
 
 TEST(Toolkit, KeyLegendRowsAndColours) {
     Console con;
-    con.SetColour(15, 1);
+    con.SetColor(15, 1);
     con.ClearScreen();
     ShowKeyLegend(con);
     EXPECT_EQ(RowText(con, 24), std::string(80, '_'));
@@ -255,7 +255,7 @@ TEST(Toolkit, ReadChoiceKeyOutcomes) {
 
 TEST(Toolkit, ShowNoticeLeavesOnlyTheLastText) {
     Console con;
-    con.SetColour(15, 1);
+    con.SetColor(15, 1);
     con.ClearScreen();
     ShowNotice(con, " FIRST NOTICE TEXT IS LONGER ");
     ShowNotice(con, " NOT DELETED - NO SUCH FILE ");
@@ -277,7 +277,7 @@ TEST(Toolkit, ShowMessageRestoresWhatItCovered) {
     const std::string text = " HIT 'ENTER' WHEN YOUR PRINTER IS READY TO GO... ";
     ProgramRun run;
     Console& con = run.app.Con;
-    con.SetColour(14, 1);
+    con.SetColor(14, 1);
     con.ClearScreen();
     for (int r = 1; r <= 25; ++r) con.PrintAt(std::string(80, static_cast<char>('a' + r)), r, 1, 0x80 | r);
     const auto before = con.CellMemory;

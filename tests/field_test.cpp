@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Field, EditKeys, ::testing::ValuesIn(Cases()),
 TEST(FieldDrawing, TextThenDashesInFieldAttributeOnly) {
     ProgramRun run;
     Console& con = run.app.Con;
-    con.SetColour(7, 1);
+    con.SetColor(7, 1);
     con.ClearScreen();
     const std::string value = "AB";
     RunWith(run, Keys("C") + kEnter,
@@ -291,6 +291,21 @@ TEST(FieldCursor, NextFieldStartsInModeChosenInTheLastOne) {
     EXPECT_EQ(ScreenAtKey(run.script, 2).shape.start, 4);
     EXPECT_TRUE(con.InsertLock);
     EXPECT_EQ(second, "XCD");
+}
+
+// The monochrome adapter's 14-line cells get shapes of their own.
+TEST(FieldCursor, MonochromeShapes) {
+    ProgramRun run;
+    Console& con = run.app.Con;
+    con.IsMonochrome = true;
+    const std::string value;
+    RunWith(run, KeyList{Ext(Key::Ins), kEnter},
+            [&](App& app) { static_cast<void>(EditField(app.Con, value, 6, kRow, kColumn, -1, 0, 14)); });
+    ASSERT_EQ(run.script.frames.size(), 2u);
+    EXPECT_EQ(ScreenAtKey(run.script, 0).shape.start, 11);
+    EXPECT_EQ(ScreenAtKey(run.script, 0).shape.end, 13);
+    EXPECT_EQ(ScreenAtKey(run.script, 1).shape.start, 8);
+    EXPECT_EQ(ScreenAtKey(run.script, 1).shape.end, 13);
 }
 
 TEST(FieldCursor, WidthZeroLeavesShapeAndDrawsNothing) {

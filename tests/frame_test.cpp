@@ -9,7 +9,7 @@ namespace {
 
 TEST(FrameReadings, TextAndAttributeLayerShowEveryCell) {
     Console con;
-    con.SetColour(7, 1);
+    con.SetColor(7, 1);
     con.ClearScreen();
     con.PrintAt("AB", 1, 79, 0x1E);
     con.PrintAt("Z", 25, 1, 0x4F);

@@ -28,7 +28,7 @@ constexpr std::uint16_t Cell(std::uint8_t ch, std::uint8_t attr) {
 }
 }  // namespace
 
-void Console::SetColour(int fg, int bg, int border) {
+void Console::SetColor(int fg, int bg, int border) {
     if (fg >= 0) Foreground = fg & 31;
     if (bg >= 0) Background = bg & 7;
     if (border >= 0) Border = border & 15;

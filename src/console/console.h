@@ -153,6 +153,9 @@ struct Console {
     int Col = 1;
     CursorShape Shape{};
     bool InsertLock = false;
+    // The adapter kind: the line editor picks its cursor shapes by it. The
+    // devices model a colour adapter.
+    bool IsMonochrome = false;
 
     // The toolkit's shared result words: the key a choice prompt accepted
     // and the status of the last prompt or edit, where the screen reads it.
@@ -165,7 +168,7 @@ struct Console {
     std::string PrinterPage;
 
     // Screen
-    void SetColour(int fg, int bg = -1, int border = -1);
+    void SetColor(int fg, int bg = -1, int border = -1);
     void ClearScreen();
     // row or column 0 leaves it as it is; visible -1 leaves the visibility.
     void MoveCursor(int row, int col, int visible = -1);

@@ -18,10 +18,12 @@ struct FieldOptions {
     bool NoRetraceWait = false;
 };
 
-// The cursor shapes of the colour screen's 8-line cells: the program runs in
-// the colour text mode from start to hand-over, on every device.
-constexpr CursorShape kInsertShape{4, 7, true};
-constexpr CursorShape kOverwriteShape{6, 7, true};
+// The cursor shapes of a colour adapter's 8-line cells and of the
+// monochrome adapter's 14-line cells.
+constexpr CursorShape kColourInsert{4, 7, true};
+constexpr CursorShape kColourOverwrite{6, 7, true};
+constexpr CursorShape kMonoInsert{8, 13, true};
+constexpr CursorShape kMonoOverwrite{11, 13, true};
 
 // Control keys the editor knows, by their character codes.
 enum Control : std::uint8_t {
@@ -64,6 +66,8 @@ struct Edit {
     int row = 1;
     int column = 1;
     int p = 0;
+    CursorShape insertShape{};
+    CursorShape overwriteShape{};
     // The shape the cursor had before the edit, put back when it ends.
     CursorShape before{};
     // The key that ended the edit, as EditField gives it.
@@ -86,7 +90,7 @@ void Place(Edit& e) {
     e.con.MoveCursor(e.row, col > kCols ? kCols : col);
 }
 
-void ShowMode(Edit& e) { e.con.SetCursorShape(e.con.InsertLock ? kInsertShape : kOverwriteShape); }
+void ShowMode(Edit& e) { e.con.SetCursorShape(e.con.InsertLock ? e.insertShape : e.overwriteShape); }
 
 void Refuse(Edit& e) {
     if (e.pasting)
@@ -280,6 +284,8 @@ std::int16_t FieldEditor(Console& con, std::string& buffer, int& length, int all
     e.mustFill = mustFill;
     e.attribute = static_cast<std::uint8_t>(colour & 0xff);
     e.width = static_cast<int>(buffer.size());
+    e.insertShape = con.IsMonochrome ? kMonoInsert : kColourInsert;
+    e.overwriteShape = con.IsMonochrome ? kMonoOverwrite : kColourOverwrite;
     if (e.width == 0) {
         con.SetCursorShape(e.before);
         return StatusAccepted;

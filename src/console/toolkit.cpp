@@ -43,15 +43,15 @@ void DrawBox(Console& con, int top, int left, int bottom, int right) {
 void DrawBox(Console& con, const Box& box) { DrawBox(con, box.Top, box.Left, box.Bottom, box.Right); }
 
 void OpenScreen(Console& con, const ScreenOpening& opening) {
-    con.SetColour(ColourWhite, ColourBlue, opening.Border);
+    con.SetColor(ColourWhite, ColourBlue, opening.Border);
     con.ClearScreen();
     ShowKeyLegend(con);
-    con.SetColour(ColourWhite, opening.TitleBoxBack);
+    con.SetColor(ColourWhite, opening.TitleBoxBack);
     DrawBox(con, opening.TitleBox);
-    con.SetColour(ColourWhite, ColourBlack);
+    con.SetColor(ColourWhite, ColourBlack);
     if (opening.BodyBox.Top != 0) DrawBox(con, opening.BodyBox);
-    con.SetColour(opening.TitleColour, ColourBlack);
-    CentreText(con, opening.TitleRow, opening.Title);
+    con.SetColor(opening.TitleColour, ColourBlack);
+    CenterText(con, opening.TitleRow, opening.Title);
 }
 
 int CentreColumn(int length) {
@@ -63,14 +63,14 @@ int CentreColumn(int length) {
     return col < 1 ? 1 : col;
 }
 
-void CentreText(Console& con, int row, const std::string& text) {
+void CenterText(Console& con, int row, const std::string& text) {
     con.MoveCursor(row, CentreColumn(static_cast<int>(text.size())), 0);
     con.WriteText(text);
     con.MoveCursor(0, 1);
 }
 
 void CentreLines(Console& con, std::span<const ScreenLine> lines) {
-    for (const ScreenLine& line : lines) CentreText(con, line.Row, line.Text);
+    for (const ScreenLine& line : lines) CenterText(con, line.Row, line.Text);
 }
 
 void Beep(Console& con) { con.PlayTone(100, 1); }
@@ -78,7 +78,7 @@ void Beep(Console& con) { con.PlayTone(100, 1); }
 void ShowKeyLegend(Console& con) {
     con.PrintAt(std::string(80, '_'), 24, 1, Attribute(ColourLightGray, ColourBlue));
     con.PrintAt(kLegend, 25, 1, Attribute(ColourLightGray, ColourBlack));
-    con.SetColour(ColourWhite, ColourBlack);
+    con.SetColor(ColourWhite, ColourBlack);
 }
 
 void ReadChoiceKey(Console& con, const std::string& valid) {
@@ -115,10 +115,10 @@ void ShowNotice(Console& con, const std::string& text) {
     con.PrintAt(Edge(kTopLeft, kHorizontal, kTopRight, 46), 19, 17, kNoticeFrame);
     con.PrintAt(Edge(kVertical, ' ', kVertical, 46), 20, 17, kNoticeFrame);
     con.PrintAt(Edge(kBottomLeft, kHorizontal, kBottomRight, 46), 21, 17, kNoticeFrame);
-    con.SetColour(ColourWhite, ColourLightGray);
-    CentreText(con, 20, std::string(44, ' '));
-    con.SetColour(ColourWhite, ColourBlack);
-    CentreText(con, 20, text);
+    con.SetColor(ColourWhite, ColourLightGray);
+    CenterText(con, 20, std::string(44, ' '));
+    con.SetColor(ColourWhite, ColourBlack);
+    CenterText(con, 20, text);
 }
 
 namespace {
@@ -131,15 +131,15 @@ void MessageBox(Console& con, int row, int column, const std::string& text, Answ
     const int bottom = row + 1;
     // The saved rectangle is sized from the arguments, whatever the text's length.
     const std::vector<std::uint16_t> buffer = con.SaveRegion(top, column, bottom, right);
-    con.SetColour(ColourWhite, ColourRed);
+    con.SetColor(ColourWhite, ColourRed);
     DrawBox(con, top, column, bottom, right);
-    con.SetColour(ColourWhite, ColourBlack);
+    con.SetColor(ColourWhite, ColourBlack);
     con.MoveCursor(row, column + 1);
     con.WriteLine(text);
     con.MoveCursor(row, column + length, 1);
     if (answer == Answer::KeysOnceInView) con.DropTypedAhead();
     ReadChoiceKey(con, "YN\r");
-    con.SetColour(ColourYellow, ColourBlack);
+    con.SetColor(ColourYellow, ColourBlack);
     con.RestoreRegion(buffer.data(), top, column, bottom, right);
 }
 

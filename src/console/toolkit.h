@@ -9,7 +9,7 @@
 
 namespace tavo {
 
-// The PC colours of the screens, as SetColour takes them; ColourBlink added to
+// The PC colours of the screens, as SetColor takes them; ColourBlink added to
 // a foreground makes it blink.
 enum PcColour : int {
     ColourBlack = 0,
@@ -52,7 +52,7 @@ void DrawBox(Console& con, int top, int left, int bottom, int right);
 void DrawBox(Console& con, const Box& box);
 // Column of a centred text of the given length (halves go to the even neighbour).
 int CentreColumn(int length);
-void CentreText(Console& con, int row, const std::string& text);
+void CenterText(Console& con, int row, const std::string& text);
 // One line of a screen's text and the row it is centred on.
 struct ScreenLine {
     int Row;

@@ -33,7 +33,7 @@ void DrawFrame(Console& con) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 3,
                      .Title = " DELETION OF DATA FILES "});
-    con.SetColour(ColourYellow, ColourBlack);
+    con.SetColor(ColourYellow, ColourBlack);
 }
 
 void PlayWarningSound(Console& con) {
@@ -81,16 +81,16 @@ void EraseDataFiles(App& app) {
     DrawFrame(con);
     CentreLines(con, kWarningLines);
     Beep(con);
-    con.SetColour(ColourWhite, ColourBlack);
-    CentreText(con, 19, "Continue or Quit? (C/Q): ");
+    con.SetColor(ColourWhite, ColourBlack);
+    CenterText(con, 19, "Continue or Quit? (C/Q): ");
     ReadChoiceKey(con, "CQ");
     if (con.ChoiceKey != "C") return;
 
     DrawFrame(con);
     CentreLines(con, kChoiceLines);
-    con.SetColour(ColourWhite, ColourBlack);
+    con.SetColor(ColourWhite, ColourBlack);
     Beep(con);
-    CentreText(con, 14, "Enter 1st LETTER Of Your Selection (C/I/Q): ");
+    CenterText(con, 14, "Enter 1st LETTER Of Your Selection (C/I/Q): ");
     ReadChoiceKey(con, "CIQ");
     std::string name;
     if (con.ChoiceKey == "C")
@@ -100,10 +100,10 @@ void EraseDataFiles(App& app) {
     else
         return;
 
-    con.SetColour(ColourWhite, ColourBlack);
+    con.SetColor(ColourWhite, ColourBlack);
     PlayWarningSound(con);
-    CentreText(con, 16, "(Last Chance To Change Your Mind)");
-    CentreText(con, 18, "DELETE '" + name + "' FILE --- ARE YOU SURE? (Y/N): ");
+    CenterText(con, 16, "(Last Chance To Change Your Mind)");
+    CenterText(con, 18, "DELETE '" + name + "' FILE --- ARE YOU SURE? (Y/N): ");
     ReadChoiceKey(con, "YN");
     if (con.ChoiceKey != "Y") return;
 

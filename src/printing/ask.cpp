@@ -5,7 +5,7 @@ namespace tavo {
 std::string AskUntilAccepted(Console& con, std::span<const ScreenLine> prompt, int promptColour, int row, int column,
                              const EntryRule& rule) {
     for (;;) {
-        con.SetColour(promptColour, ColourBlack);
+        con.SetColor(promptColour, ColourBlack);
         CentreLines(con, prompt);
         std::string entry = EditEntry(con, std::string(), rule, {row, column, ColourWhite});
         bool accepted = false;

@@ -33,12 +33,12 @@ ScreenOutcome EnvelopeScreen(App& app) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 4,
                      .Title = "USE WINDOW ENVELOPES OR MAILING LABELS"});
-    con.SetColour(ColourYellow, ColourBlack);
+    con.SetColor(ColourYellow, ColourBlack);
     CentreLines(con, kEnvelopeLines);
-    con.SetColour(ColourWhite, ColourBlack);
-    CentreText(con, 17, "A - Use Window Envelopes For Mailing Forms");
-    CentreText(con, 18, "B - Use Mailing Labels For Mailing Forms  ");
-    CentreText(con, 20, "MAKE YOUR SELECTION - (A/B): ");
+    con.SetColor(ColourWhite, ColourBlack);
+    CenterText(con, 17, "A - Use Window Envelopes For Mailing Forms");
+    CenterText(con, 18, "B - Use Mailing Labels For Mailing Forms  ");
+    CenterText(con, 20, "MAKE YOUR SELECTION - (A/B): ");
     ReadChoiceKey(con, "AB");
     if (con.ChoiceKey == "A") {
         // An empty entry means the first column.

@@ -48,7 +48,7 @@ bool ShowInfo(Console& con) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 3,
                      .Title = "SET UP 'TAVO.EXE' TO USE GRAPHIC OR TEXT CHARACTERS"});
-    con.SetColour(ColourYellow, ColourBlack);
+    con.SetColor(ColourYellow, ColourBlack);
     CentreLines(con, kInfoLines);
     ShowNotice(con, " CONTINUE OR QUIT (C/Q): ");
     ReadChoiceKey(con, "CQ");
@@ -63,18 +63,18 @@ void DrawChoice(Console& con) {
                      .TitleColour = ColourYellow,
                      .TitleRow = 3,
                      .Title = "PRINT USING GRAPHIC CHARACTERS - A, B, or C"});
-    CentreText(con, 4, "PRINT USING 'TEXT'  CHARACTERS - D, E, or F");
-    con.SetColour(ColourBlack, ColourLightGray);
+    CenterText(con, 4, "PRINT USING 'TEXT'  CHARACTERS - D, E, or F");
+    con.SetColor(ColourBlack, ColourLightGray);
     DrawBox(con, 9, 1, 23, 80);
-    CentreText(con, 10, "    GRAPHICS" + std::string(32, ' ') + "NORMAL TEXT");
+    CenterText(con, 10, "    GRAPHICS" + std::string(32, ' ') + "NORMAL TEXT");
     // Graphic style k sits beside text style k + 3, four rows per pair.
     for (int k = 0; k < 3; ++k)
         for (int sampleRow = 0; sampleRow < 3; ++sampleRow)
-            CentreText(
+            CenterText(
                 con, 12 + 4 * k + sampleRow,
                 SampleHalf(kStyles[k], sampleRow) + std::string(10, ' ') + SampleHalf(kStyles[k + 3], sampleRow));
-    con.SetColour(ColourWhite, ColourBlack);
-    CentreText(con, 6, "MAKE YOUR SELECTION (A/B/C/D/E/F): ");
+    con.SetColor(ColourWhite, ColourBlack);
+    CenterText(con, 6, "MAKE YOUR SELECTION (A/B/C/D/E/F): ");
 }
 }  // namespace
 

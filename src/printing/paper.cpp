@@ -31,14 +31,14 @@ ScreenOutcome PaperScreen(App& app) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 4,
                      .Title = "USE PLAIN PAPER OR PRINTED STATIONERY"});
-    con.SetColour(ColourYellow, ColourBlack);
+    con.SetColor(ColourYellow, ColourBlack);
     CentreLines(con, kPaperLines);
-    con.SetColour(ColourWhite, ColourBlack);
-    CentreText(con, 15, "A - Use Blank Unprinted Paper for Invoices & Statements ");
-    CentreText(con, 16, "B - Use Pre-Printed Stationery for Invoices & Statements");
-    con.SetColour(ColourYellow, ColourBlack);
-    CentreText(con, 18, "MAKE YOUR SELECTION - (A/B): ");
-    con.SetColour(ColourWhite, ColourBlack);
+    con.SetColor(ColourWhite, ColourBlack);
+    CenterText(con, 15, "A - Use Blank Unprinted Paper for Invoices & Statements ");
+    CenterText(con, 16, "B - Use Pre-Printed Stationery for Invoices & Statements");
+    con.SetColor(ColourYellow, ColourBlack);
+    CenterText(con, 18, "MAKE YOUR SELECTION - (A/B): ");
+    con.SetColor(ColourWhite, ColourBlack);
     ReadChoiceKey(con, "AB");
     if (con.ChoiceKey == "A") {
         app.Settings[UseLetterhead] = "TRUE";

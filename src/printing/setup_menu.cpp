@@ -21,10 +21,10 @@ void DrawSetupMenu(Console& con) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 8,
                      .Title = "SET UP FOR VARIED TYPES OF PRINTING"});
-    con.SetColour(ColourYellow, ColourBlack);
+    con.SetColor(ColourYellow, ColourBlack);
     CentreLines(con, kMenuLines);
-    con.SetColour(ColourWhite, ColourBlack);
-    CentreText(con, 16, "Enter 1st Letter Of Your Selection - (F/G/H/P/E): ");
+    con.SetColor(ColourWhite, ColourBlack);
+    CenterText(con, 16, "Enter 1st Letter Of Your Selection - (F/G/H/P/E): ");
 }
 }  // namespace
 

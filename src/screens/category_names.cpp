@@ -31,8 +31,8 @@ void DrawScreen(App& app) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 3,
                      .Title = " RENAME ALL SALES CATEGORIES "});
-    con.SetColour(ColourLightGray, ColourBlack);
-    for (int k = 1; k <= kNames; ++k) CentreText(con, 7 + k, kPrompts[k - 1]);
+    con.SetColor(ColourLightGray, ColourBlack);
+    for (int k = 1; k <= kNames; ++k) CenterText(con, 7 + k, kPrompts[k - 1]);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ void EditCategoryNames(App& app) {
     // A longer name from a hand-edited file is cut for good, not only on screen.
     for (int k = 1; k <= kNames; ++k)
         if (slots[k].size() > width) slots[k].resize(width);
-    con.SetColour(ColourWhite, ColourBlack);
+    con.SetColor(ColourWhite, ColourBlack);
     for (int k = 1; k <= kNames; ++k) {
         std::string shown = slots[k];
         TrimTrailingBlanks(shown);

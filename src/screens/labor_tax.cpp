@@ -24,11 +24,11 @@ void EditLaborTax(App& app) {
                      .TitleRow = 3,
                      .Title = "SALES TAX & LABOR CHARGES"});
     CentreLines(con, kExplanation);
-    con.SetColour(ColourWhite, ColourBlack);
-    CentreText(con, 14, "A - NO LABOR TAX - Never Charge Sales Tax On Labor Charges    ");
-    CentreText(con, 15, "B - TAX ON LABOR - Charge Tax On Labor When Account Is Taxable");
-    con.SetColour(ColourYellow, ColourBlack);
-    CentreText(con, 17, "ENTER YOUR SELECTION (A/B): ");
+    con.SetColor(ColourWhite, ColourBlack);
+    CenterText(con, 14, "A - NO LABOR TAX - Never Charge Sales Tax On Labor Charges    ");
+    CenterText(con, 15, "B - TAX ON LABOR - Charge Tax On Labor When Account Is Taxable");
+    con.SetColor(ColourYellow, ColourBlack);
+    CenterText(con, 17, "ENTER YOUR SELECTION (A/B): ");
     ReadChoiceKey(con, "AB");
     if (con.ChoiceKey == KeyF1 || con.ChoiceKey == KeyF10) return;
     // A means no tax on labour.

@@ -53,11 +53,11 @@ void DrawScreen(App& app) {
                      .TitleRow = 3,
                      .Title = "SET STARTING NUMBERS & COPIES"});
     // Each prompt's dash mark starts in column 60, where its field lies.
-    CentreText(con, 8, "Enter 'STARTING' Customer ID Number.....:   ------");
-    CentreText(con, 10, "Print How Many Copies Of Each Invoice?..:   -     ");
-    CentreText(con, 12, "Enter Your Sales Tax Percentage Rate....:   .---- ");
+    CenterText(con, 8, "Enter 'STARTING' Customer ID Number.....:   ------");
+    CenterText(con, 10, "Print How Many Copies Of Each Invoice?..:   -     ");
+    CenterText(con, 12, "Enter Your Sales Tax Percentage Rate....:   .---- ");
 
-    con.SetColour(ColourWhite, ColourBlack);
+    con.SetColor(ColourWhite, ColourBlack);
     for (const NumberField& field : kFields) {
         std::string shown = app.Settings[field.slot];
         Trim(field, shown);
@@ -67,10 +67,10 @@ void DrawScreen(App& app) {
 }
 
 void ShowHint(Console& con, const char* hint) {
-    con.SetColour(ColourWhite, ColourBlue);
-    CentreText(con, kHintRow, std::string(76, ' '));
-    CentreText(con, kHintRow, hint);
-    con.SetColour(ColourYellow, ColourBlack);
+    con.SetColor(ColourWhite, ColourBlue);
+    CenterText(con, kHintRow, std::string(76, ' '));
+    CenterText(con, kHintRow, hint);
+    con.SetColor(ColourYellow, ColourBlack);
 }
 
 // Edits the current field and moves to the next one; a refused entry stays.

@@ -18,7 +18,7 @@ void DrawTextLines(App& app, const std::string& title, int firstSlot) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 3,
                      .Title = title.c_str()});
-    con.SetColour(ColourLightGray, ColourBlack);
+    con.SetColor(ColourLightGray, ColourBlack);
     for (int k = 1; k <= 6; ++k) {
         con.MoveCursor(8 + k, 11);
         con.WriteLine("Line #" + std::to_string(k) + ": " + std::string(width, '-'));
@@ -28,7 +28,7 @@ void DrawTextLines(App& app, const std::string& title, int firstSlot) {
         std::string& slot = app.Settings[firstSlot + k];
         if (slot.size() > width) slot.resize(width);
     }
-    con.SetColour(ColourWhite, ColourBlack);
+    con.SetColor(ColourWhite, ColourBlack);
     for (int k = 1; k <= 6; ++k) {
         std::string shown = app.Settings[firstSlot + k - 1];
         TrimTrailingBlanks(shown);

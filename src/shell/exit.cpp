@@ -20,25 +20,25 @@ void ResetSettings(App& app) {
 }
 
 void DrawSavingNotice(Console& con) {
-    con.SetColour(ColourWhite, ColourRed);
+    con.SetColor(ColourWhite, ColourRed);
     DrawBox(con, 10, 13, 14, 70);
-    con.SetColour(ColourWhite, ColourBlack);
+    con.SetColor(ColourWhite, ColourBlack);
     for (int row = 11; row <= 13; ++row) {
         con.MoveCursor(row, 15);
         con.WriteLine(std::string(53, ' '));
     }
-    CentreText(con, 12, "SAVING ALL SETTINGS TO 'TAVO.CNF'  (              )");
-    con.SetColour(ColourWhite + ColourBlink);
+    CenterText(con, 12, "SAVING ALL SETTINGS TO 'TAVO.CNF'  (              )");
+    con.SetColor(ColourWhite + ColourBlink);
     con.MoveCursor(12, 52, 0);
     con.WriteLine("PLEASE STANDBY");
-    con.SetColour(ColourLightGray, ColourBlack);
+    con.SetColor(ColourLightGray, ColourBlack);
 }
 
 void ShowSaveWaiting(Console& con) {
     DrawSavingNotice(con);
-    con.SetColour(ColourYellow, ColourBlack);
-    CentreText(con, 13, kSaveWaiting);
-    con.SetColour(ColourLightGray, ColourBlack);
+    con.SetColor(ColourYellow, ColourBlack);
+    CenterText(con, 13, kSaveWaiting);
+    con.SetColor(ColourLightGray, ColourBlack);
     con.Present();
 }
 

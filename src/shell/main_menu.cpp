@@ -26,8 +26,8 @@ void DrawMainMenu(Console& con) {
                      .TitleColour = ColourWhite,
                      .TitleRow = 2,
                      .Title = "C O N F I G U R E    T A V O"});
-    CentreText(con, 5, " ALL SETTINGS ARE SAVED TO 'TAVO.CNF' UPON EXITING WITH F-10 KEY ");
-    con.SetColour(ColourYellow, ColourBlack);
+    CenterText(con, 5, " ALL SETTINGS ARE SAVED TO 'TAVO.CNF' UPON EXITING WITH F-10 KEY ");
+    con.SetColor(ColourYellow, ColourBlack);
     CentreLines(con, kMenuLines);
 }
 
@@ -64,15 +64,15 @@ void SaveAndRemember(App& app) {
 
 void MainMenu(App& app) {
     Console& con = app.Con;
-    // Start-up: an empty table and the version tag (the console is the
-    // 80x25 colour screen from the start).
+    // Start-up: the 80x25 colour screen, an empty table, the version tag.
+    con.IsMonochrome = false;
     app.Settings = SettingsTable{};
     app.VersionTag = kVersionTag;
     for (;;) {
         DrawMainMenu(con);
         LoadForPass(app);
-        con.SetColour(ColourWhite, ColourBlack);
-        CentreText(con, 18, "Enter '1st LETTER' Of Your Selection: ");
+        con.SetColor(ColourWhite, ColourBlack);
+        CenterText(con, 18, "Enter '1st LETTER' Of Your Selection: ");
         ReadChoiceKey(con, "CDELNPQR");
 
         const std::string key = con.ChoiceKey;
