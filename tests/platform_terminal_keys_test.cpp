@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/key.h"
 #include "platform/keys.h"
 #include "platform/terminfo.h"
 
@@ -130,6 +131,11 @@ std::string Shown(const std::string& bytes) {
     return s;
 }
 
+// A decoded key as a failure shows it: its name, and whether it was typed.
+std::string Shown(const KeyPress& key) {
+    return "(" + DescribeKey(key.AsKey()) + (key.source != Typed ? ",not typed" : "") + ")";
+}
+
 class RecordedKeys : public testing::TestWithParam<RecordedKey> {};
 
 TEST_P(RecordedKeys, DecodeToTheirPcKey) {
@@ -153,11 +159,11 @@ TEST_P(RecordedKeys, DecodeToTheirPcKey) {
         } else if (in.kind == InputKind::Refused) {
             got += "(refused)";
         } else {
-            got += "(" + std::to_string(in.key.ch) + "," + std::to_string(in.key.scan) +
-                   (in.key.source != Typed ? ",not typed" : "") + ")";
+            got += Shown(in.key);
         }
     }
-    const std::string want = "(" + std::to_string(row.ch) + "," + std::to_string(row.scan) + ")";
+    const std::string want =
+        Shown(PressOf(Key{static_cast<std::uint8_t>(row.ch), static_cast<std::uint8_t>(row.scan)}));
     EXPECT_EQ(got, want) << row.emulator << " " << row.key << ": " << Shown(row.bytes);
 }
 
@@ -182,12 +188,12 @@ TEST(KeysBesideTerminfo, ALineFeedIsEnterOnlyWhereTheKeypadSendsIt) {
     const struct {
         const char* term;
         std::string bytes;
-        std::string want;
+        Key want;
     } cases[] = {
-        {"alacritty", "\n", "(13,0)"},          {"alacritty", "\r", "(13,0)"},
-        {"alacritty", "\x1bOM", "(13,0)"},      {"alacritty", "\x1b\n", "(0,28)"},
-        {"alacritty-direct", "\n", "(13,0)"},   {"xterm-256color", "\n", "(10,0)"},
-        {"xterm-256color", "\x1bOM", "(13,0)"},
+        {"alacritty", "\n", Key::Enter},          {"alacritty", "\r", Key::Enter},
+        {"alacritty", "\x1bOM", Key::Enter},      {"alacritty", "\x1b\n", Key::AltEnter},
+        {"alacritty-direct", "\n", Key::Enter},   {"xterm-256color", "\n", Key::Char(10)},
+        {"xterm-256color", "\x1bOM", Key::Enter},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.term) + " " + Shown(c.bytes));
@@ -199,10 +205,8 @@ TEST(KeysBesideTerminfo, ALineFeedIsEnterOnlyWhereTheKeypadSendsIt) {
         FeedKeys(d, c.bytes, 1000, out);
         FeedKeys(d, "", 1000 + 10 * kEscDelayMs, out);
         std::string got;
-        for (const DecodedInput& in : out)
-            got += in.kind == InputKind::Key ? "(" + std::to_string(in.key.ch) + "," + std::to_string(in.key.scan) + ")"
-                                             : "(not a key)";
-        EXPECT_EQ(got, c.want);
+        for (const DecodedInput& in : out) got += in.kind == InputKind::Key ? Shown(in.key) : "(not a key)";
+        EXPECT_EQ(got, Shown(PressOf(c.want)));
     }
 }
 
@@ -213,32 +217,32 @@ TEST(KittyKeyboardProtocol, KittysOwnKeysDecodeToTheirPcKeys) {
     const struct {
         const char* key;
         std::string bytes;
-        std::string want;
+        Key want;
     } keys[] = {
-        {"F1", "\x1b[P", "(0,59)"},
-        {"F2", "\x1b[Q", "(0,60)"},
-        {"F3", "\x1b[R", "(0,61)"},
-        {"F4", "\x1b[S", "(0,62)"},
-        {"F10", "\x1b[21~", "(0,68)"},
-        {"Esc", "\x1b[27u", "(27,0)"},
-        {"Up", "\x1b[A", "(0,72)"},
-        {"Home", "\x1b[H", "(0,71)"},
-        {"End", "\x1b[F", "(0,79)"},
-        {"Del", "\x1b[3~", "(0,83)"},
-        {"Ctrl-Left", "\x1b[1;5D", "(0,115)"},
-        {"Ctrl-End", "\x1b[1;5F", "(0,117)"},
-        {"Backspace", "\x7f", "(8,0)"},
-        {"Enter", "\r", "(13,0)"},
-        {"Shift-Tab", "\x1b[9;2u", "(0,15)"},
-        {"Ctrl-A", "\x1b[97;5u", "(1,0)"},
-        {"Ctrl-Q", "\x1b[113;5u", "(17,0)"},
-        {"KP 5", "5", "(53,0)"},
-        {"KP Enter", "\x1b[57414u", "(13,0)"},
-        {"Alt-Q", "\x1b[113;131u", "(0,16)"},
-        {"Alt-L", "\x1b[108;131u", "(0,38)"},
-        {"Alt-1", "\x1b[49;131u", "(0,120)"},
-        {"Alt-F1", "\x1b[1;131P", "(0,104)"},
-        {"Alt-F10", "\x1b[21;131~", "(0,113)"},
+        {"F1", "\x1b[P", Key::F1},
+        {"F2", "\x1b[Q", Key::F2},
+        {"F3", "\x1b[R", Key::F3},
+        {"F4", "\x1b[S", Key::F4},
+        {"F10", "\x1b[21~", Key::F10},
+        {"Esc", "\x1b[27u", Key::Esc},
+        {"Up", "\x1b[A", Key::Up},
+        {"Home", "\x1b[H", Key::Home},
+        {"End", "\x1b[F", Key::End},
+        {"Del", "\x1b[3~", Key::Del},
+        {"Ctrl-Left", "\x1b[1;5D", Key::CtrlLeft},
+        {"Ctrl-End", "\x1b[1;5F", Key::CtrlEnd},
+        {"Backspace", "\x7f", Key::Backspace},
+        {"Enter", "\r", Key::Enter},
+        {"Shift-Tab", "\x1b[9;2u", Key::ShiftTab},
+        {"Ctrl-A", "\x1b[97;5u", Key::Char(1)},
+        {"Ctrl-Q", "\x1b[113;5u", Key::Char(17)},
+        {"KP 5", "5", Key::Char('5')},
+        {"KP Enter", "\x1b[57414u", Key::Enter},
+        {"Alt-Q", "\x1b[113;131u", Key::AltQ},
+        {"Alt-L", "\x1b[108;131u", Key::AltL},
+        {"Alt-1", "\x1b[49;131u", Key::Alt1},
+        {"Alt-F1", "\x1b[1;131P", Key::AltF1},
+        {"Alt-F10", "\x1b[21;131~", Key::AltF10},
     };
     std::vector<KeySequence> terminal;
     ASSERT_TRUE(KeysOfTerminal("xterm-kitty", terminal))
@@ -251,10 +255,8 @@ TEST(KittyKeyboardProtocol, KittysOwnKeysDecodeToTheirPcKeys) {
         FeedKeys(d, k.bytes, 1000, out);
         FeedKeys(d, "", 1000 + 10 * kCutWaitMs, out);
         std::string got;
-        for (const DecodedInput& in : out)
-            got += in.kind == InputKind::Key ? "(" + std::to_string(in.key.ch) + "," + std::to_string(in.key.scan) + ")"
-                                             : "(not a key)";
-        EXPECT_EQ(got, k.want) << k.key << ": " << Shown(k.bytes);
+        for (const DecodedInput& in : out) got += in.kind == InputKind::Key ? Shown(in.key) : "(not a key)";
+        EXPECT_EQ(got, Shown(PressOf(k.want))) << k.key << ": " << Shown(k.bytes);
     }
 }
 

@@ -11,17 +11,10 @@ namespace tavo {
 
 namespace {
 constexpr char kEsc = '\x1b';
-// PC scan codes the screens never act on, but which a key must still carry
-// to be refused as the PC refuses it.
-constexpr std::uint8_t kScanAltEsc = 1;
-constexpr std::uint8_t kScanShiftTab = 15;
-constexpr std::uint8_t kScanAltLeftBracket = 26;
-constexpr std::uint8_t kScanAltO = 24;
 // No key sends a sequence longer than this; a longer one is garbage.
 constexpr std::size_t kLongestSequence = 32;
 // Nor does a terminal report a text longer than this.
 constexpr std::size_t kLongestReport = 256;
-constexpr std::uint8_t kScanAltRightBracket = 27;
 
 // The keys that come as sequences, with their PC scan codes plain and with
 // Shift, Ctrl and Alt (Shift leaves the cursor keys as they are).
@@ -49,81 +42,84 @@ enum NavKey {
     Ins,
     Del
 };
-struct PcScans {
-    std::uint8_t plain, shift, ctrl, alt;
+struct PcKeys {
+    Key Plain, Shift, Ctrl, Alt;
 };
 // clang-format off
-const PcScans kNavScans[] = {
-    {59, 84, 94, 104}, {60, 85, 95, 105}, {61, 86, 96, 106}, {62, 87, 97, 107}, {63, 88, 98, 108},
-    {64, 89, 99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111}, {67, 92, 102, 112}, {68, 93, 103, 113},
-    {133, 135, 137, 139}, {134, 136, 138, 140},
-    {ScanHome, ScanHome, 119, 151},
-    {ScanUp, ScanUp, 141, 152},
-    {ScanPgUp, ScanPgUp, 132, 153},
-    {ScanLeft, ScanLeft, ScanCtrlLeft, 155},
-    {ScanRight, ScanRight, ScanCtrlRight, 157},
-    {ScanEnd, ScanEnd, ScanCtrlEnd, 159},
-    {ScanDown, ScanDown, 145, 160},
-    {ScanPgDn, ScanPgDn, 118, 161},
-    {ScanIns, ScanIns, 146, 162},
-    {ScanDel, ScanDel, 147, 163},
+const PcKeys kNavKeys[] = {
+    {Key::F1, Key::ShiftF1, Key::CtrlF1, Key::AltF1},
+    {Key::F2, Key::ShiftF2, Key::CtrlF2, Key::AltF2},
+    {Key::F3, Key::ShiftF3, Key::CtrlF3, Key::AltF3},
+    {Key::F4, Key::ShiftF4, Key::CtrlF4, Key::AltF4},
+    {Key::F5, Key::ShiftF5, Key::CtrlF5, Key::AltF5},
+    {Key::F6, Key::ShiftF6, Key::CtrlF6, Key::AltF6},
+    {Key::F7, Key::ShiftF7, Key::CtrlF7, Key::AltF7},
+    {Key::F8, Key::ShiftF8, Key::CtrlF8, Key::AltF8},
+    {Key::F9, Key::ShiftF9, Key::CtrlF9, Key::AltF9},
+    {Key::F10, Key::ShiftF10, Key::CtrlF10, Key::AltF10},
+    {Key::F11, Key::ShiftF11, Key::CtrlF11, Key::AltF11},
+    {Key::F12, Key::ShiftF12, Key::CtrlF12, Key::AltF12},
+    {Key::Home, Key::Home, Key::CtrlHome, Key::AltHome},
+    {Key::Up, Key::Up, Key::CtrlUp, Key::AltUp},
+    {Key::PgUp, Key::PgUp, Key::CtrlPgUp, Key::AltPgUp},
+    {Key::Left, Key::Left, Key::CtrlLeft, Key::AltLeft},
+    {Key::Right, Key::Right, Key::CtrlRight, Key::AltRight},
+    {Key::End, Key::End, Key::CtrlEnd, Key::AltEnd},
+    {Key::Down, Key::Down, Key::CtrlDown, Key::AltDown},
+    {Key::PgDn, Key::PgDn, Key::CtrlPgDn, Key::AltPgDn},
+    {Key::Ins, Key::Ins, Key::CtrlIns, Key::AltIns},
+    {Key::Del, Key::Del, Key::CtrlDel, Key::AltDel},
 };
-// clang-format on
 
-// The Alt scan codes of the letters, the digits and the punctuation keys.
-const char kAltLetters[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";  // from scan 16
+// The characters the PC has an Alt key for: the letters, the digits, the
+// punctuation keys, and Enter, Backspace, Tab and Esc.
 struct AltChar {
     char ch;
-    std::uint8_t scan;
+    Key alt;
 };
-const AltChar kAltPunctuation[] = {{'-', 130}, {'=', 131}, {'[', 26}, {']', 27}, {';', 39}, {'\'', 40},
-                                   {'`', 41},  {'\\', 43}, {',', 51}, {'.', 52}, {'/', 53}};
+const AltChar kAltChars[] = {
+    {'q', Key::AltQ}, {'w', Key::AltW}, {'e', Key::AltE}, {'r', Key::AltR}, {'t', Key::AltT}, {'y', Key::AltY},
+    {'u', Key::AltU}, {'i', Key::AltI}, {'o', Key::AltO}, {'p', Key::AltP},
+    {'a', Key::AltA}, {'s', Key::AltS}, {'d', Key::AltD}, {'f', Key::AltF}, {'g', Key::AltG}, {'h', Key::AltH},
+    {'j', Key::AltJ}, {'k', Key::AltK}, {'l', Key::AltL},
+    {'z', Key::AltZ}, {'x', Key::AltX}, {'c', Key::AltC}, {'v', Key::AltV}, {'b', Key::AltB}, {'n', Key::AltN},
+    {'m', Key::AltM},
+    {'1', Key::Alt1}, {'2', Key::Alt2}, {'3', Key::Alt3}, {'4', Key::Alt4}, {'5', Key::Alt5}, {'6', Key::Alt6},
+    {'7', Key::Alt7}, {'8', Key::Alt8}, {'9', Key::Alt9}, {'0', Key::Alt0},
+    {'-', Key::AltMinus}, {'=', Key::AltEquals}, {'[', Key::AltLeftBracket}, {']', Key::AltRightBracket},
+    {';', Key::AltSemicolon}, {'\'', Key::AltQuote}, {'`', Key::AltBackquote}, {'\\', Key::AltBackslash},
+    {',', Key::AltComma}, {'.', Key::AltPeriod}, {'/', Key::AltSlash},
+    {'\r', Key::AltEnter}, {'\b', Key::AltBackspace}, {'\t', Key::AltTab}, {kEsc, Key::AltEsc},
+};
+// clang-format on
 
 // The xterm modifier parameter (1 + Shift 1, Alt 2, Ctrl 4, Meta 8; the
 // kitty keyboard protocol's Caps Lock 64 and Num Lock 128 change no key)
 // applied to a key; 0 where the parameter is no modifier at all.
-std::uint8_t ModifiedScan(int nav, int modifier) {
-    if (modifier < 1 || modifier > 256) return 0;
+Key ModifiedKey(const PcKeys& keys, int modifier) {
+    if (modifier < 1 || modifier > 256) return Key{};
     const int bits = (modifier - 1) & ~(64 | 128);
-    if (bits > 15) return 0;
-    const PcScans& s = kNavScans[nav];
-    if (bits & (2 | 8)) return s.alt;
-    if (bits & 4) return s.ctrl;
-    if (bits & 1) return s.shift;
-    return s.plain;
+    if (bits > 15) return Key{};
+    if (bits & (2 | 8)) return keys.Alt;
+    if (bits & 4) return keys.Ctrl;
+    if (bits & 1) return keys.Shift;
+    return keys.Plain;
 }
+Key ModifiedKey(int nav, int modifier) { return ModifiedKey(kNavKeys[nav], modifier); }
 
 // What the PC gives for a key pressed with Alt: an extended key, or none
-// (scan 0) where it has no code for the combination.
-KeyPress AltOf(const KeyPress& k) {
-    KeyPress alt;
-    if (k.ch == 0) {
-        for (const PcScans& s : kNavScans)
-            if (s.plain == k.scan) alt.scan = s.alt;
-        return alt;
+// (Key{}) where it has no code for the combination.
+Key AltOf(Key k) {
+    if (k.IsExtended()) {
+        for (const PcKeys& s : kNavKeys)
+            if (s.Plain == k) return s.Alt;
+        return Key{};
     }
-    char c = static_cast<char>(k.ch);
+    char c = static_cast<char>(k.Ch);
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c >= 'a' && c <= 'z') {
-        for (std::size_t i = 0; i < sizeof kAltLetters - 1; ++i)
-            if (kAltLetters[i] == c) alt.scan = static_cast<std::uint8_t>(16 + i);
-    } else if (c >= '1' && c <= '9') {
-        alt.scan = static_cast<std::uint8_t>(120 + (c - '1'));
-    } else if (c == '0') {
-        alt.scan = 129;
-    } else if (c == '\r') {
-        alt.scan = 28;
-    } else if (c == '\b') {
-        alt.scan = 14;
-    } else if (c == '\t') {
-        alt.scan = 165;
-    } else if (c == kEsc) {
-        alt.scan = kScanAltEsc;
-    } else {
-        for (const AltChar& a : kAltPunctuation)
-            if (a.ch == c) alt.scan = a.scan;
-    }
-    return alt;
+    for (const AltChar& a : kAltChars)
+        if (a.ch == c) return a.alt;
+    return Key{};
 }
 
 bool StartsAt(const std::string& p, std::size_t at, const char* s) {
@@ -163,17 +159,16 @@ enum class Got { More, Key, Unknown, Reply, PasteStart };
 struct Parsed {
     Got got = Got::More;
     std::size_t length = 0;
-    KeyPress key;
+    Key key;
     TerminalReply reply;
 };
 
-void SetKey(Parsed& r, std::size_t length, std::uint8_t ch, std::uint8_t scan) {
-    r.got = (ch == 0 && scan == 0) ? Got::Unknown : Got::Key;
+// Key{} is no key: the input is refused.
+void SetKey(Parsed& r, std::size_t length, Key key) {
+    r.got = key == Key{} ? Got::Unknown : Got::Key;
     r.length = length;
-    r.key = KeyPress{ch, scan};
+    r.key = key;
 }
-
-void SetExt(Parsed& r, std::size_t length, std::uint8_t scan) { SetKey(r, length, 0, scan); }
 
 void SetOther(Parsed& r, std::size_t length, Got got, ReplyKind kind = ReplyKind::Report) {
     r.got = got;
@@ -242,17 +237,27 @@ bool LetterModifier(const std::vector<int>& n, int& modifier) {
 // The kitty keyboard protocol's functional keys that the PC has: the
 // keypad's own codes, and those no PC key answers at all (the lock and
 // modifier keys alone, reported in some modes).
+// clang-format off
 const struct {
     int code;
-    char ch;  // 0: the navigation key
-    int nav;
+    Key key;  // an extended one: the navigation key, with the modifiers to come
 } kKittyKeypad[] = {
-    {57399, '0', 0}, {57400, '1', 0}, {57401, '2', 0}, {57402, '3', 0},  {57403, '4', 0},  {57404, '5', 0},
-    {57405, '6', 0}, {57406, '7', 0}, {57407, '8', 0}, {57408, '9', 0},  {57409, '.', 0},  {57410, '/', 0},
-    {57411, '*', 0}, {57412, '-', 0}, {57413, '+', 0}, {57414, '\r', 0}, {57415, '=', 0},  {57416, ',', 0},
-    {57417, 0, Left}, {57418, 0, Right}, {57419, 0, Up}, {57420, 0, Down}, {57421, 0, PgUp}, {57422, 0, PgDn},
-    {57423, 0, Home}, {57424, 0, End},   {57425, 0, Ins}, {57426, 0, Del},
+    {57399, Key::Char('0')}, {57400, Key::Char('1')}, {57401, Key::Char('2')}, {57402, Key::Char('3')},
+    {57403, Key::Char('4')}, {57404, Key::Char('5')}, {57405, Key::Char('6')}, {57406, Key::Char('7')},
+    {57407, Key::Char('8')}, {57408, Key::Char('9')}, {57409, Key::Char('.')}, {57410, Key::Char('/')},
+    {57411, Key::Char('*')}, {57412, Key::Char('-')}, {57413, Key::Char('+')}, {57414, Key::Enter},
+    {57415, Key::Char('=')}, {57416, Key::Char(',')},
+    {57417, Key::Left}, {57418, Key::Right}, {57419, Key::Up},  {57420, Key::Down}, {57421, Key::PgUp},
+    {57422, Key::PgDn}, {57423, Key::Home},  {57424, Key::End}, {57425, Key::Ins},  {57426, Key::Del},
 };
+// clang-format on
+
+// The row of the navigation keys whose plain key is plain.
+const PcKeys* NavRow(Key plain) {
+    for (const PcKeys& s : kNavKeys)
+        if (s.Plain == plain) return &s;
+    return nullptr;
+}
 
 bool KittySilent(int code) { return (code >= 57358 && code <= 57363) || (code >= 57441 && code <= 57452); }
 
@@ -290,43 +295,48 @@ void CsiU(const std::string& params, std::size_t length, Parsed& r) {
     }
     const bool alt = (bits & (2 | 32)) != 0;
     const bool ctrl = (bits & 4) != 0;
-    KeyPress key;
+    Key key;
     if (code == 27 || code == 13 || code == 9 || code == 127) {
-        key.ch = static_cast<std::uint8_t>(code == 127 ? 8 : code);
+        key = Key::Char(static_cast<std::uint8_t>(code == 127 ? 8 : code));
     } else if (code >= 32 && code <= 126) {
-        key.ch = static_cast<std::uint8_t>(code);
-        if ((bits & 1) && code >= 'a' && code <= 'z') key.ch = static_cast<std::uint8_t>(code - 'a' + 'A');
+        key = Key::Char(static_cast<std::uint8_t>((bits & 1) && code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code));
     } else {
         for (const auto& kp : kKittyKeypad) {
             if (kp.code != code) continue;
-            if (kp.ch == 0) {
-                SetExt(r, length, ModifiedScan(kp.nav, 1 + (alt ? 2 : 0) + (ctrl ? 4 : 0)));
+            if (kp.key.IsExtended()) {
+                SetKey(r, length, ModifiedKey(*NavRow(kp.key), 1 + (alt ? 2 : 0) + (ctrl ? 4 : 0)));
                 return;
             }
-            key.ch = static_cast<std::uint8_t>(kp.ch);
+            key = kp.key;
         }
-        if (key.ch == 0) return;
+        if (key == Key{}) return;
     }
     if (alt) {
-        SetExt(r, length, AltOf(key).scan);
+        SetKey(r, length, AltOf(key));
         return;
     }
     if (ctrl) {
         // The PC's Ctrl with a key: the letters' control codes, Ctrl-[ ] \ and
         // Ctrl-Enter, Ctrl-Backspace; no other.
-        const char c = static_cast<char>(key.ch);
-        if (c >= 'a' && c <= 'z') key.ch = static_cast<std::uint8_t>(c - 'a' + 1);
-        else if (c >= 'A' && c <= 'Z') key.ch = static_cast<std::uint8_t>(c - 'A' + 1);
-        else if (c == '[' || c == '\\' || c == ']') key.ch = static_cast<std::uint8_t>(c - '[' + 27);
-        else if (c == '\r') key.ch = 10;
-        else if (c == '\b') key.ch = 127;
-        else return;
+        const char c = static_cast<char>(key.Ch);
+        if (c >= 'a' && c <= 'z')
+            key = Key::Char(static_cast<std::uint8_t>(c - 'a' + 1));
+        else if (c >= 'A' && c <= 'Z')
+            key = Key::Char(static_cast<std::uint8_t>(c - 'A' + 1));
+        else if (c == '[' || c == '\\' || c == ']')
+            key = Key::Char(static_cast<std::uint8_t>(c - '[' + 27));
+        else if (c == '\r')
+            key = Key::Char(10);
+        else if (c == '\b')
+            key = Key::Char(127);
+        else
+            return;
     }
-    if (key.ch == '\t' && (bits & 1)) {
-        SetExt(r, length, kScanShiftTab);
+    if (key == Key::Tab && (bits & 1)) {
+        SetKey(r, length, Key::ShiftTab);
         return;
     }
-    SetKey(r, length, key.ch, 0);
+    SetKey(r, length, key);
 }
 
 void CsiMeaning(const KeyDecoder& d, const std::string& params, bool intermediates, char final, std::size_t length,
@@ -370,24 +380,24 @@ void CsiMeaning(const KeyDecoder& d, const std::string& params, bool intermediat
         if (final == '$') modifier = 2;
         if (final == '@') modifier = 6;
         if (key < 0 && (key = RxvtShiftedF(n[0])) >= 0) modifier = 2;
-        if (key >= 0) SetExt(r, length, ModifiedScan(key, modifier));
+        if (key >= 0) SetKey(r, length, ModifiedKey(key, modifier));
         return;
     }
     const char* const letters = "ABCDHFPQRS";
     const int letterKeys[] = {Up, Down, Right, Left, Home, End, F1, F2, F3, F4};
     const char* at = std::strchr(letters, final);
     if (final == 'P' && n.empty() && !d.escapesDisambiguated) {
-        SetExt(r, length, ScanDel);  // st, outside keypad-transmit mode; F1 where the kitty protocol is on
+        SetKey(r, length, Key::Del);  // st, outside keypad-transmit mode; F1 where the kitty protocol is on
     } else if (at != nullptr && LetterModifier(n, modifier)) {
-        SetExt(r, length, ModifiedScan(letterKeys[at - letters], modifier));
+        SetKey(r, length, ModifiedKey(letterKeys[at - letters], modifier));
     } else if (final >= 'a' && final <= 'd' && n.empty()) {
-        SetExt(r, length, ModifiedScan(letterKeys[final - 'a'], 1));  // rxvt's Shift with the arrows
+        SetKey(r, length, ModifiedKey(letterKeys[final - 'a'], 1));  // rxvt's Shift with the arrows
     } else if (final == 'Z' && LetterModifier(n, modifier)) {
-        SetExt(r, length, kScanShiftTab);
+        SetKey(r, length, Key::ShiftTab);
     } else if (final == 'J' && n.empty()) {
-        SetExt(r, length, ScanCtrlEnd);  // st, outside keypad-transmit mode
+        SetKey(r, length, Key::CtrlEnd);  // st, outside keypad-transmit mode
     } else if (final == 'h' && n.size() == 1 && n[0] == 4) {
-        SetExt(r, length, ScanIns);  // st, outside keypad-transmit mode
+        SetKey(r, length, Key::Ins);  // st, outside keypad-transmit mode
     }
 }
 
@@ -401,7 +411,7 @@ void ParseCsi(const KeyDecoder& d, const std::string& p, std::size_t at, bool ti
         }
         const char f = p[i + 1];
         SetOther(r, 4, Got::Unknown);
-        if (f >= 'A' && f <= 'E') SetExt(r, 4, kNavScans[F1 + (f - 'A')].plain);
+        if (f >= 'A' && f <= 'E') SetKey(r, 4, kNavKeys[F1 + (f - 'A')].Plain);
         return;
     }
     const std::size_t paramsFrom = i;
@@ -414,7 +424,7 @@ void ParseCsi(const KeyDecoder& d, const std::string& p, std::size_t at, bool ti
         if (i - at > kLongestSequence) SetOther(r, i - at, Got::Unknown);
         if (!timedOut) return;
         if (i == at + 2)
-            SetExt(r, 2, kScanAltLeftBracket);
+            SetKey(r, 2, Key::AltLeftBracket);
         else
             SetOther(r, i - at, Got::Unknown);
         return;
@@ -441,7 +451,7 @@ void ParseSs3(const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
     if (i == p.size()) {
         if (!timedOut) return;
         if (i == at + 2)
-            SetExt(r, 2, kScanAltO);  // Alt-Shift-O
+            SetKey(r, 2, Key::AltO);  // Alt-Shift-O
         else
             SetOther(r, i - at, Got::Unknown);
         return;
@@ -462,11 +472,11 @@ void ParseSs3(const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
     const char* const keypad = "MpqrstuvwxynkmjoXl";
     const char* const keypadChars = "\r0123456789.+-*/=,";
     if (const char* k = std::strchr(letters, f)) {
-        SetExt(r, length, ModifiedScan(letterKeys[k - letters], modifier));
+        SetKey(r, length, ModifiedKey(letterKeys[k - letters], modifier));
     } else if (const char* c = std::strchr(ctrlArrows, f)) {
-        SetExt(r, length, ModifiedScan(ctrlKeys[c - ctrlArrows], 5));
+        SetKey(r, length, ModifiedKey(ctrlKeys[c - ctrlArrows], 5));
     } else if (const char* kp = std::strchr(keypad, f)) {
-        SetKey(r, length, static_cast<std::uint8_t>(keypadChars[kp - keypad]), 0);
+        SetKey(r, length, Key::Char(static_cast<std::uint8_t>(keypadChars[kp - keypad])));
     }
 }
 
@@ -482,7 +492,7 @@ void ParseOsc(const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
         const bool more = i - at <= kLongestReport && (i == p.size() || (p[i] == kEsc && i + 1 == p.size()));
         if (more && !timedOut) return;
         if (i == at + 2 && p.size() == at + 2)
-            SetExt(r, 2, kScanAltRightBracket);  // Alt-] alone
+            SetKey(r, 2, Key::AltRightBracket);  // Alt-] alone
         else
             SetOther(r, (more ? p.size() : i) - at, Got::Unknown);
         return;
@@ -538,11 +548,11 @@ void ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bool
 // followed by a paste or an answer is Esc and then that.
 void ParseAltSequence(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
     if (p.size() - at == 2) {
-        if (timedOut) SetExt(r, 2, kScanAltEsc);
+        if (timedOut) SetKey(r, 2, Key::AltEsc);
         return;
     }
     if (p[at + 2] != '[' && p[at + 2] != 'O') {
-        SetExt(r, 2, kScanAltEsc);
+        SetKey(r, 2, Key::AltEsc);
         return;
     }
     Parsed inner;
@@ -550,14 +560,13 @@ void ParseAltSequence(const KeyDecoder& d, const std::string& p, std::size_t at,
     switch (inner.got) {
         case Got::More: return;
         case Got::Reply:
-        case Got::PasteStart: SetKey(r, 1, 27, 0); return;
+        case Got::PasteStart: SetKey(r, 1, Key::Esc); return;
         case Got::Unknown: SetOther(r, inner.length + 1, Got::Unknown); return;
         case Got::Key: {
             // mlterm sends Esc before a key that already says Alt (ESC ESC [1;3P).
             bool already = false;
-            for (const PcScans& n : kNavScans) already = already || (inner.key.ch == 0 && n.alt == inner.key.scan);
-            const KeyPress alt = already ? inner.key : AltOf(inner.key);
-            SetKey(r, inner.length + 1, 0, alt.scan);
+            for (const PcKeys& n : kNavKeys) already = already || n.Alt == inner.key;
+            SetKey(r, inner.length + 1, already ? inner.key : AltOf(inner.key));
             return;
         }
     }
@@ -567,11 +576,10 @@ void ParseAltSequence(const KeyDecoder& d, const std::string& p, std::size_t at,
 void ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
     const auto b = static_cast<unsigned char>(p[at + 1]);
     if (b < 0x80) {
-        KeyPress key{static_cast<std::uint8_t>(b == 0x7f ? 8 : b), 0};
+        Key key = Key::Char(static_cast<std::uint8_t>(b == 0x7f ? 8 : b));
         for (const KeySequence& k : d.table)
             if (k.bytes.size() == 1 && k.bytes[0] == p[at + 1]) key = k.key;
-        const KeyPress alt = AltOf(key);
-        SetExt(r, 2, alt.scan);
+        SetKey(r, 2, AltOf(key));
         return;
     }
     // No character beyond ASCII has an Alt code: the whole character is refused.
@@ -598,14 +606,14 @@ void ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bool
     bool longer = false;
     for (const KeySequence& k : d.table) {
         if (StartsAt(p, at, k.bytes.c_str())) {
-            SetKey(r, k.bytes.size(), k.key.ch, k.key.scan);
+            SetKey(r, k.bytes.size(), k.key);
             return;
         }
         if (CutOf(p, at, k.bytes.c_str())) longer = true;
     }
     if (longer && !timedOut) return;
     if (p.size() - at == 1) {
-        if (timedOut) SetKey(r, 1, 27, 0);
+        if (timedOut) SetKey(r, 1, Key::Esc);
         return;
     }
     const char second = p[at + 1];
@@ -623,9 +631,9 @@ void ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bool
         ParseAltCharacter(d, p, at, timedOut, r);
 }
 
-void EmitKey(std::vector<DecodedInput>& out, std::uint8_t ch, std::uint8_t scan, std::uint8_t source = Typed) {
+void EmitKey(std::vector<DecodedInput>& out, Key key, std::uint8_t source = Typed) {
     DecodedInput in;
-    in.key = KeyPress{ch, scan, source};
+    in.key = PressOf(key, source);
     out.push_back(in);
 }
 
@@ -667,7 +675,7 @@ void EmitPasted(char32_t code, std::vector<DecodedInput>& out) {
     std::uint8_t byte = 0;
     bool found = false;
     UnicodeToCp437(code, byte, found);
-    EmitKey(out, (found && byte >= 32 && byte != 127) ? byte : 0, 0, Pasted);
+    EmitKey(out, Key::Char((found && byte >= 32 && byte != 127) ? byte : 0), Pasted);
 }
 
 // Pasted characters from the bytes [at, to). Unless final, a character cut
@@ -730,15 +738,15 @@ void DecodeTypedCharacter(KeyDecoder& d, std::size_t& at, bool timedOut, std::ve
         for (const KeySequence& k : d.table) {
             if (k.bytes.size() == 1 && k.bytes[0] == p[at]) {
                 ++at;
-                EmitKey(out, k.key.ch, k.key.scan);
+                EmitKey(out, k.key);
                 return;
             }
         }
     }
     if (b < 0x20 || b == 0x7f) {
         ++at;
-        if (b != 0) EmitKey(out, b == 0x7f ? 8 : b, 0);  // DEL is what most terminals send for Backspace
-        return;                                          // NUL, Ctrl-Space: no PC key gives it
+        if (b != 0) EmitKey(out, Key::Char(b == 0x7f ? 8 : b));  // DEL is what most terminals send for Backspace
+        return;                                                  // NUL, Ctrl-Space: no PC key gives it
     }
     char32_t code = b;
     std::size_t used = 1;
@@ -760,7 +768,7 @@ void DecodeTypedCharacter(KeyDecoder& d, std::size_t& at, bool timedOut, std::ve
     // The control glyphs are for display only: typed, they would put a line
     // end or a control code into a setting.
     if (found && byte >= 32 && byte != 127)
-        EmitKey(out, byte, 0);
+        EmitKey(out, Key::Char(byte));
     else
         EmitRefused(out);
 }
@@ -795,12 +803,12 @@ void DecodeTyped(KeyDecoder& d, bool timedOut, std::vector<DecodedInput>& out) {
         Parsed r;
         ParseEscape(d, d.pending, at, timedOut, r);
         if (r.got == Got::More) break;
-        if (r.got == Got::Key) EmitKey(out, r.key.ch, r.key.scan);
+        if (r.got == Got::Key) EmitKey(out, r.key);
         if (r.got == Got::Unknown) EmitRefused(out);
         if (r.got == Got::Reply) EmitReply(d, r.reply, out);
         if (r.got == Got::PasteStart) d.paste = PasteState::Open;
         // A lone Esc given up on: what follows may be the rest of a paste's start.
-        d.escTimedOut = timedOut && r.got == Got::Key && r.key.ch == 27 && at + 1 == d.pending.size();
+        d.escTimedOut = timedOut && r.got == Got::Key && r.key == Key::Esc && at + 1 == d.pending.size();
         at += r.length;
     }
     d.pending.erase(0, at);
@@ -888,8 +896,8 @@ void TakenWerePasted(KeyDecoder& d) {
         if (d.tailTaken[i] == ReplyKind::Status) ++d.statusAgain;
         if (d.tailTaken[i] == ReplyKind::CursorPosition) ++d.cursorAgain;
     }
-    d.tailTaken.erase(d.tailTaken.begin(),
-                      d.tailTaken.begin() + static_cast<std::ptrdiff_t>(std::min(d.tailTakenBefore, d.tailTaken.size())));
+    d.tailTaken.erase(d.tailTaken.begin(), d.tailTaken.begin() + static_cast<std::ptrdiff_t>(
+                                                                     std::min(d.tailTakenBefore, d.tailTaken.size())));
     d.tailTakenBefore = 0;
 }
 
@@ -955,7 +963,7 @@ void EndPaste(KeyDecoder& d, std::vector<DecodedInput>& out) {
     // What was taken from behind its end was the terminal's.
     d.tailTaken.clear();
     d.tailTakenBefore = 0;
-    EmitKey(out, 0, 0, PasteEnd);
+    EmitKey(out, Key{}, PasteEnd);
 }
 
 // A lone Esc held past the Esc wait only because an owed answer may begin
@@ -969,8 +977,8 @@ void SettleLateEsc(KeyDecoder& d, const std::string& bytes, long long nowMs, std
     const std::string joined = d.pending + bytes;
     Parsed r;
     ParseEscape(d, joined, joined[1] == kEsc ? 1 : 0, false, r);
-    const bool answer = r.got == Got::Reply || r.got == Got::PasteStart ||
-                        (r.got == Got::More && WaitsForCut(d, joined));
+    const bool answer =
+        r.got == Got::Reply || r.got == Got::PasteStart || (r.got == Got::More && WaitsForCut(d, joined));
     if (!answer) Decode(d, true, out);
 }
 
@@ -1017,7 +1025,7 @@ void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys,
 std::vector<KeySequence> KeysBesideTerminfo(const std::string& term) {
     // There Ctrl-J sends the line feed too; the PC refuses Ctrl-J in every
     // field, while keypad Enter is the Enter that ends one.
-    if (term.rfind("alacritty", 0) == 0) return {KeySequence{"\n", KeyPress{13, 0}}};
+    if (term.rfind("alacritty", 0) == 0) return {KeySequence{"\n", Key::Enter}};
     return {};
 }
 
@@ -1032,7 +1040,7 @@ void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vec
     // A paste that fell silent before its end is over; what it left
     // unfinished (a marker or a character begun) was pasted and has no place.
     if (d.paste == PasteState::Open && quiet >= kPasteSilenceMs) {
-        if (!d.pending.empty()) EmitKey(out, 0, 0, Pasted);
+        if (!d.pending.empty()) EmitKey(out, Key{}, Pasted);
         d.pending.clear();
         EndPaste(d, out);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/key.h"
 
 namespace tavo {
 
@@ -32,9 +33,10 @@ constexpr long long kPasteSilenceMs = 2000;
 // once the link has been quiet this long.
 constexpr long long kPasteTailMs = 200;
 
+// A terminal's key string and the PC key it stands for.
 struct KeySequence {
     std::string bytes;
-    KeyPress key;
+    Key key;
 };
 
 // Bracketed paste: the terminal sends pasted text between these.

@@ -72,36 +72,36 @@ void TerminfoString(const char* name, std::string& value) {
 void TerminfoKeys(std::vector<KeySequence>& keys) {
     struct Named {
         const char* cap;
-        KeyPress key;
+        Key key;
     };
     // One key a line, so the table reads as a list of keys.
     // clang-format off
     const Named named[] = {
-        {"kf1", {0, ScanF1}},
-        {"kf2", {0, ScanF2}},
-        {"kf3", {0, ScanF3}},
-        {"kf4", {0, ScanF4}},
-        {"kf5", {0, ScanF5}},
-        {"kf6", {0, ScanF6}},
-        {"kf7", {0, ScanF7}},
-        {"kf8", {0, ScanF8}},
-        {"kf9", {0, ScanF9}},
-        {"kf10", {0, ScanF10}},
-        {"khome", {0, ScanHome}},
-        {"kend", {0, ScanEnd}},
-        {"kpp", {0, ScanPgUp}},
-        {"knp", {0, ScanPgDn}},
-        {"kich1", {0, ScanIns}},
-        {"kdch1", {0, ScanDel}},
-        {"kcuu1", {0, ScanUp}},
-        {"kcud1", {0, ScanDown}},
-        {"kcub1", {0, ScanLeft}},
-        {"kcuf1", {0, ScanRight}},
-        {"kLFT5", {0, ScanCtrlLeft}},
-        {"kRIT5", {0, ScanCtrlRight}},
-        {"kEND5", {0, ScanCtrlEnd}},
-        {"kent", {13, 0}},
-        {"kcbt", {0, 15}},  // Shift-Tab: the Linux console sends ESC Tab for it
+        {"kf1", Key::F1},
+        {"kf2", Key::F2},
+        {"kf3", Key::F3},
+        {"kf4", Key::F4},
+        {"kf5", Key::F5},
+        {"kf6", Key::F6},
+        {"kf7", Key::F7},
+        {"kf8", Key::F8},
+        {"kf9", Key::F9},
+        {"kf10", Key::F10},
+        {"khome", Key::Home},
+        {"kend", Key::End},
+        {"kpp", Key::PgUp},
+        {"knp", Key::PgDn},
+        {"kich1", Key::Ins},
+        {"kdch1", Key::Del},
+        {"kcuu1", Key::Up},
+        {"kcud1", Key::Down},
+        {"kcub1", Key::Left},
+        {"kcuf1", Key::Right},
+        {"kLFT5", Key::CtrlLeft},
+        {"kRIT5", Key::CtrlRight},
+        {"kEND5", Key::CtrlEnd},
+        {"kent", Key::Enter},
+        {"kcbt", Key::ShiftTab},  // Shift-Tab: the Linux console sends ESC Tab for it
     };
     // clang-format on
     for (const Named& n : named) {
