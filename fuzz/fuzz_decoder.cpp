@@ -186,8 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BuildStream(in, s);
     if (s.reads.empty()) return 0;
 
-    KeyDecoder d;
-    InitKeyDecoder(d, {}, true);
+    KeyDecoder d = KeyDecoderFor({}, true);
     std::vector<DecodedInput> out;
     std::size_t counted = 0;
     int statusSeen = 0;
@@ -197,12 +196,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // answer begins, so an answer beginning in the next read is owed too).
     for (std::size_t r = 0; r <= s.reads.size(); ++r) {
         const long long at = r < s.reads.size() ? s.reads[r].at : -1;
-        for (long long deadline = KeyDeadline(d); deadline >= 0 && (at < 0 || deadline < at);
-             deadline = KeyDeadline(d)) {
+        for (auto deadline = KeyDeadline(d); deadline && (at < 0 || *deadline < at); deadline = KeyDeadline(d)) {
             CountReplies(out, counted, statusSeen, cursorSeen);
             const Read& next = s.reads[r < s.reads.size() ? r : s.reads.size() - 1];
             AwaitReplies(d, next.statusBegun - statusSeen, next.cursorBegun - cursorSeen);
-            FeedKeys(d, "", deadline, out);
+            FeedKeys(d, "", *deadline, out);
         }
         if (r == s.reads.size()) break;
         CountReplies(out, counted, statusSeen, cursorSeen);

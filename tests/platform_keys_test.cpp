@@ -1,6 +1,7 @@
 // The key decoder: bytes with the times they came, against the PC keys.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,8 +56,7 @@ struct KeyCase {
 
 void Decode(const std::vector<KeySequence>& terminal, bool utf8, const std::vector<Arrival>& input,
             std::vector<Want>& got) {
-    KeyDecoder d;
-    InitKeyDecoder(d, terminal, utf8);
+    KeyDecoder d = KeyDecoderFor(terminal, utf8);
     std::vector<DecodedInput> out;
     for (const Arrival& a : input) FeedKeys(d, a.bytes, a.at, out);
     got.clear();
@@ -299,8 +299,7 @@ TEST(KeyDecoder, KittyKeyboardKeys) {
         {"an esc byte that nothing follows is esc in the end", {{"\x1b", 0}, Later(kCutWaitMs)}, {Key::Esc}},
     };
     for (const KeyCase& c : cut) {
-        KeyDecoder d;
-        InitKeyDecoder(d, {}, true);
+        KeyDecoder d = KeyDecoderFor({}, true);
         d.escapesDisambiguated = true;
         std::vector<DecodedInput> out;
         for (const Arrival& a : c.input) FeedKeys(d, a.bytes, a.at, out);
@@ -324,35 +323,27 @@ TEST(KeyDecoder, WithoutUtf8HighBytesAreLatin1) {
 }
 
 TEST(KeyDecoder, DeadlineOnlyWhileSomethingWaits) {
-    KeyDecoder d;
-    InitKeyDecoder(d, {}, true);
+    KeyDecoder d = KeyDecoderFor({}, true);
     std::vector<DecodedInput> out;
-    long long deadline = 0;
     FeedKeys(d, "a", 100, out);
-    deadline = KeyDeadline(d);
-    EXPECT_EQ(deadline, -1);
+    EXPECT_EQ(KeyDeadline(d), std::nullopt);
     FeedKeys(d, "\x1b", 200, out);
-    deadline = KeyDeadline(d);
-    EXPECT_EQ(deadline, 200 + kEscDelayMs);
-    FeedKeys(d, "", deadline, out);
-    deadline = KeyDeadline(d);
-    EXPECT_EQ(deadline, -1);
+    EXPECT_EQ(KeyDeadline(d), 200 + kEscDelayMs);
+    FeedKeys(d, "", 200 + kEscDelayMs, out);
+    EXPECT_EQ(KeyDeadline(d), std::nullopt);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[1].key.AsKey(), Key::Esc);
     // A paste's end that has begun to come sets no Esc timer, nor does a
     // character begun in a paste: only the silence that ends an open paste.
     FeedKeys(d, "\x1b[200~z\x1b[20", 300, out);
-    deadline = KeyDeadline(d);
-    EXPECT_EQ(deadline, 300 + kPasteSilenceMs);
+    EXPECT_EQ(KeyDeadline(d), 300 + kPasteSilenceMs);
     FeedKeys(d, "1~\x1b[200~\xc3", 400, out);
-    deadline = KeyDeadline(d);
-    EXPECT_EQ(deadline, 400 + kPasteSilenceMs);
+    EXPECT_EQ(KeyDeadline(d), 400 + kPasteSilenceMs);
     // Behind the end, the quiet time that tells what follows from the paste.
     FeedKeys(d, "\xa9\x1b[201~", 500, out);
-    deadline = KeyDeadline(d);
-    EXPECT_EQ(deadline, 500 + kPasteTailMs);
-    FeedKeys(d, "", deadline, out);
-    EXPECT_EQ(KeyDeadline(d), -1);
+    EXPECT_EQ(KeyDeadline(d), 500 + kPasteTailMs);
+    FeedKeys(d, "", 500 + kPasteTailMs, out);
+    EXPECT_EQ(KeyDeadline(d), std::nullopt);
     EXPECT_EQ(out.back().key.source, PasteEnd);
 }
 
@@ -374,8 +365,8 @@ void FeedCut(KeyDecoder& d, const std::string& whole, const std::vector<std::siz
         from = to;
         if (i < cuts.size()) now += delay;
     }
-    for (long long deadline = KeyDeadline(d); deadline >= 0; deadline = KeyDeadline(d)) {
-        now = deadline > now ? deadline : now + 1;
+    for (auto deadline = KeyDeadline(d); deadline; deadline = KeyDeadline(d)) {
+        now = *deadline > now ? *deadline : now + 1;
         FeedKeys(d, "", now, out);
     }
 }
@@ -400,8 +391,7 @@ TEST(KeyDecoder, PastesCutIntoPiecesAnswerNothing) {
             for (std::size_t j = i + 1; j < 30 && j < paste.size(); ++j) cutSets.push_back({i, j});
         for (const std::vector<std::size_t>& cuts : cutSets) {
             for (long long delay : kDelays) {
-                KeyDecoder d;
-                InitKeyDecoder(d, {}, true);
+                KeyDecoder d = KeyDecoderFor({}, true);
                 std::vector<DecodedInput> out;
                 long long now = 1000;
                 FeedCut(d, paste, cuts, delay, now, out);
@@ -454,8 +444,7 @@ TEST(KeyDecoder, AnswersCutIntoPiecesAreNeverKeys) {
             for (long long delay : kDelays) {
                 SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut) + ", " + std::to_string(delay) +
                              " ms");
-                KeyDecoder d;
-                InitKeyDecoder(d, {}, true);
+                KeyDecoder d = KeyDecoderFor({}, true);
                 AwaitReplies(d, c.status, c.cursor);
                 std::vector<DecodedInput> out;
                 FeedKeys(d, c.typedBefore, 990, out);
@@ -473,8 +462,7 @@ TEST(KeyDecoder, AnswersCutIntoPiecesAreNeverKeys) {
 }
 
 TEST(KeyDecoder, WhileAnAnswerIsOwedALoneEscWaitsForItsRestOnlySoLong) {
-    KeyDecoder d;
-    InitKeyDecoder(d, {}, true);
+    KeyDecoder d = KeyDecoderFor({}, true);
     AwaitReplies(d, 1, 0);
     std::vector<DecodedInput> out;
     FeedKeys(d, "\x1b", 100, out);
@@ -500,8 +488,7 @@ namespace {
 // each feed tells it the answers still owed, that is those requested less
 // the replies it has had (whatever bytes they came from).
 void DecodeOwed(int status, int cursor, const std::vector<Arrival>& input, std::vector<Want>& got) {
-    KeyDecoder d;
-    InitKeyDecoder(d, {}, true);
+    KeyDecoder d = KeyDecoderFor({}, true);
     std::vector<DecodedInput> out;
     auto feed = [&](const std::string& bytes, long long at) {
         int statusSeen = 0;
@@ -515,11 +502,11 @@ void DecodeOwed(int status, int cursor, const std::vector<Arrival>& input, std::
         FeedKeys(d, bytes, at, out);
     };
     for (const Arrival& a : input) {
-        for (long long deadline = KeyDeadline(d); deadline >= 0 && deadline < a.at; deadline = KeyDeadline(d))
-            feed("", deadline);
+        for (auto deadline = KeyDeadline(d); deadline && *deadline < a.at; deadline = KeyDeadline(d))
+            feed("", *deadline);
         feed(a.bytes, a.at);
     }
-    for (long long deadline = KeyDeadline(d); deadline >= 0; deadline = KeyDeadline(d)) feed("", deadline);
+    for (auto deadline = KeyDeadline(d); deadline; deadline = KeyDeadline(d)) feed("", *deadline);
     got.clear();
     for (const DecodedInput& k : out) got.push_back(Seen(k));
 }
@@ -646,8 +633,7 @@ TEST(KeyDecoder, CursorStyleAnswersAreRepliesNotKeys) {
             for (long long delay : {0LL, 30LL, 200LL}) {
                 SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut) + ", " + std::to_string(delay) +
                              " ms");
-                KeyDecoder d;
-                InitKeyDecoder(d, {}, true);
+                KeyDecoder d = KeyDecoderFor({}, true);
                 d.styleAwaited = c.owed;
                 std::vector<DecodedInput> out;
                 long long now = 1000;

@@ -92,11 +92,10 @@ bool KeysOfTerminal(const std::string& term, std::vector<KeySequence>& keys) {
     const char* const was = std::getenv("TERM");
     const std::string saved = was != nullptr ? was : "";
     setenv("TERM", term.c_str(), 1);
-    bool ok = false;
-    LoadTerminfo(term.c_str(), ok);
+    const bool ok = LoadTerminfo(term.c_str()) == TerminfoLoad::Loaded;
     keys.clear();
     if (ok) {
-        TerminfoKeys(keys);
+        keys = TerminfoKeys();
         for (const KeySequence& k : KeysBesideTerminfo(term)) keys.push_back(k);
         del_curterm(cur_term);
     }
@@ -145,8 +144,7 @@ TEST_P(RecordedKeys, DecodeToTheirPcKey) {
     std::vector<KeySequence> terminal;
     ASSERT_TRUE(KeysOfTerminal(row.term, terminal))
         << "no terminfo entry " << row.term << " (Debian's ncurses-term and kitty-terminfo have them)";
-    KeyDecoder d;
-    InitKeyDecoder(d, terminal, true);
+    KeyDecoder d = KeyDecoderFor(terminal, true);
     std::vector<DecodedInput> out;
     // All of the key in one read, as an emulator writes it, then time enough
     // for a lone Esc to count as the Esc key.
@@ -199,8 +197,7 @@ TEST(KeysBesideTerminfo, ALineFeedIsEnterOnlyWhereTheKeypadSendsIt) {
         SCOPED_TRACE(std::string(c.term) + " " + Shown(c.bytes));
         std::vector<KeySequence> terminal;
         ASSERT_TRUE(KeysOfTerminal(c.term, terminal)) << "no terminfo entry " << c.term;
-        KeyDecoder d;
-        InitKeyDecoder(d, terminal, true);
+        KeyDecoder d = KeyDecoderFor(terminal, true);
         std::vector<DecodedInput> out;
         FeedKeys(d, c.bytes, 1000, out);
         FeedKeys(d, "", 1000 + 10 * kEscDelayMs, out);
@@ -248,8 +245,7 @@ TEST(KittyKeyboardProtocol, KittysOwnKeysDecodeToTheirPcKeys) {
     ASSERT_TRUE(KeysOfTerminal("xterm-kitty", terminal))
         << "no terminfo entry xterm-kitty (Debian's kitty-terminfo has it)";
     for (const auto& k : keys) {
-        KeyDecoder d;
-        InitKeyDecoder(d, terminal, true);
+        KeyDecoder d = KeyDecoderFor(terminal, true);
         d.escapesDisambiguated = true;
         std::vector<DecodedInput> out;
         FeedKeys(d, k.bytes, 1000, out);

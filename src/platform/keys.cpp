@@ -1013,13 +1013,14 @@ void ReleaseTail(KeyDecoder& d, std::vector<DecodedInput>& out) {
 }
 }  // namespace
 
-void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys, bool utf8) {
-    d = KeyDecoder{};
+KeyDecoder KeyDecoderFor(const std::vector<KeySequence>& terminalKeys, bool utf8) {
+    KeyDecoder d;
     d.utf8 = utf8;
     for (const KeySequence& k : terminalKeys) {
         const bool control = k.bytes.size() == 1 && static_cast<unsigned char>(k.bytes[0]) < 0x20 && k.bytes[0] != kEsc;
         if ((k.bytes.size() >= 2 && k.bytes[0] == kEsc) || control) d.table.push_back(k);
     }
+    return d;
 }
 
 std::vector<KeySequence> KeysBesideTerminfo(const std::string& term) {
@@ -1064,10 +1065,11 @@ void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vec
     }
 }
 
-long long KeyDeadline(const KeyDecoder& d) {
+std::optional<long long> KeyDeadline(const KeyDecoder& d) {
     if (d.paste == PasteState::Open) return d.lastByteMs + kPasteSilenceMs;
     if (d.paste == PasteState::Tail) return d.lastByteMs + TailWait(d);
-    return d.pending.empty() ? -1 : d.lastByteMs + TypedWait(d);
+    if (d.pending.empty()) return std::nullopt;
+    return d.lastByteMs + TypedWait(d);
 }
 
 }  // namespace tavo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,9 +122,10 @@ struct KeyDecoder {
 // line feed in either keypad mode, though its entry names ESC O M.
 [[nodiscard]] std::vector<KeySequence> KeysBesideTerminfo(const std::string& term);
 
-// terminalKeys: sequences that begin with Esc, and control bytes that a
-// terminal's key sends in place of the key the PC gives for that byte.
-void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys, bool utf8);
+// A decoder with nothing yet read. terminalKeys: sequences that begin with
+// Esc, and control bytes that a terminal's key sends in place of the key the
+// PC gives for that byte.
+[[nodiscard]] KeyDecoder KeyDecoderFor(const std::vector<KeySequence>& terminalKeys, bool utf8);
 // The answers the terminal owes for the requests the device has sent and
 // not yet had answered or given up: status answers and cursor reports.
 void AwaitReplies(KeyDecoder& d, int status, int cursor);
@@ -137,7 +139,7 @@ inline const char* const kKeyboardPop = "\x1b[<u";
 // appends what they complete.
 void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedInput>& out);
 // When what waits must be settled (a pending Esc, a character or answer cut
-// short, a paste's end or its tail); -1 when nothing waits.
-long long KeyDeadline(const KeyDecoder& d);
+// short, a paste's end or its tail); none when nothing waits.
+[[nodiscard]] std::optional<long long> KeyDeadline(const KeyDecoder& d);
 
 }  // namespace tavo
