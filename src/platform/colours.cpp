@@ -28,34 +28,28 @@ void AppendDecimal(std::string& out, int n) {
     while (len > 0) out += buf[--len];
 }
 
-void PcToAnsi(int pc, int& ansi, bool& bright) {
-    ansi = kPcToAnsi[pc & 7];
-    bright = (pc & 8) != 0;
-}
+AnsiColour PcToAnsi(int pc) { return AnsiColour{kPcToAnsi[pc & 7], (pc & 8) != 0}; }
 
-void AttributeRendition(std::uint8_t attr, int colours, Rendition& r) {
-    int ansi = 0;
-    bool bright = false;
-    PcToAnsi(attr & 15, ansi, bright);
-    r.bold = false;
-    r.fg = ansi;
-    if (bright) {
+Rendition AttributeRendition(std::uint8_t attr, int colours) {
+    Rendition r;
+    const AnsiColour fg = PcToAnsi(attr & 15);
+    r.fg = fg.Ansi;
+    if (fg.Bright) {
         if (colours >= 16)
-            r.fg = ansi + 8;
+            r.fg = fg.Ansi + 8;
         else
             r.bold = true;
     }
-    PcToAnsi((attr >> 4) & 7, ansi, bright);
-    r.bg = ansi;
+    r.bg = PcToAnsi((attr >> 4) & 7).Ansi;
     r.blink = (attr & 0x80) != 0;
+    return r;
 }
 
-void BackgroundRendition(int pc, int colours, Rendition& r) {
-    int ansi = 0;
-    bool bright = false;
-    PcToAnsi(pc, ansi, bright);
-    r = Rendition{};
-    r.bg = (bright && colours >= 16) ? ansi + 8 : ansi;
+Rendition BackgroundRendition(int pc, int colours) {
+    const AnsiColour bg = PcToAnsi(pc);
+    Rendition r;
+    r.bg = (bg.Bright && colours >= 16) ? bg.Ansi + 8 : bg.Ansi;
+    return r;
 }
 
 void AppendSgr(std::string& out, const Rendition& from, bool fromKnown, const Rendition& to, bool offCodes) {
