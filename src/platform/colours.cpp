@@ -6,15 +6,20 @@ namespace {
 // The PC's colour bits are blue, green, red; ANSI's are red, green, blue.
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void AppendParam(std::string& out, bool& first, int n) {
-    if (!first) out += ';';
-    first = false;
-    AppendDecimal(out, n);
-}
+// One SGR sequence, its parameters added one at a time.
+struct Sgr {
+    std::string Text = "\x1b[";
+    bool Empty = true;
 
-void AppendColour(std::string& out, bool& first, int colour, int base, int brightBase) {
-    AppendParam(out, first, colour >= 8 ? brightBase + (colour - 8) : base + colour);
-}
+    void Param(int n) {
+        if (!Empty) Text += ';';
+        Empty = false;
+        AppendDecimal(Text, n);
+    }
+    void Colour(int colour, int base, int brightBase) {
+        Param(colour >= 8 ? brightBase + (colour - 8) : base + colour);
+    }
+};
 }  // namespace
 
 void AppendDecimal(std::string& out, int n) {
@@ -54,29 +59,27 @@ Rendition BackgroundRendition(int pc, int colours) {
 
 void AppendSgr(std::string& out, const Rendition& from, bool fromKnown, const Rendition& to, bool offCodes) {
     if (fromKnown && from == to) return;
-    std::string reset = "\x1b[";
-    bool first = true;
+    Sgr reset;
     // A reset brings the terminal's own default colours, not 7 on 0, so
     // both colours follow it.
-    AppendParam(reset, first, 0);
-    if (to.bold) AppendParam(reset, first, 1);
-    if (to.blink) AppendParam(reset, first, 5);
-    AppendColour(reset, first, to.fg, 30, 90);
-    AppendColour(reset, first, to.bg, 40, 100);
-    reset += 'm';
+    reset.Param(0);
+    if (to.bold) reset.Param(1);
+    if (to.blink) reset.Param(5);
+    reset.Colour(to.fg, 30, 90);
+    reset.Colour(to.bg, 40, 100);
+    reset.Text += 'm';
     const bool off = fromKnown && ((from.bold && !to.bold) || (from.blink && !to.blink));
     if (!fromKnown || (off && !offCodes)) {
-        out += reset;
+        out += reset.Text;
         return;
     }
-    std::string change = "\x1b[";
-    first = true;
-    if (from.bold != to.bold) AppendParam(change, first, to.bold ? 1 : 22);
-    if (from.blink != to.blink) AppendParam(change, first, to.blink ? 5 : 25);
-    if (to.fg != from.fg) AppendColour(change, first, to.fg, 30, 90);
-    if (to.bg != from.bg) AppendColour(change, first, to.bg, 40, 100);
-    change += 'm';
-    out += change.size() <= reset.size() ? change : reset;
+    Sgr change;
+    if (from.bold != to.bold) change.Param(to.bold ? 1 : 22);
+    if (from.blink != to.blink) change.Param(to.blink ? 5 : 25);
+    if (to.fg != from.fg) change.Colour(to.fg, 30, 90);
+    if (to.bg != from.bg) change.Colour(to.bg, 40, 100);
+    change.Text += 'm';
+    out += change.Text.size() <= reset.Text.size() ? change.Text : reset.Text;
 }
 
 }  // namespace tavo

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 #include "console/cp437.h"
 
@@ -164,23 +165,26 @@ struct Parsed {
 };
 
 // Key{} is no key: the input is refused.
-void SetKey(Parsed& r, std::size_t length, Key key) {
+Parsed KeyAt(std::size_t length, Key key) {
+    Parsed r;
     r.got = key == Key{} ? Got::Unknown : Got::Key;
     r.length = length;
     r.key = key;
+    return r;
 }
 
-void SetOther(Parsed& r, std::size_t length, Got got, ReplyKind kind = ReplyKind::Report) {
+Parsed Other(std::size_t length, Got got, ReplyKind kind = ReplyKind::Report) {
+    Parsed r;
     r.got = got;
     r.length = length;
-    r.reply = TerminalReply{};
     r.reply.kind = kind;
+    return r;
 }
 
-// The numbers of a parameter string ("1;5"); false where it is not one.
-bool Numbers(const std::string& params, std::vector<int>& n) {
-    n.clear();
-    if (params.empty()) return true;
+// The numbers of a parameter string ("1;5"); none where it is not one.
+std::optional<std::vector<int>> Numbers(const std::string& params) {
+    std::vector<int> n;
+    if (params.empty()) return n;
     int value = 0;
     bool digits = false;
     for (char c : params) {
@@ -192,11 +196,11 @@ bool Numbers(const std::string& params, std::vector<int>& n) {
             value = value < 10000 ? value * 10 + (c - '0') : value;
             digits = true;
         } else {
-            return false;
+            return std::nullopt;
         }
     }
     n.push_back(digits ? value : 1);
-    return true;
+    return n;
 }
 
 int TildeKey(int code) {
@@ -226,12 +230,13 @@ int RxvtShiftedF(int code) {
     return -1;
 }
 
-// The modifier of a cursor or function key: none, the legacy lone one, or 1;m.
-bool LetterModifier(const std::vector<int>& n, int& modifier) {
-    modifier = 1;
-    if (n.size() == 1) modifier = n[0];
-    if (n.size() == 2 && n[0] == 1) modifier = n[1];
-    return n.size() <= 1 || (n.size() == 2 && n[0] == 1);
+// The modifier of a cursor or function key: none (1), the legacy lone one,
+// or 1;m; no modifier at all for other parameters.
+std::optional<int> LetterModifier(const std::vector<int>& n) {
+    if (n.empty()) return 1;
+    if (n.size() == 1) return n[0];
+    if (n.size() == 2 && n[0] == 1) return n[1];
+    return std::nullopt;
 }
 
 // The kitty keyboard protocol's functional keys that the PC has: the
@@ -263,8 +268,8 @@ bool KittySilent(int code) { return (code >= 57358 && code <= 57363) || (code >=
 
 // ESC [ code[:alternates] [; modifiers[:event]] [; text] u: a key of the
 // kitty keyboard protocol, Esc and the Alt and Ctrl keys among them.
-void CsiU(const std::string& params, std::size_t length, Parsed& r) {
-    SetOther(r, length, Got::Unknown);
+Parsed CsiU(const std::string& params, std::size_t length) {
+    Parsed r = Other(length, Got::Unknown);
     // Fields between ';', each of parts between ':'; an empty part is 1.
     std::vector<std::vector<int>> fields(1, std::vector<int>(1, 0));
     bool digits = false;
@@ -279,19 +284,18 @@ void CsiU(const std::string& params, std::size_t length, Parsed& r) {
             v = v < 100000 ? v * 10 + (c - '0') : v;
             digits = true;
         } else {
-            return;
+            return r;
         }
     }
     if (!digits) fields.back().back() = 1;
-    if (params.empty() || params[0] == ';' || params[0] == ':') return;
+    if (params.empty() || params[0] == ';' || params[0] == ':') return r;
     const int field[3] = {fields[0][0], fields.size() > 1 ? fields[1][0] : 1,
                           fields.size() > 1 && fields[1].size() > 1 ? fields[1][1] : 1};  // code, modifiers, event
     const int code = field[0];
     const int bits = (field[1] > 0 ? field[1] - 1 : 0) & ~(64 | 128);  // Caps Lock and Num Lock change no key
     // A release is no key press; nor is a lock or modifier key on its own.
     if (field[2] == 3 || KittySilent(code)) {
-        SetOther(r, length, Got::Reply);
-        return;
+        return Other(length, Got::Reply);
     }
     const bool alt = (bits & (2 | 32)) != 0;
     const bool ctrl = (bits & 4) != 0;
@@ -304,16 +308,14 @@ void CsiU(const std::string& params, std::size_t length, Parsed& r) {
         for (const auto& kp : kKittyKeypad) {
             if (kp.code != code) continue;
             if (kp.key.IsExtended()) {
-                SetKey(r, length, ModifiedKey(*NavRow(kp.key), 1 + (alt ? 2 : 0) + (ctrl ? 4 : 0)));
-                return;
+                return KeyAt(length, ModifiedKey(*NavRow(kp.key), 1 + (alt ? 2 : 0) + (ctrl ? 4 : 0)));
             }
             key = kp.key;
         }
-        if (key == Key{}) return;
+        if (key == Key{}) return r;
     }
     if (alt) {
-        SetKey(r, length, AltOf(key));
-        return;
+        return KeyAt(length, AltOf(key));
     }
     if (ctrl) {
         // The PC's Ctrl with a key: the letters' control codes, Ctrl-[ ] \ and
@@ -330,89 +332,87 @@ void CsiU(const std::string& params, std::size_t length, Parsed& r) {
         else if (c == '\b')
             key = Key::Char(127);
         else
-            return;
+            return r;
     }
     if (key == Key::Tab && (bits & 1)) {
-        SetKey(r, length, Key::ShiftTab);
-        return;
+        return KeyAt(length, Key::ShiftTab);
     }
-    SetKey(r, length, key);
+    return KeyAt(length, key);
 }
 
-void CsiMeaning(const KeyDecoder& d, const std::string& params, bool intermediates, char final, std::size_t length,
-                Parsed& r) {
-    SetOther(r, length, Got::Unknown);
+Parsed CsiMeaning(const KeyDecoder& d, const std::string& params, bool intermediates, char final, std::size_t length) {
+    Parsed r = Other(length, Got::Unknown);
     // The private parameters are the terminal's reports, never keys.
     if (!params.empty() && std::strchr("<=>?", params[0]) != nullptr) {
         const bool flags = params[0] == '?' && final == 'u' && !intermediates;
-        SetOther(r, length, Got::Reply, flags ? ReplyKind::KeyboardFlags : ReplyKind::Report);
-        return;
+        return Other(length, Got::Reply, flags ? ReplyKind::KeyboardFlags : ReplyKind::Report);
     }
-    if (intermediates) return;
+    if (intermediates) return r;
     if (final == 'u') {
-        CsiU(params, length, r);
-        return;
+        return CsiU(params, length);
     }
-    std::vector<int> n;
-    if (!Numbers(params, n)) return;
+    const std::optional<std::vector<int>> numbers = Numbers(params);
+    if (!numbers) return r;
+    const std::vector<int>& n = *numbers;
     if (final == 'n') {
         const bool status = params == "0" || params == "3";
-        SetOther(r, length, Got::Reply, status ? ReplyKind::Status : ReplyKind::Report);
-        return;
+        return Other(length, Got::Reply, status ? ReplyKind::Status : ReplyKind::Report);
     }
     if (final == 'R' && n.size() == 2 && (CursorOwed(d) > 0 || n[0] != 1)) {
         // Shift-F3 is ESC [1;2R too: a cursor report only while one is awaited.
-        SetOther(r, length, Got::Reply, CursorOwed(d) > 0 ? ReplyKind::CursorPosition : ReplyKind::Report);
+        r = Other(length, Got::Reply, CursorOwed(d) > 0 ? ReplyKind::CursorPosition : ReplyKind::Report);
         r.reply.row = n[0];
         r.reply.col = n[1];
-        return;
+        return r;
     }
     if (std::strchr("ctxy", final) != nullptr || ((final == 'I' || final == 'O') && n.empty())) {
-        SetOther(r, length, Got::Reply);
-        return;
+        return Other(length, Got::Reply);
     }
-    int modifier = 1;
     if (final == '~' || final == '^' || final == '$' || final == '@') {
-        if (n.empty() || n.size() > 2) return;
+        if (n.empty() || n.size() > 2) return r;
+        int modifier = 1;
         int key = TildeKey(n[0]);
         if (final == '~') modifier = n.size() == 2 ? n[1] : 1;
         if (final == '^') modifier = 5;
         if (final == '$') modifier = 2;
         if (final == '@') modifier = 6;
         if (key < 0 && (key = RxvtShiftedF(n[0])) >= 0) modifier = 2;
-        if (key >= 0) SetKey(r, length, ModifiedKey(key, modifier));
-        return;
+        if (key >= 0) r = KeyAt(length, ModifiedKey(key, modifier));
+        return r;
     }
     const char* const letters = "ABCDHFPQRS";
     const int letterKeys[] = {Up, Down, Right, Left, Home, End, F1, F2, F3, F4};
     const char* at = std::strchr(letters, final);
+    const std::optional<int> letterModifier = LetterModifier(n);
     if (final == 'P' && n.empty() && !d.escapesDisambiguated) {
-        SetKey(r, length, Key::Del);  // st, outside keypad-transmit mode; F1 where the kitty protocol is on
-    } else if (at != nullptr && LetterModifier(n, modifier)) {
-        SetKey(r, length, ModifiedKey(letterKeys[at - letters], modifier));
+        r = KeyAt(length, Key::Del);  // st, outside keypad-transmit mode; F1 where the kitty protocol is on
+    } else if (at != nullptr && letterModifier) {
+        r = KeyAt(length, ModifiedKey(letterKeys[at - letters], *letterModifier));
     } else if (final >= 'a' && final <= 'd' && n.empty()) {
-        SetKey(r, length, ModifiedKey(letterKeys[final - 'a'], 1));  // rxvt's Shift with the arrows
-    } else if (final == 'Z' && LetterModifier(n, modifier)) {
-        SetKey(r, length, Key::ShiftTab);
+        r = KeyAt(length, ModifiedKey(letterKeys[final - 'a'], 1));  // rxvt's Shift with the arrows
+    } else if (final == 'Z' && letterModifier) {
+        r = KeyAt(length, Key::ShiftTab);
     } else if (final == 'J' && n.empty()) {
-        SetKey(r, length, Key::CtrlEnd);  // st, outside keypad-transmit mode
+        r = KeyAt(length, Key::CtrlEnd);  // st, outside keypad-transmit mode
     } else if (final == 'h' && n.size() == 1 && n[0] == 4) {
-        SetKey(r, length, Key::Ins);  // st, outside keypad-transmit mode
+        r = KeyAt(length, Key::Ins);  // st, outside keypad-transmit mode
     }
+    return r;
 }
 
 // ESC [ ... : a control sequence, from at.
-void ParseCsi(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
+Parsed ParseCsi(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut) {
+    Parsed r;
     std::size_t i = at + 2;
     if (i < p.size() && p[i] == '[') {  // the Linux console's F1..F5
         if (i + 1 >= p.size()) {
-            if (timedOut) SetOther(r, p.size() - at, Got::Unknown);
-            return;
+            if (timedOut) r = Other(p.size() - at, Got::Unknown);
+            return r;
         }
         const char f = p[i + 1];
-        SetOther(r, 4, Got::Unknown);
-        if (f >= 'A' && f <= 'E') SetKey(r, 4, kNavKeys[F1 + (f - 'A')].Plain);
-        return;
+        r = Other(4, Got::Unknown);
+        if (f >= 'A' && f <= 'E') r = KeyAt(4, kNavKeys[F1 + (f - 'A')].Plain);
+        return r;
     }
     const std::size_t paramsFrom = i;
     while (i < p.size() && p[i] >= 0x30 && p[i] <= 0x3F) ++i;
@@ -421,49 +421,41 @@ void ParseCsi(const KeyDecoder& d, const std::string& p, std::size_t at, bool ti
     const bool rxvtShift = i < p.size() && p[i] == '$' && (i == paramsFrom || p[paramsFrom] < 0x3C);
     while (!rxvtShift && i < p.size() && p[i] >= 0x20 && p[i] <= 0x2F) ++i;
     if (i == p.size()) {
-        if (i - at > kLongestSequence) SetOther(r, i - at, Got::Unknown);
-        if (!timedOut) return;
-        if (i == at + 2)
-            SetKey(r, 2, Key::AltLeftBracket);
-        else
-            SetOther(r, i - at, Got::Unknown);
-        return;
+        if (i - at > kLongestSequence) r = Other(i - at, Got::Unknown);
+        if (!timedOut) return r;
+        if (i == at + 2) return KeyAt(2, Key::AltLeftBracket);
+        return Other(i - at, Got::Unknown);
     }
     const auto b = static_cast<unsigned char>(p[i]);
     // A byte that cannot stand in a sequence breaks it: what came before it
     // is dropped, and the byte is read anew.
     if ((b < 0x40 || b > 0x7E) && !rxvtShift) {
-        SetOther(r, i - at, Got::Unknown);
-        return;
+        return Other(i - at, Got::Unknown);
     }
     if (i + 1 - at > kLongestSequence) {
-        SetOther(r, i + 1 - at, Got::Unknown);
-        return;
+        return Other(i + 1 - at, Got::Unknown);
     }
-    CsiMeaning(d, p.substr(paramsFrom, paramsTo - paramsFrom), paramsTo != i, static_cast<char>(b), i + 1 - at, r);
+    return CsiMeaning(d, p.substr(paramsFrom, paramsTo - paramsFrom), paramsTo != i, static_cast<char>(b), i + 1 - at);
 }
 
 // ESC O ... : the application cursor keys, F1..F4 and the keypad.
-void ParseSs3(const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
+Parsed ParseSs3(const std::string& p, std::size_t at, bool timedOut) {
+    Parsed r;
     std::size_t i = at + 2;
     int modifier = 0;
     while (i < p.size() && p[i] >= '0' && p[i] <= '9' && i - at < 4) modifier = modifier * 10 + (p[i++] - '0');
     if (i == p.size()) {
-        if (!timedOut) return;
-        if (i == at + 2)
-            SetKey(r, 2, Key::AltO);  // Alt-Shift-O
-        else
-            SetOther(r, i - at, Got::Unknown);
-        return;
+        if (!timedOut) return r;
+        if (i == at + 2) return KeyAt(2, Key::AltO);  // Alt-Shift-O
+        return Other(i - at, Got::Unknown);
     }
     const char f = p[i];
     if (f < 0x40 || f > 0x7E) {
-        SetOther(r, i - at, Got::Unknown);
-        return;
+        return Other(i - at, Got::Unknown);
     }
     const std::size_t length = i + 1 - at;
     if (modifier == 0) modifier = 1;
-    SetOther(r, length, Got::Unknown);
+    r = Other(length, Got::Unknown);
     const char* const letters = "ABCDHFPQRS";
     const int letterKeys[] = {Up, Down, Right, Left, Home, End, F1, F2, F3, F4};
     const char* const ctrlArrows = "abcd";  // rxvt
@@ -472,40 +464,40 @@ void ParseSs3(const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
     const char* const keypad = "MpqrstuvwxynkmjoXl";
     const char* const keypadChars = "\r0123456789.+-*/=,";
     if (const char* k = std::strchr(letters, f)) {
-        SetKey(r, length, ModifiedKey(letterKeys[k - letters], modifier));
+        r = KeyAt(length, ModifiedKey(letterKeys[k - letters], modifier));
     } else if (const char* c = std::strchr(ctrlArrows, f)) {
-        SetKey(r, length, ModifiedKey(ctrlKeys[c - ctrlArrows], 5));
+        r = KeyAt(length, ModifiedKey(ctrlKeys[c - ctrlArrows], 5));
     } else if (const char* kp = std::strchr(keypad, f)) {
-        SetKey(r, length, Key::Char(static_cast<std::uint8_t>(keypadChars[kp - keypad])));
+        r = KeyAt(length, Key::Char(static_cast<std::uint8_t>(keypadChars[kp - keypad])));
     }
+    return r;
 }
 
 // ESC ] ... BEL (or ESC \\): a text the terminal reports, its cursor colour
 // among them. Never keys, whatever it holds; cut short for good, it is
 // dropped whole with one bell.
-void ParseOsc(const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
+Parsed ParseOsc(const std::string& p, std::size_t at, bool timedOut) {
+    Parsed r;
     std::size_t i = at + 2;
     while (i < p.size() && i - at <= kLongestReport && p[i] != '\a' && p[i] != kEsc) ++i;
     const bool bell = i < p.size() && p[i] == '\a';
     const bool st = i + 1 < p.size() && p[i] == kEsc && p[i + 1] == '\\';
     if (!bell && !st) {
         const bool more = i - at <= kLongestReport && (i == p.size() || (p[i] == kEsc && i + 1 == p.size()));
-        if (more && !timedOut) return;
-        if (i == at + 2 && p.size() == at + 2)
-            SetKey(r, 2, Key::AltRightBracket);  // Alt-] alone
-        else
-            SetOther(r, (more ? p.size() : i) - at, Got::Unknown);
-        return;
+        if (more && !timedOut) return r;
+        if (i == at + 2 && p.size() == at + 2) return KeyAt(2, Key::AltRightBracket);  // Alt-] alone
+        return Other((more ? p.size() : i) - at, Got::Unknown);
     }
     const std::string body = p.substr(at + 2, i - at - 2);
-    SetOther(r, i + (bell ? 1 : 2) - at, Got::Reply);
+    r = Other(i + (bell ? 1 : 2) - at, Got::Reply);
     if (body.compare(0, 3, "12;") == 0) {
         r.reply.kind = ReplyKind::CursorColour;
         r.reply.text = body.substr(3);
     }
+    return r;
 }
 
-void ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r);
+Parsed ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut);
 
 // ESC P starts the cursor style's answer while it is owed, and wherever
 // what follows is one ("1$r", or "0$r" for none); else it is Alt-P.
@@ -518,21 +510,19 @@ bool DcsAnswerAt(const KeyDecoder& d, const std::string& p, std::size_t at) {
 // ESC P ... ESC \: a device control string the terminal answers with. Only
 // the cursor style is read from it; never keys, whatever it holds, and cut
 // short for good it is dropped whole with one bell.
-void ParseDcs(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
+Parsed ParseDcs(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut) {
+    Parsed r;
     std::size_t i = at + 2;
     while (i < p.size() && i - at <= kLongestReport && p[i] != kEsc) ++i;
     if (i + 1 >= p.size() || p[i + 1] != '\\') {
         const bool more = i - at <= kLongestReport && i + 1 >= p.size();
-        if (more && !timedOut) return;
-        if (p.size() == at + 2)
-            ParseAltCharacter(d, p, at, timedOut, r);  // Alt-P alone
-        else
-            SetOther(r, (more ? p.size() : i) - at, Got::Unknown);
-        return;
+        if (more && !timedOut) return r;
+        if (p.size() == at + 2) return ParseAltCharacter(d, p, at, timedOut);  // Alt-P alone
+        return Other((more ? p.size() : i) - at, Got::Unknown);
     }
     const std::string body = p.substr(at + 2, i - at - 2);
-    SetOther(r, i + 2 - at, Got::Reply);
-    if (body.compare(0, 3, "1$r") != 0 && body.compare(0, 3, "0$r") != 0) return;
+    r = Other(i + 2 - at, Got::Reply);
+    if (body.compare(0, 3, "1$r") != 0 && body.compare(0, 3, "0$r") != 0) return r;
     r.reply.kind = ReplyKind::CursorStyle;
     // Old terminals swap the 1 and the 0; a style named is taken either way.
     const std::string style = body.substr(3);
@@ -540,47 +530,47 @@ void ParseDcs(const KeyDecoder& d, const std::string& p, std::size_t at, bool ti
         std::isdigit(static_cast<unsigned char>(style[0])) &&
         std::isdigit(static_cast<unsigned char>(style[style.size() - 3])))
         r.reply.text = style.substr(0, style.size() - 2);
+    return r;
 }
 
-void ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r);
+Parsed ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut);
 
 // ESC ESC ...: Alt with a key that comes as a sequence, or Alt-Esc. Esc
 // followed by a paste or an answer is Esc and then that.
-void ParseAltSequence(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
+Parsed ParseAltSequence(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut) {
+    Parsed r;
     if (p.size() - at == 2) {
-        if (timedOut) SetKey(r, 2, Key::AltEsc);
-        return;
+        if (timedOut) r = KeyAt(2, Key::AltEsc);
+        return r;
     }
     if (p[at + 2] != '[' && p[at + 2] != 'O') {
-        SetKey(r, 2, Key::AltEsc);
-        return;
+        return KeyAt(2, Key::AltEsc);
     }
-    Parsed inner;
-    ParseEscape(d, p, at + 1, timedOut, inner);
+    const Parsed inner = ParseEscape(d, p, at + 1, timedOut);
     switch (inner.got) {
-        case Got::More: return;
+        case Got::More: return r;
         case Got::Reply:
-        case Got::PasteStart: SetKey(r, 1, Key::Esc); return;
-        case Got::Unknown: SetOther(r, inner.length + 1, Got::Unknown); return;
+        case Got::PasteStart: r = KeyAt(1, Key::Esc); return r;
+        case Got::Unknown: r = Other(inner.length + 1, Got::Unknown); return r;
         case Got::Key: {
             // mlterm sends Esc before a key that already says Alt (ESC ESC [1;3P).
             bool already = false;
             for (const PcKeys& n : kNavKeys) already = already || n.Alt == inner.key;
-            SetKey(r, inner.length + 1, already ? inner.key : AltOf(inner.key));
-            return;
+            return KeyAt(inner.length + 1, already ? inner.key : AltOf(inner.key));
         }
     }
+    return r;
 }
 
 // ESC and a character: that character's key with Alt.
-void ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
+Parsed ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut) {
+    Parsed r;
     const auto b = static_cast<unsigned char>(p[at + 1]);
     if (b < 0x80) {
         Key key = Key::Char(static_cast<std::uint8_t>(b == 0x7f ? 8 : b));
         for (const KeySequence& k : d.table)
             if (k.bytes.size() == 1 && k.bytes[0] == p[at + 1]) key = k.key;
-        SetKey(r, 2, AltOf(key));
-        return;
+        return KeyAt(2, AltOf(key));
     }
     // No character beyond ASCII has an Alt code: the whole character is refused.
     std::size_t used = 1;
@@ -588,47 +578,39 @@ void ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t at
         char32_t code = 0;
         DecodeUtf8(p, at + 1, code, used);
         if (used == 0) {
-            if (timedOut) SetOther(r, p.size() - at, Got::Unknown);
-            return;
+            if (timedOut) r = Other(p.size() - at, Got::Unknown);
+            return r;
         }
     }
-    SetOther(r, 1 + used, Got::Unknown);
+    return Other(1 + used, Got::Unknown);
 }
 
 // One piece of input that starts with Esc, from at; Got::More while it may
 // still grow (unless timedOut: then it is taken as it stands).
-void ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
-    r = Parsed{};
+Parsed ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut) {
+    Parsed r;
     if (StartsAt(p, at, kPasteStart)) {
-        SetOther(r, std::strlen(kPasteStart), Got::PasteStart);
-        return;
+        return Other(std::strlen(kPasteStart), Got::PasteStart);
     }
     bool longer = false;
     for (const KeySequence& k : d.table) {
         if (StartsAt(p, at, k.bytes.c_str())) {
-            SetKey(r, k.bytes.size(), k.key);
-            return;
+            return KeyAt(k.bytes.size(), k.key);
         }
         if (CutOf(p, at, k.bytes.c_str())) longer = true;
     }
-    if (longer && !timedOut) return;
+    if (longer && !timedOut) return r;
     if (p.size() - at == 1) {
-        if (timedOut) SetKey(r, 1, Key::Esc);
-        return;
+        if (timedOut) r = KeyAt(1, Key::Esc);
+        return r;
     }
     const char second = p[at + 1];
-    if (second == '[')
-        ParseCsi(d, p, at, timedOut, r);
-    else if (second == 'O')
-        ParseSs3(p, at, timedOut, r);
-    else if (second == ']')
-        ParseOsc(p, at, timedOut, r);
-    else if (second == 'P' && DcsAnswerAt(d, p, at))
-        ParseDcs(d, p, at, timedOut, r);
-    else if (second == kEsc)
-        ParseAltSequence(d, p, at, timedOut, r);
-    else
-        ParseAltCharacter(d, p, at, timedOut, r);
+    if (second == '[') return ParseCsi(d, p, at, timedOut);
+    if (second == 'O') return ParseSs3(p, at, timedOut);
+    if (second == ']') return ParseOsc(p, at, timedOut);
+    if (second == 'P' && DcsAnswerAt(d, p, at)) return ParseDcs(d, p, at, timedOut);
+    if (second == kEsc) return ParseAltSequence(d, p, at, timedOut);
+    return ParseAltCharacter(d, p, at, timedOut);
 }
 
 void EmitKey(std::vector<DecodedInput>& out, Key key, std::uint8_t source = Typed) {
@@ -731,7 +713,10 @@ long long TailWait(const KeyDecoder& d) {
     return kPasteTailMs;
 }
 
-void DecodeTypedCharacter(KeyDecoder& d, std::size_t& at, bool timedOut, std::vector<DecodedInput>& out, bool& wait) {
+// Whether a step of the typed reading took its input, or must wait for more.
+enum class Step : std::uint8_t { Taken, Waits };
+
+Step DecodeTypedCharacter(KeyDecoder& d, std::size_t& at, bool timedOut, std::vector<DecodedInput>& out) {
     const std::string& p = d.pending;
     const auto b = static_cast<unsigned char>(p[at]);
     if (b < 0x20) {
@@ -739,24 +724,21 @@ void DecodeTypedCharacter(KeyDecoder& d, std::size_t& at, bool timedOut, std::ve
             if (k.bytes.size() == 1 && k.bytes[0] == p[at]) {
                 ++at;
                 EmitKey(out, k.key);
-                return;
+                return Step::Taken;
             }
         }
     }
     if (b < 0x20 || b == 0x7f) {
         ++at;
         if (b != 0) EmitKey(out, Key::Char(b == 0x7f ? 8 : b));  // DEL is what most terminals send for Backspace
-        return;                                                  // NUL, Ctrl-Space: no PC key gives it
+        return Step::Taken;                                      // NUL, Ctrl-Space: no PC key gives it
     }
     char32_t code = b;
     std::size_t used = 1;
     if (b >= 0x80 && d.utf8) {
         DecodeUtf8(p, at, code, used);
         if (used == 0) {
-            if (!timedOut) {
-                wait = true;
-                return;
-            }
+            if (!timedOut) return Step::Waits;
             code = 0xFFFD;
             used = p.size() - at;
         }
@@ -771,37 +753,34 @@ void DecodeTypedCharacter(KeyDecoder& d, std::size_t& at, bool timedOut, std::ve
         EmitKey(out, Key::Char(byte));
     else
         EmitRefused(out);
+    return Step::Taken;
 }
 
 // The rest of a paste's start marker, cut off behind an Esc that has
 // already become a key: the paste is still a paste.
-void DecodeAfterLateEsc(KeyDecoder& d, std::size_t& at, bool timedOut, bool& wait) {
+Step DecodeAfterLateEsc(KeyDecoder& d, std::size_t& at, bool timedOut) {
     if (StartsAt(d.pending, at, "[200~")) {
         at += 5;
         d.paste = PasteState::Open;
     } else if (CutOf(d.pending, at, "[200~") && !timedOut) {
-        wait = true;
-        return;
+        return Step::Waits;
     }
     d.escTimedOut = false;
+    return Step::Taken;
 }
 
 void DecodeTyped(KeyDecoder& d, bool timedOut, std::vector<DecodedInput>& out) {
     std::size_t at = 0;
     while (at < d.pending.size() && d.paste == PasteState::None) {
-        bool wait = false;
         if (d.escTimedOut) {
-            DecodeAfterLateEsc(d, at, timedOut, wait);
-            if (wait) break;
+            if (DecodeAfterLateEsc(d, at, timedOut) == Step::Waits) break;
             continue;
         }
         if (d.pending[at] != kEsc) {
-            DecodeTypedCharacter(d, at, timedOut, out, wait);
-            if (wait) break;
+            if (DecodeTypedCharacter(d, at, timedOut, out) == Step::Waits) break;
             continue;
         }
-        Parsed r;
-        ParseEscape(d, d.pending, at, timedOut, r);
+        const Parsed r = ParseEscape(d, d.pending, at, timedOut);
         if (r.got == Got::More) break;
         if (r.got == Got::Key) EmitKey(out, r.key);
         if (r.got == Got::Unknown) EmitRefused(out);
@@ -868,8 +847,7 @@ void TakeOwedReplies(KeyDecoder& d, std::vector<DecodedInput>& out) {
     const std::size_t from = lastEnd == std::string::npos ? 0 : lastEnd + std::strlen(kPasteEnd);
     std::size_t at = p.find("\x1b[", from);
     while (at != std::string::npos && (StatusOwed(d) > 0 || CursorOwed(d) > 0)) {
-        Parsed r;
-        ParseCsi(d, p, at, false, r);
+        const Parsed r = ParseCsi(d, p, at, false);
         // Behind an Esc it is Esc and the answer, which only the typed
         // reading tells: it waits for the release.
         const bool owed = r.got == Got::Reply && (at == 0 || p[at - 1] != kEsc) &&
@@ -975,8 +953,7 @@ void SettleLateEsc(KeyDecoder& d, const std::string& bytes, long long nowMs, std
         return;
     if (d.pending != "\x1b" && d.pending != "\x1b\x1b") return;
     const std::string joined = d.pending + bytes;
-    Parsed r;
-    ParseEscape(d, joined, joined[1] == kEsc ? 1 : 0, false, r);
+    const Parsed r = ParseEscape(d, joined, joined[1] == kEsc ? 1 : 0, false);
     const bool answer =
         r.got == Got::Reply || r.got == Got::PasteStart || (r.got == Got::More && WaitsForCut(d, joined));
     if (!answer) Decode(d, true, out);
