@@ -153,8 +153,8 @@ void BuildStream(Bytes& in, Stream& s) {
 void CountReplies(const std::vector<DecodedInput>& out, std::size_t& seen, int& status, int& cursor) {
     for (; seen < out.size(); ++seen) {
         if (out[seen].kind != InputKind::Reply) continue;
-        if (out[seen].reply.kind == ReplyKind::Status) ++status;
-        if (out[seen].reply.kind == ReplyKind::CursorPosition) ++cursor;
+        if (out[seen].reply.Kind == ReplyKind::Status) ++status;
+        if (out[seen].reply.Kind == ReplyKind::CursorPosition) ++cursor;
     }
 }
 
@@ -175,7 +175,7 @@ void Show(const Stream& s, const std::vector<DecodedInput>& out) {
     }
     for (const DecodedInput& k : out)
         std::fprintf(stderr, "out kind %d ch %d scan %d source %d reply %d\n", static_cast<int>(k.kind), k.key.ch,
-                     k.key.scan, k.key.source, static_cast<int>(k.reply.kind));
+                     k.key.scan, k.key.source, static_cast<int>(k.reply.Kind));
 }
 
 }  // namespace

@@ -40,11 +40,11 @@ Want CursorAt(int row, int col) {
 }
 
 Want Seen(const DecodedInput& k) {
-    if (k.kind == InputKind::Refused) return kBell;
-    if (k.kind == InputKind::Key) return Want{k.key.AsKey(), k.key.source};
-    if (k.reply.kind == ReplyKind::Status) return kStatus;
-    if (k.reply.kind == ReplyKind::CursorPosition) return CursorAt(k.reply.row, k.reply.col);
-    if (k.reply.kind == ReplyKind::CursorColour) return kColour;
+    if (k.Kind == InputKind::Refused) return kBell;
+    if (k.Kind == InputKind::Key) return Want{k.Press.AsKey(), k.Press.source};
+    if (k.Reply.Kind == ReplyKind::Status) return kStatus;
+    if (k.Reply.Kind == ReplyKind::CursorPosition) return CursorAt(k.Reply.Row, k.Reply.Col);
+    if (k.Reply.Kind == ReplyKind::CursorColour) return kColour;
     return kReport;
 }
 
@@ -300,7 +300,7 @@ TEST(KeyDecoder, KittyKeyboardKeys) {
     };
     for (const KeyCase& c : cut) {
         KeyDecoder d = KeyDecoderFor({}, true);
-        d.escapesDisambiguated = true;
+        d.EscapesDisambiguated = true;
         std::vector<DecodedInput> out;
         for (const Arrival& a : c.input) FeedKeys(d, a.bytes, a.at, out);
         std::vector<Want> got;
@@ -332,7 +332,7 @@ TEST(KeyDecoder, DeadlineOnlyWhileSomethingWaits) {
     FeedKeys(d, "", 200 + kEscDelayMs, out);
     EXPECT_EQ(KeyDeadline(d), std::nullopt);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[1].key.AsKey(), Key::Esc);
+    EXPECT_EQ(out[1].Press.AsKey(), Key::Esc);
     // A paste's end that has begun to come sets no Esc timer, nor does a
     // character begun in a paste: only the silence that ends an open paste.
     FeedKeys(d, "\x1b[200~z\x1b[20", 300, out);
@@ -344,7 +344,7 @@ TEST(KeyDecoder, DeadlineOnlyWhileSomethingWaits) {
     EXPECT_EQ(KeyDeadline(d), 500 + kPasteTailMs);
     FeedKeys(d, "", 500 + kPasteTailMs, out);
     EXPECT_EQ(KeyDeadline(d), std::nullopt);
-    EXPECT_EQ(out.back().key.source, PasteEnd);
+    EXPECT_EQ(out.back().Press.source, PasteEnd);
 }
 
 }  // namespace
@@ -404,18 +404,18 @@ TEST(KeyDecoder, PastesCutIntoPiecesAnswerNothing) {
                 ASSERT_FALSE(out.empty());
                 for (std::size_t k = 0; k + 1 < out.size(); ++k) {
                     const DecodedInput& in = out[k];
-                    ASSERT_EQ(in.kind, InputKind::Key) << k;
-                    if (k == 0 && lostEsc && in.key.source == Typed) {
-                        EXPECT_EQ(in.key.AsKey(), Key::Esc);
+                    ASSERT_EQ(in.Kind, InputKind::Key) << k;
+                    if (k == 0 && lostEsc && in.Press.source == Typed) {
+                        EXPECT_EQ(in.Press.AsKey(), Key::Esc);
                         continue;
                     }
-                    ASSERT_NE(in.key.source, Typed)
-                        << "a pasted byte came out typed: " << in.key.AsKey() << " at " << k;
-                    if (in.key.source == PasteEnd) ++ends;
+                    ASSERT_NE(in.Press.source, Typed)
+                        << "a pasted byte came out typed: " << in.Press.AsKey() << " at " << k;
+                    if (in.Press.source == PasteEnd) ++ends;
                 }
                 EXPECT_EQ(ends, 1);
-                EXPECT_EQ(out.back().key.AsKey(), Key::Char('n'));
-                EXPECT_EQ(out.back().key.source, Typed) << "a key typed after the paste is a key";
+                EXPECT_EQ(out.back().Press.AsKey(), Key::Char('n'));
+                EXPECT_EQ(out.back().Press.source, Typed) << "a key typed after the paste is a key";
             }
         }
     }
@@ -471,7 +471,7 @@ TEST(KeyDecoder, WhileAnAnswerIsOwedALoneEscWaitsForItsRestOnlySoLong) {
     EXPECT_TRUE(out.empty());
     FeedKeys(d, "", 100 + kCutWaitMs, out);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].key.AsKey(), Key::Esc);
+    EXPECT_EQ(out[0].Press.AsKey(), Key::Esc);
     // Nothing owed: the Esc wait as ever.
     AwaitReplies(d, 0, 0);
     FeedKeys(d, "\x1b", 1000, out);
@@ -494,9 +494,9 @@ void DecodeOwed(int status, int cursor, const std::vector<Arrival>& input, std::
         int statusSeen = 0;
         int cursorSeen = 0;
         for (const DecodedInput& k : out) {
-            if (k.kind != InputKind::Reply) continue;
-            statusSeen += k.reply.kind == ReplyKind::Status;
-            cursorSeen += k.reply.kind == ReplyKind::CursorPosition;
+            if (k.Kind != InputKind::Reply) continue;
+            statusSeen += k.Reply.Kind == ReplyKind::Status;
+            cursorSeen += k.Reply.Kind == ReplyKind::CursorPosition;
         }
         AwaitReplies(d, status - statusSeen, cursor - cursorSeen);
         FeedKeys(d, bytes, at, out);
@@ -634,7 +634,7 @@ TEST(KeyDecoder, CursorStyleAnswersAreRepliesNotKeys) {
                 SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut) + ", " + std::to_string(delay) +
                              " ms");
                 KeyDecoder d = KeyDecoderFor({}, true);
-                d.styleAwaited = c.owed;
+                d.StyleAwaited = c.owed;
                 std::vector<DecodedInput> out;
                 long long now = 1000;
                 FeedCut(d, c.input, cut == 0 ? std::vector<std::size_t>{} : std::vector<std::size_t>{cut}, delay, now,
@@ -642,14 +642,14 @@ TEST(KeyDecoder, CursorStyleAnswersAreRepliesNotKeys) {
                 FeedKeys(d, "y", now + 1, out);
                 ASSERT_EQ(out.size(), 2u);
                 if (c.style != nullptr) {
-                    EXPECT_EQ(out[0].kind, InputKind::Reply);
-                    EXPECT_EQ(out[0].reply.kind, ReplyKind::CursorStyle);
-                    EXPECT_EQ(out[0].reply.text, c.style);
+                    EXPECT_EQ(out[0].Kind, InputKind::Reply);
+                    EXPECT_EQ(out[0].Reply.Kind, ReplyKind::CursorStyle);
+                    EXPECT_EQ(out[0].Reply.Text, c.style);
                 } else {
-                    EXPECT_EQ(out[0].kind, InputKind::Key);
-                    EXPECT_EQ(out[0].key.AsKey(), Key::AltP);
+                    EXPECT_EQ(out[0].Kind, InputKind::Key);
+                    EXPECT_EQ(out[0].Press.AsKey(), Key::AltP);
                 }
-                EXPECT_EQ(out[1].key.AsKey(), Key::Char('y'));
+                EXPECT_EQ(out[1].Press.AsKey(), Key::Char('y'));
             }
         }
     }

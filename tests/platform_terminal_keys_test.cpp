@@ -152,12 +152,12 @@ TEST_P(RecordedKeys, DecodeToTheirPcKey) {
     FeedKeys(d, "", 1000 + 10 * kEscDelayMs, out);
     std::string got;
     for (const DecodedInput& in : out) {
-        if (in.kind == InputKind::Reply) {
+        if (in.Kind == InputKind::Reply) {
             got += "(reply)";
-        } else if (in.kind == InputKind::Refused) {
+        } else if (in.Kind == InputKind::Refused) {
             got += "(refused)";
         } else {
-            got += Shown(in.key);
+            got += Shown(in.Press);
         }
     }
     const std::string want =
@@ -202,7 +202,7 @@ TEST(KeysBesideTerminfo, ALineFeedIsEnterOnlyWhereTheKeypadSendsIt) {
         FeedKeys(d, c.bytes, 1000, out);
         FeedKeys(d, "", 1000 + 10 * kEscDelayMs, out);
         std::string got;
-        for (const DecodedInput& in : out) got += in.kind == InputKind::Key ? Shown(in.key) : "(not a key)";
+        for (const DecodedInput& in : out) got += in.Kind == InputKind::Key ? Shown(in.Press) : "(not a key)";
         EXPECT_EQ(got, Shown(PressOf(c.want)));
     }
 }
@@ -246,12 +246,12 @@ TEST(KittyKeyboardProtocol, KittysOwnKeysDecodeToTheirPcKeys) {
         << "no terminfo entry xterm-kitty (Debian's kitty-terminfo has it)";
     for (const auto& k : keys) {
         KeyDecoder d = KeyDecoderFor(terminal, true);
-        d.escapesDisambiguated = true;
+        d.EscapesDisambiguated = true;
         std::vector<DecodedInput> out;
         FeedKeys(d, k.bytes, 1000, out);
         FeedKeys(d, "", 1000 + 10 * kCutWaitMs, out);
         std::string got;
-        for (const DecodedInput& in : out) got += in.kind == InputKind::Key ? Shown(in.key) : "(not a key)";
+        for (const DecodedInput& in : out) got += in.Kind == InputKind::Key ? Shown(in.Press) : "(not a key)";
         EXPECT_EQ(got, Shown(PressOf(k.want))) << k.key << ": " << Shown(k.bytes);
     }
 }

@@ -151,8 +151,8 @@ bool CutOfCursorReport(const std::string& p, std::size_t at) {
 
 // The answers still to come: those the device awaits and those it has had
 // from pasted text.
-int StatusOwed(const KeyDecoder& d) { return d.statusAwaited + d.statusAgain; }
-int CursorOwed(const KeyDecoder& d) { return d.cursorAwaited + d.cursorAgain; }
+int StatusOwed(const KeyDecoder& d) { return d.StatusAwaited + d.StatusAgain; }
+int CursorOwed(const KeyDecoder& d) { return d.CursorAwaited + d.CursorAgain; }
 
 enum class Got { More, Key, Unknown, Reply, PasteStart };
 
@@ -177,7 +177,7 @@ Parsed Other(std::size_t length, Got got, ReplyKind kind = ReplyKind::Report) {
     Parsed r;
     r.got = got;
     r.length = length;
-    r.reply.kind = kind;
+    r.reply.Kind = kind;
     return r;
 }
 
@@ -361,8 +361,8 @@ Parsed CsiMeaning(const KeyDecoder& d, const std::string& params, bool intermedi
     if (final == 'R' && n.size() == 2 && (CursorOwed(d) > 0 || n[0] != 1)) {
         // Shift-F3 is ESC [1;2R too: a cursor report only while one is awaited.
         r = Other(length, Got::Reply, CursorOwed(d) > 0 ? ReplyKind::CursorPosition : ReplyKind::Report);
-        r.reply.row = n[0];
-        r.reply.col = n[1];
+        r.reply.Row = n[0];
+        r.reply.Col = n[1];
         return r;
     }
     if (std::strchr("ctxy", final) != nullptr || ((final == 'I' || final == 'O') && n.empty())) {
@@ -384,7 +384,7 @@ Parsed CsiMeaning(const KeyDecoder& d, const std::string& params, bool intermedi
     const int letterKeys[] = {Up, Down, Right, Left, Home, End, F1, F2, F3, F4};
     const char* at = std::strchr(letters, final);
     const std::optional<int> letterModifier = LetterModifier(n);
-    if (final == 'P' && n.empty() && !d.escapesDisambiguated) {
+    if (final == 'P' && n.empty() && !d.EscapesDisambiguated) {
         r = KeyAt(length, Key::Del);  // st, outside keypad-transmit mode; F1 where the kitty protocol is on
     } else if (at != nullptr && letterModifier) {
         r = KeyAt(length, ModifiedKey(letterKeys[at - letters], *letterModifier));
@@ -491,8 +491,8 @@ Parsed ParseOsc(const std::string& p, std::size_t at, bool timedOut) {
     const std::string body = p.substr(at + 2, i - at - 2);
     r = Other(i + (bell ? 1 : 2) - at, Got::Reply);
     if (body.compare(0, 3, "12;") == 0) {
-        r.reply.kind = ReplyKind::CursorColour;
-        r.reply.text = body.substr(3);
+        r.reply.Kind = ReplyKind::CursorColour;
+        r.reply.Text = body.substr(3);
     }
     return r;
 }
@@ -502,7 +502,7 @@ Parsed ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t 
 // ESC P starts the cursor style's answer while it is owed, and wherever
 // what follows is one ("1$r", or "0$r" for none); else it is Alt-P.
 bool DcsAnswerAt(const KeyDecoder& d, const std::string& p, std::size_t at) {
-    if (d.styleAwaited) return true;
+    if (d.StyleAwaited) return true;
     const std::string head = p.substr(at + 2, 3);
     return head == "1$r" || head == "0$r";
 }
@@ -523,13 +523,13 @@ Parsed ParseDcs(const KeyDecoder& d, const std::string& p, std::size_t at, bool 
     const std::string body = p.substr(at + 2, i - at - 2);
     r = Other(i + 2 - at, Got::Reply);
     if (body.compare(0, 3, "1$r") != 0 && body.compare(0, 3, "0$r") != 0) return r;
-    r.reply.kind = ReplyKind::CursorStyle;
+    r.reply.Kind = ReplyKind::CursorStyle;
     // Old terminals swap the 1 and the 0; a style named is taken either way.
     const std::string style = body.substr(3);
     if (style.size() >= 3 && style.size() <= 4 && style.compare(style.size() - 2, 2, " q") == 0 &&
         std::isdigit(static_cast<unsigned char>(style[0])) &&
         std::isdigit(static_cast<unsigned char>(style[style.size() - 3])))
-        r.reply.text = style.substr(0, style.size() - 2);
+        r.reply.Text = style.substr(0, style.size() - 2);
     return r;
 }
 
@@ -568,13 +568,13 @@ Parsed ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t 
     const auto b = static_cast<unsigned char>(p[at + 1]);
     if (b < 0x80) {
         Key key = Key::Char(static_cast<std::uint8_t>(b == 0x7f ? 8 : b));
-        for (const KeySequence& k : d.table)
-            if (k.bytes.size() == 1 && k.bytes[0] == p[at + 1]) key = k.key;
+        for (const KeySequence& k : d.Table)
+            if (k.Bytes.size() == 1 && k.Bytes[0] == p[at + 1]) key = k.Key;
         return KeyAt(2, AltOf(key));
     }
     // No character beyond ASCII has an Alt code: the whole character is refused.
     std::size_t used = 1;
-    if (d.utf8) {
+    if (d.Utf8) {
         char32_t code = 0;
         DecodeUtf8(p, at + 1, code, used);
         if (used == 0) {
@@ -593,11 +593,11 @@ Parsed ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bo
         return Other(std::strlen(kPasteStart), Got::PasteStart);
     }
     bool longer = false;
-    for (const KeySequence& k : d.table) {
-        if (StartsAt(p, at, k.bytes.c_str())) {
-            return KeyAt(k.bytes.size(), k.key);
+    for (const KeySequence& k : d.Table) {
+        if (StartsAt(p, at, k.Bytes.c_str())) {
+            return KeyAt(k.Bytes.size(), k.Key);
         }
-        if (CutOf(p, at, k.bytes.c_str())) longer = true;
+        if (CutOf(p, at, k.Bytes.c_str())) longer = true;
     }
     if (longer && !timedOut) return r;
     if (p.size() - at == 1) {
@@ -615,13 +615,13 @@ Parsed ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bo
 
 void EmitKey(std::vector<DecodedInput>& out, Key key, std::uint8_t source = Typed) {
     DecodedInput in;
-    in.key = PressOf(key, source);
+    in.Press = PressOf(key, source);
     out.push_back(in);
 }
 
 void EmitRefused(std::vector<DecodedInput>& out) {
     DecodedInput in;
-    in.kind = InputKind::Refused;
+    in.Kind = InputKind::Refused;
     out.push_back(in);
 }
 
@@ -630,22 +630,22 @@ void EmitRefused(std::vector<DecodedInput>& out) {
 // count it a second time.
 void EmitReply(KeyDecoder& d, const TerminalReply& reply, std::vector<DecodedInput>& out) {
     DecodedInput in;
-    in.kind = InputKind::Reply;
-    in.reply = reply;
-    if (reply.kind == ReplyKind::Status) {
-        if (d.statusAgain > 0) {
-            --d.statusAgain;
-            in.reply.kind = ReplyKind::Report;
-        } else if (d.statusAwaited > 0) {
-            --d.statusAwaited;
+    in.Kind = InputKind::Reply;
+    in.Reply = reply;
+    if (reply.Kind == ReplyKind::Status) {
+        if (d.StatusAgain > 0) {
+            --d.StatusAgain;
+            in.Reply.Kind = ReplyKind::Report;
+        } else if (d.StatusAwaited > 0) {
+            --d.StatusAwaited;
         }
     }
-    if (reply.kind == ReplyKind::CursorPosition) {
-        if (d.cursorAgain > 0) {
-            --d.cursorAgain;
-            in.reply.kind = ReplyKind::Report;
-        } else if (d.cursorAwaited > 0) {
-            --d.cursorAwaited;
+    if (reply.Kind == ReplyKind::CursorPosition) {
+        if (d.CursorAgain > 0) {
+            --d.CursorAgain;
+            in.Reply.Kind = ReplyKind::Report;
+        } else if (d.CursorAwaited > 0) {
+            --d.CursorAwaited;
         }
     }
     out.push_back(in);
@@ -666,7 +666,7 @@ void PasteBytes(const KeyDecoder& d, const std::string& p, std::size_t& at, std:
                 std::vector<DecodedInput>& out) {
     while (at < to) {
         const auto b = static_cast<unsigned char>(p[at]);
-        if (b < 0x80 || !d.utf8) {
+        if (b < 0x80 || !d.Utf8) {
             EmitPasted(b, out);
             ++at;
             continue;
@@ -689,23 +689,23 @@ void PasteBytes(const KeyDecoder& d, const std::string& p, std::size_t& at, std:
 // marker waits the longer time for its next byte.
 bool WaitsForCut(const KeyDecoder& d, const std::string& p) {
     if (p.empty()) return false;
-    if (d.escapesDisambiguated && p[0] == kEsc) return true;
-    if (d.escTimedOut && CutOf(p, 0, "[200~")) return true;
+    if (d.EscapesDisambiguated && p[0] == kEsc) return true;
+    if (d.EscTimedOut && CutOf(p, 0, "[200~")) return true;
     const std::size_t at = (p.size() >= 2 && p[0] == kEsc && p[1] == kEsc) ? 1 : 0;
     if (p[at] != kEsc) return false;
     if (p.size() - at >= 2 && (CutOf(p, at, kPasteStart) || p[at + 1] == ']')) return true;
-    if (d.styleAwaited && p.size() - at == 1) return true;
+    if (d.StyleAwaited && p.size() - at == 1) return true;
     if (p.size() - at >= 2 && p[at + 1] == 'P' && DcsAnswerAt(d, p, at)) return true;
     if (StatusOwed(d) > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"))) return true;
     return CursorOwed(d) > 0 && CutOfCursorReport(p, at);
 }
 
-long long TypedWait(const KeyDecoder& d) { return WaitsForCut(d, d.pending) ? kCutWaitMs : kEscDelayMs; }
+long long TypedWait(const KeyDecoder& d) { return WaitsForCut(d, d.Pending) ? kCutWaitMs : kEscDelayMs; }
 
 // A marker cut at the end of the held bytes may still be completed by a
 // slow link.
 long long TailWait(const KeyDecoder& d) {
-    const std::string& p = d.pending;
+    const std::string& p = d.Pending;
     for (std::size_t k = 1; k < 6 && k <= p.size(); ++k) {
         const std::size_t at = p.size() - k;
         if (p[at] == kEsc && (CutOf(p, at, kPasteEnd) || CutOf(p, at, kPasteStart))) return kCutWaitMs;
@@ -717,13 +717,13 @@ long long TailWait(const KeyDecoder& d) {
 enum class Step : std::uint8_t { Taken, Waits };
 
 Step DecodeTypedCharacter(KeyDecoder& d, std::size_t& at, bool timedOut, std::vector<DecodedInput>& out) {
-    const std::string& p = d.pending;
+    const std::string& p = d.Pending;
     const auto b = static_cast<unsigned char>(p[at]);
     if (b < 0x20) {
-        for (const KeySequence& k : d.table) {
-            if (k.bytes.size() == 1 && k.bytes[0] == p[at]) {
+        for (const KeySequence& k : d.Table) {
+            if (k.Bytes.size() == 1 && k.Bytes[0] == p[at]) {
                 ++at;
-                EmitKey(out, k.key);
+                EmitKey(out, k.Key);
                 return Step::Taken;
             }
         }
@@ -735,7 +735,7 @@ Step DecodeTypedCharacter(KeyDecoder& d, std::size_t& at, bool timedOut, std::ve
     }
     char32_t code = b;
     std::size_t used = 1;
-    if (b >= 0x80 && d.utf8) {
+    if (b >= 0x80 && d.Utf8) {
         DecodeUtf8(p, at, code, used);
         if (used == 0) {
             if (!timedOut) return Step::Waits;
@@ -759,38 +759,38 @@ Step DecodeTypedCharacter(KeyDecoder& d, std::size_t& at, bool timedOut, std::ve
 // The rest of a paste's start marker, cut off behind an Esc that has
 // already become a key: the paste is still a paste.
 Step DecodeAfterLateEsc(KeyDecoder& d, std::size_t& at, bool timedOut) {
-    if (StartsAt(d.pending, at, "[200~")) {
+    if (StartsAt(d.Pending, at, "[200~")) {
         at += 5;
-        d.paste = PasteState::Open;
-    } else if (CutOf(d.pending, at, "[200~") && !timedOut) {
+        d.Paste = PasteState::Open;
+    } else if (CutOf(d.Pending, at, "[200~") && !timedOut) {
         return Step::Waits;
     }
-    d.escTimedOut = false;
+    d.EscTimedOut = false;
     return Step::Taken;
 }
 
 void DecodeTyped(KeyDecoder& d, bool timedOut, std::vector<DecodedInput>& out) {
     std::size_t at = 0;
-    while (at < d.pending.size() && d.paste == PasteState::None) {
-        if (d.escTimedOut) {
+    while (at < d.Pending.size() && d.Paste == PasteState::None) {
+        if (d.EscTimedOut) {
             if (DecodeAfterLateEsc(d, at, timedOut) == Step::Waits) break;
             continue;
         }
-        if (d.pending[at] != kEsc) {
+        if (d.Pending[at] != kEsc) {
             if (DecodeTypedCharacter(d, at, timedOut, out) == Step::Waits) break;
             continue;
         }
-        const Parsed r = ParseEscape(d, d.pending, at, timedOut);
+        const Parsed r = ParseEscape(d, d.Pending, at, timedOut);
         if (r.got == Got::More) break;
         if (r.got == Got::Key) EmitKey(out, r.key);
         if (r.got == Got::Unknown) EmitRefused(out);
         if (r.got == Got::Reply) EmitReply(d, r.reply, out);
-        if (r.got == Got::PasteStart) d.paste = PasteState::Open;
+        if (r.got == Got::PasteStart) d.Paste = PasteState::Open;
         // A lone Esc given up on: what follows may be the rest of a paste's start.
-        d.escTimedOut = timedOut && r.got == Got::Key && r.key == Key::Esc && at + 1 == d.pending.size();
+        d.EscTimedOut = timedOut && r.got == Got::Key && r.key == Key::Esc && at + 1 == d.Pending.size();
         at += r.length;
     }
-    d.pending.erase(0, at);
+    d.Pending.erase(0, at);
 }
 
 // Inside a paste every byte is text, Esc and control codes included (as
@@ -799,14 +799,14 @@ void DecodeTyped(KeyDecoder& d, bool timedOut, std::vector<DecodedInput>& out) {
 // but the silence that ends it: a character or marker cut between two reads
 // of a slow link is still whole.
 void DecodeOpen(KeyDecoder& d, std::vector<DecodedInput>& out) {
-    const std::string& p = d.pending;
+    const std::string& p = d.Pending;
     std::size_t at = 0;
     while (at < p.size()) {
         if (p[at] == kEsc) {
             if (StartsAt(p, at, kPasteEnd)) {
                 at += std::strlen(kPasteEnd);
-                d.paste = PasteState::Tail;
-                d.endInFeed = true;
+                d.Paste = PasteState::Tail;
+                d.EndInFeed = true;
                 break;
             }
             if (StartsAt(p, at, kPasteStart)) {
@@ -821,18 +821,18 @@ void DecodeOpen(KeyDecoder& d, std::vector<DecodedInput>& out) {
         PasteBytes(d, p, at, next, false, out);
         if (at == from) break;  // a character cut short
     }
-    d.pending.erase(0, at);
+    d.Pending.erase(0, at);
 }
 
 // n bytes from at were taken out of the held bytes.
 void HeldTaken(KeyDecoder& d, std::size_t at, std::size_t n) {
     std::vector<std::pair<std::size_t, long long>> kept;
-    for (const auto& r : d.tailReads) {
+    for (const auto& r : d.TailReads) {
         std::size_t end = r.first;
         if (end > at) end -= (end - at < n ? end - at : n);
         if (end > 0 && (kept.empty() || end > kept.back().first)) kept.push_back({end, r.second});
     }
-    d.tailReads.swap(kept);
+    d.TailReads.swap(kept);
 }
 
 // An answer the terminal owed, in the bytes held behind a paste's last end
@@ -840,7 +840,7 @@ void HeldTaken(KeyDecoder& d, std::size_t at, std::size_t n) {
 // later marker were pasted, whatever they look like, and so is all behind a
 // start marker.
 void TakeOwedReplies(KeyDecoder& d, std::vector<DecodedInput>& out) {
-    std::string& p = d.pending;
+    std::string& p = d.Pending;
     const std::size_t lastEnd = p.rfind(kPasteEnd);
     const std::size_t lastStart = p.rfind(kPasteStart);
     if (lastStart != std::string::npos && (lastEnd == std::string::npos || lastStart > lastEnd)) return;
@@ -851,13 +851,13 @@ void TakeOwedReplies(KeyDecoder& d, std::vector<DecodedInput>& out) {
         // Behind an Esc it is Esc and the answer, which only the typed
         // reading tells: it waits for the release.
         const bool owed = r.got == Got::Reply && (at == 0 || p[at - 1] != kEsc) &&
-                          ((r.reply.kind == ReplyKind::Status && StatusOwed(d) > 0) ||
-                           (r.reply.kind == ReplyKind::CursorPosition && CursorOwed(d) > 0));
+                          ((r.reply.Kind == ReplyKind::Status && StatusOwed(d) > 0) ||
+                           (r.reply.Kind == ReplyKind::CursorPosition && CursorOwed(d) > 0));
         if (!owed) {
             at = p.find("\x1b[", at + 1);
             continue;
         }
-        d.tailTaken.push_back(r.reply.kind);
+        d.TailTaken.push_back(r.reply.Kind);
         EmitReply(d, r.reply, out);
         p.erase(at, r.length);
         HeldTaken(d, at, r.length);
@@ -870,19 +870,19 @@ void TakeOwedReplies(KeyDecoder& d, std::vector<DecodedInput>& out) {
 // A marker has come behind the answers taken from earlier feeds' held
 // bytes: they were pasted text, and the terminal's own are still to come.
 void TakenWerePasted(KeyDecoder& d) {
-    for (std::size_t i = 0; i < d.tailTakenBefore && i < d.tailTaken.size(); ++i) {
-        if (d.tailTaken[i] == ReplyKind::Status) ++d.statusAgain;
-        if (d.tailTaken[i] == ReplyKind::CursorPosition) ++d.cursorAgain;
+    for (std::size_t i = 0; i < d.TailTakenBefore && i < d.TailTaken.size(); ++i) {
+        if (d.TailTaken[i] == ReplyKind::Status) ++d.StatusAgain;
+        if (d.TailTaken[i] == ReplyKind::CursorPosition) ++d.CursorAgain;
     }
-    d.tailTaken.erase(d.tailTaken.begin(), d.tailTaken.begin() + static_cast<std::ptrdiff_t>(
-                                                                     std::min(d.tailTakenBefore, d.tailTaken.size())));
-    d.tailTakenBefore = 0;
+    d.TailTaken.erase(d.TailTaken.begin(), d.TailTaken.begin() + static_cast<std::ptrdiff_t>(
+                                                                     std::min(d.TailTakenBefore, d.TailTaken.size())));
+    d.TailTakenBefore = 0;
 }
 
 // Where the held bytes end with the start of an answer owed, cut by the
 // link; their size where they do not.
 std::size_t OwedCutAt(const KeyDecoder& d) {
-    const std::string& p = d.pending;
+    const std::string& p = d.Pending;
     const std::size_t at = p.rfind(kEsc);
     if (at == std::string::npos) return p.size();
     const bool status = StatusOwed(d) > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"));
@@ -896,51 +896,51 @@ std::size_t OwedCutAt(const KeyDecoder& d) {
 // typed (FeedKeys).
 void DecodeTail(KeyDecoder& d, std::vector<DecodedInput>& out) {
     TakeOwedReplies(d, out);
-    const std::string& p = d.pending;
+    const std::string& p = d.Pending;
     const std::size_t end = p.find(kPasteEnd);
     const std::size_t start = p.find(kPasteStart);
     const std::size_t marker = end < start ? end : start;
     if (marker == std::string::npos) {
-        if (!d.endInFeed) return;
+        if (!d.EndInFeed) return;
         // As inside a paste: a marker or a character cut at the end waits,
         // and so does the start of an answer owed.
         const std::size_t owed = OwedCutAt(d);
-        std::string kept = d.pending.substr(owed);
-        d.pending.erase(owed);
+        std::string kept = d.Pending.substr(owed);
+        d.Pending.erase(owed);
         const std::size_t before = p.size();
-        d.paste = PasteState::Open;
+        d.Paste = PasteState::Open;
         DecodeOpen(d, out);
-        d.paste = PasteState::Tail;
+        d.Paste = PasteState::Tail;
         HeldTaken(d, 0, before - p.size());
-        d.pending += kept;
+        d.Pending += kept;
         return;
     }
     TakenWerePasted(d);
     std::size_t at = 0;
     PasteBytes(d, p, at, marker, true, out);
-    d.paste = marker == end ? PasteState::Tail : PasteState::Open;
-    d.endInFeed = marker == end;
-    d.pending.erase(0, marker + std::strlen(kPasteEnd));
+    d.Paste = marker == end ? PasteState::Tail : PasteState::Open;
+    d.EndInFeed = marker == end;
+    d.Pending.erase(0, marker + std::strlen(kPasteEnd));
     HeldTaken(d, 0, marker + std::strlen(kPasteEnd));
 }
 
 void Decode(KeyDecoder& d, bool timedOut, std::vector<DecodedInput>& out) {
     for (;;) {
-        const std::size_t before = d.pending.size();
-        const PasteState state = d.paste;
+        const std::size_t before = d.Pending.size();
+        const PasteState state = d.Paste;
         if (state == PasteState::None) DecodeTyped(d, timedOut, out);
         if (state == PasteState::Open) DecodeOpen(d, out);
         if (state == PasteState::Tail) DecodeTail(d, out);
-        if (d.pending.empty() || (d.pending.size() == before && d.paste == state)) return;
+        if (d.Pending.empty() || (d.Pending.size() == before && d.Paste == state)) return;
     }
 }
 
 void EndPaste(KeyDecoder& d, std::vector<DecodedInput>& out) {
-    d.paste = PasteState::None;
-    d.escTimedOut = false;
+    d.Paste = PasteState::None;
+    d.EscTimedOut = false;
     // What was taken from behind its end was the terminal's.
-    d.tailTaken.clear();
-    d.tailTakenBefore = 0;
+    d.TailTaken.clear();
+    d.TailTakenBefore = 0;
     EmitKey(out, Key{}, PasteEnd);
 }
 
@@ -949,10 +949,10 @@ void EndPaste(KeyDecoder& d, std::vector<DecodedInput>& out) {
 // go on as an answer (or a paste's start), the Esc is the Esc key, and they
 // are read on their own.
 void SettleLateEsc(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedInput>& out) {
-    if (d.paste != PasteState::None || d.escapesDisambiguated || bytes.empty() || nowMs - d.lastByteMs < kEscDelayMs)
+    if (d.Paste != PasteState::None || d.EscapesDisambiguated || bytes.empty() || nowMs - d.LastByteMs < kEscDelayMs)
         return;
-    if (d.pending != "\x1b" && d.pending != "\x1b\x1b") return;
-    const std::string joined = d.pending + bytes;
+    if (d.Pending != "\x1b" && d.Pending != "\x1b\x1b") return;
+    const std::string joined = d.Pending + bytes;
     const Parsed r = ParseEscape(d, joined, joined[1] == kEsc ? 1 : 0, false);
     const bool answer =
         r.got == Got::Reply || r.got == Got::PasteStart || (r.got == Got::More && WaitsForCut(d, joined));
@@ -962,11 +962,11 @@ void SettleLateEsc(KeyDecoder& d, const std::string& bytes, long long nowMs, std
 // Typed bytes that came at nowMs: what waited too long is settled before
 // they join it.
 void FeedTyped(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedInput>& out) {
-    if (!d.pending.empty() && nowMs - d.lastByteMs >= TypedWait(d)) Decode(d, true, out);
+    if (!d.Pending.empty() && nowMs - d.LastByteMs >= TypedWait(d)) Decode(d, true, out);
     SettleLateEsc(d, bytes, nowMs, out);
-    if (nowMs - d.lastByteMs >= kCutWaitMs) d.escTimedOut = false;
-    d.pending += bytes;
-    d.lastByteMs = nowMs;
+    if (nowMs - d.LastByteMs >= kCutWaitMs) d.EscTimedOut = false;
+    d.Pending += bytes;
+    d.LastByteMs = nowMs;
     Decode(d, false, out);
 }
 
@@ -975,10 +975,10 @@ void FeedTyped(KeyDecoder& d, const std::string& bytes, long long nowMs, std::ve
 void ReleaseTail(KeyDecoder& d, std::vector<DecodedInput>& out) {
     EndPaste(d, out);
     std::string held;
-    held.swap(d.pending);
+    held.swap(d.Pending);
     std::vector<std::pair<std::size_t, long long>> reads;
-    reads.swap(d.tailReads);
-    const long long last = d.lastByteMs;
+    reads.swap(d.TailReads);
+    const long long last = d.LastByteMs;
     std::size_t from = 0;
     for (const auto& r : reads) {
         if (r.first <= from || r.first > held.size()) continue;
@@ -986,16 +986,16 @@ void ReleaseTail(KeyDecoder& d, std::vector<DecodedInput>& out) {
         from = r.first;
     }
     if (from < held.size()) FeedTyped(d, held.substr(from), last, out);
-    d.lastByteMs = last;
+    d.LastByteMs = last;
 }
 }  // namespace
 
 KeyDecoder KeyDecoderFor(const std::vector<KeySequence>& terminalKeys, bool utf8) {
     KeyDecoder d;
-    d.utf8 = utf8;
+    d.Utf8 = utf8;
     for (const KeySequence& k : terminalKeys) {
-        const bool control = k.bytes.size() == 1 && static_cast<unsigned char>(k.bytes[0]) < 0x20 && k.bytes[0] != kEsc;
-        if ((k.bytes.size() >= 2 && k.bytes[0] == kEsc) || control) d.table.push_back(k);
+        const bool control = k.Bytes.size() == 1 && static_cast<unsigned char>(k.Bytes[0]) < 0x20 && k.Bytes[0] != kEsc;
+        if ((k.Bytes.size() >= 2 && k.Bytes[0] == kEsc) || control) d.Table.push_back(k);
     }
     return d;
 }
@@ -1008,45 +1008,45 @@ std::vector<KeySequence> KeysBesideTerminfo(const std::string& term) {
 }
 
 void AwaitReplies(KeyDecoder& d, int status, int cursor) {
-    d.statusAwaited = status > 0 ? status : 0;
-    d.cursorAwaited = cursor > 0 ? cursor : 0;
+    d.StatusAwaited = status > 0 ? status : 0;
+    d.CursorAwaited = cursor > 0 ? cursor : 0;
 }
 
 void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedInput>& out) {
-    const long long quiet = nowMs - d.lastByteMs;
-    d.endInFeed = false;
+    const long long quiet = nowMs - d.LastByteMs;
+    d.EndInFeed = false;
     // A paste that fell silent before its end is over; what it left
     // unfinished (a marker or a character begun) was pasted and has no place.
-    if (d.paste == PasteState::Open && quiet >= kPasteSilenceMs) {
-        if (!d.pending.empty()) EmitKey(out, Key{}, Pasted);
-        d.pending.clear();
+    if (d.Paste == PasteState::Open && quiet >= kPasteSilenceMs) {
+        if (!d.Pending.empty()) EmitKey(out, Key{}, Pasted);
+        d.Pending.clear();
         EndPaste(d, out);
     }
     // The link has been quiet behind a paste's end: the paste is over, and
     // what came behind it was typed.
-    if (d.paste == PasteState::Tail && quiet >= TailWait(d)) ReleaseTail(d, out);
+    if (d.Paste == PasteState::Tail && quiet >= TailWait(d)) ReleaseTail(d, out);
     // What waited too long is settled before the new bytes join it.
-    if (d.paste == PasteState::None && !d.pending.empty() && quiet >= TypedWait(d)) Decode(d, true, out);
+    if (d.Paste == PasteState::None && !d.Pending.empty() && quiet >= TypedWait(d)) Decode(d, true, out);
     SettleLateEsc(d, bytes, nowMs, out);
     if (bytes.empty()) return;
-    if (quiet >= kCutWaitMs) d.escTimedOut = false;
-    d.pending += bytes;
-    d.lastByteMs = nowMs;
-    d.tailTakenBefore = d.tailTaken.size();
+    if (quiet >= kCutWaitMs) d.EscTimedOut = false;
+    d.Pending += bytes;
+    d.LastByteMs = nowMs;
+    d.TailTakenBefore = d.TailTaken.size();
     Decode(d, false, out);
-    if (d.paste != PasteState::Tail) {
-        d.tailReads.clear();
-        d.tailTaken.clear();
-    } else if (!d.pending.empty() && (d.tailReads.empty() || d.tailReads.back().first < d.pending.size())) {
-        d.tailReads.push_back({d.pending.size(), nowMs});
+    if (d.Paste != PasteState::Tail) {
+        d.TailReads.clear();
+        d.TailTaken.clear();
+    } else if (!d.Pending.empty() && (d.TailReads.empty() || d.TailReads.back().first < d.Pending.size())) {
+        d.TailReads.push_back({d.Pending.size(), nowMs});
     }
 }
 
 std::optional<long long> KeyDeadline(const KeyDecoder& d) {
-    if (d.paste == PasteState::Open) return d.lastByteMs + kPasteSilenceMs;
-    if (d.paste == PasteState::Tail) return d.lastByteMs + TailWait(d);
-    if (d.pending.empty()) return std::nullopt;
-    return d.lastByteMs + TypedWait(d);
+    if (d.Paste == PasteState::Open) return d.LastByteMs + kPasteSilenceMs;
+    if (d.Paste == PasteState::Tail) return d.LastByteMs + TailWait(d);
+    if (d.Pending.empty()) return std::nullopt;
+    return d.LastByteMs + TypedWait(d);
 }
 
 }  // namespace tavo

@@ -36,8 +36,8 @@ constexpr long long kPasteTailMs = 200;
 
 // A terminal's key string and the PC key it stands for.
 struct KeySequence {
-    std::string bytes;
-    Key key;
+    std::string Bytes;
+    tavo::Key Key;
 };
 
 // Bracketed paste: the terminal sends pasted text between these.
@@ -55,10 +55,10 @@ enum class ReplyKind : std::uint8_t {
 };
 
 struct TerminalReply {
-    ReplyKind kind = ReplyKind::Status;
-    int row = 0;  // CursorPosition, from 1
-    int col = 0;
-    std::string text;  // CursorColour: the colour as the terminal names it; CursorStyle: its number, or empty
+    ReplyKind Kind = ReplyKind::Status;
+    int Row = 0;  // CursorPosition, from 1
+    int Col = 0;
+    std::string Text;  // CursorColour: the colour as the terminal names it; CursorStyle: its number, or empty
 };
 
 enum class InputKind : std::uint8_t {
@@ -69,9 +69,9 @@ enum class InputKind : std::uint8_t {
 
 // Pasted text is never refused here: its readers answer a paste as a whole.
 struct DecodedInput {
-    InputKind kind = InputKind::Key;
-    KeyPress key;         // Key
-    TerminalReply reply;  // Reply
+    InputKind Kind = InputKind::Key;
+    KeyPress Press;       // Key
+    TerminalReply Reply;  // Reply
 };
 
 enum class PasteState : std::uint8_t {
@@ -82,39 +82,39 @@ enum class PasteState : std::uint8_t {
 
 struct KeyDecoder {
     // The terminal's own key strings, tried before the common forms.
-    std::vector<KeySequence> table;
-    bool utf8 = true;  // typed characters come as UTF-8, else as Latin-1
-    std::string pending;
-    long long lastByteMs = 0;
-    PasteState paste = PasteState::None;
+    std::vector<KeySequence> Table;
+    bool Utf8 = true;  // typed characters come as UTF-8, else as Latin-1
+    std::string Pending;
+    long long LastByteMs = 0;
+    PasteState Paste = PasteState::None;
     // The paste's end came in the bytes of this very feed: what follows it
     // there stood inside the pasted text (a terminal that does not take it
     // out), never typed behind it.
-    bool endInFeed = false;
+    bool EndInFeed = false;
     // Behind a paste's end, where each read of the held bytes ended and when
     // it came: held bytes that turn out typed are read with their own times.
-    std::vector<std::pair<std::size_t, long long>> tailReads;
+    std::vector<std::pair<std::size_t, long long>> TailReads;
     // The answers the terminal still owes, from the device (AwaitReplies).
-    int statusAwaited = 0;
-    int cursorAwaited = 0;
+    int StatusAwaited = 0;
+    int CursorAwaited = 0;
     // The cursor style answer is still to come: ESC P is its start, not Alt-P.
-    bool styleAwaited = false;
+    bool StyleAwaited = false;
     // Owed answers taken from the bytes held behind a paste's end, in the
-    // order taken; the first tailTakenBefore of them came in earlier feeds.
+    // order taken; the first TailTakenBefore of them came in earlier feeds.
     // A marker behind them shows they were pasted text.
-    std::vector<ReplyKind> tailTaken;
-    std::size_t tailTakenBefore = 0;
+    std::vector<ReplyKind> TailTaken;
+    std::size_t TailTakenBefore = 0;
     // Answers the device has had from pasted text in their stead: the
     // terminal still sends them, and they are dropped as they come.
-    int statusAgain = 0;
-    int cursorAgain = 0;
+    int StatusAgain = 0;
+    int CursorAgain = 0;
     // An Esc just became a key when its time was up: the rest of a paste's
     // start marker or of an answer cut behind it may still come.
-    bool escTimedOut = false;
+    bool EscTimedOut = false;
     // The terminal sends Esc and Alt keys as sequences of their own (the
     // kitty keyboard protocol is on): an Esc byte only ever begins one, so
     // it waits for the rest as for a cut answer, and nothing is Alt by timing.
-    bool escapesDisambiguated = false;
+    bool EscapesDisambiguated = false;
 };
 
 // The keys a terminal known by name sends otherwise than its entry says,

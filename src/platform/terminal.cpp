@@ -199,7 +199,7 @@ void Feed(TerminalDevice& t, const std::string& bytes) {
     // report awaited reads keys that look like one (Ctrl-F3) as a report.
     if (t.repeatAsked && NowMs() - t.repeatAskedMs > kAnswerLostMs) t.repeatAsked = false;
     if (t.styleAsked && NowMs() - t.styleAskedMs > kAnswerLostMs) t.styleAsked = false;
-    t.keys.styleAwaited = t.styleAsked;
+    t.keys.StyleAwaited = t.styleAsked;
     AwaitReplies(t.keys, static_cast<int>(t.pacing.requests.size()), t.repeatAsked ? 1 : 0);
     FeedKeys(t.keys, bytes, NowMs(), t.decoded);
 }
@@ -211,13 +211,13 @@ void UpdateRestore(const TerminalDevice& t) {
 // An answer about the cursor: what goes back on the way out. The colour is
 // changed only now, once it can be given back.
 void TakeCursorReply(TerminalDevice& t, const TerminalReply& reply) {
-    if (reply.kind == ReplyKind::CursorStyle) {
+    if (reply.Kind == ReplyKind::CursorStyle) {
         t.styleAsked = false;
-        t.styleBack = CursorStyleRestore(reply.text);
+        t.styleBack = CursorStyleRestore(reply.Text);
         UpdateRestore(t);
     }
-    if (reply.kind == ReplyKind::CursorColour && t.colourBack.empty()) {
-        t.colourBack = CursorColourRestore(reply.text);
+    if (reply.Kind == ReplyKind::CursorColour && t.colourBack.empty()) {
+        t.colourBack = CursorColourRestore(reply.Text);
         if (t.colourBack.empty()) return;
         UpdateRestore(t);
         Commit(t, kVisibleCursorColour);
@@ -228,36 +228,36 @@ void TakeCursorReply(TerminalDevice& t, const TerminalReply& reply) {
 
 void TakeDecoded(TerminalDevice& t) {
     for (const DecodedInput& k : t.decoded) {
-        const bool typed = k.key.source == Typed;
-        if (k.kind == InputKind::Reply) {
-            if (k.reply.kind == ReplyKind::Status) {
+        const bool typed = k.Press.source == Typed;
+        if (k.Kind == InputKind::Reply) {
+            if (k.Reply.Kind == ReplyKind::Status) {
                 PacingAnswered(t.pacing, NowMs());
                 t.keyboardAsked = false;
                 t.styleAsked = false;  // answers come in order: the style's did not
             }
-            if (k.reply.kind == ReplyKind::KeyboardFlags && t.keyboardAsked) {
+            if (k.Reply.Kind == ReplyKind::KeyboardFlags && t.keyboardAsked) {
                 // Esc and the Alt keys come as sequences of their own from now on.
                 t.keyboardAsked = false;
                 Commit(t, kKeyboardPush);
                 SetKeyboardModeBytes(kKeyboardPush, kKeyboardPop);
-                t.keys.escapesDisambiguated = true;
+                t.keys.EscapesDisambiguated = true;
             }
-            if (k.reply.kind == ReplyKind::CursorPosition && t.repeatAsked) {
+            if (k.Reply.Kind == ReplyKind::CursorPosition && t.repeatAsked) {
                 t.repeatAsked = false;
-                t.writer.repeat = k.reply.col == kRepeatProbeColumn;
+                t.writer.repeat = k.Reply.Col == kRepeatProbeColumn;
             }
-            TakeCursorReply(t, k.reply);
+            TakeCursorReply(t, k.Reply);
         } else if (t.writer.tooSmall) {
             // The one way out of a window too small to show anything.
-            if (typed && k.kind == InputKind::Key && k.key.ch == 3) LeaveWithoutSaving();
+            if (typed && k.Kind == InputKind::Key && k.Press.ch == 3) LeaveWithoutSaving();
             // Keys typed while the screen cannot be seen must not answer
             // anything; a paste rings once.
             if (typed || !t.pasteBelled) RingBell(t);
             if (!typed) t.pasteBelled = true;
-        } else if (TypeAhead(t.queue, k.key, k.kind == InputKind::Refused) == TypeAheadOutcome::DroppedRing) {
+        } else if (TypeAhead(t.queue, k.Press, k.Kind == InputKind::Refused) == TypeAheadOutcome::DroppedRing) {
             RingBell(t);
         }
-        if (k.key.source == PasteEnd) t.pasteBelled = false;
+        if (k.Press.source == PasteEnd) t.pasteBelled = false;
     }
     t.decoded.clear();
 }
