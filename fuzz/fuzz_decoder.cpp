@@ -152,9 +152,9 @@ void BuildStream(Bytes& in, Stream& s) {
 
 void CountReplies(const std::vector<DecodedInput>& out, std::size_t& seen, int& status, int& cursor) {
     for (; seen < out.size(); ++seen) {
-        if (out[seen].kind != InputKind::Reply) continue;
-        if (out[seen].reply.Kind == ReplyKind::Status) ++status;
-        if (out[seen].reply.Kind == ReplyKind::CursorPosition) ++cursor;
+        if (out[seen].Kind != InputKind::Reply) continue;
+        if (out[seen].Reply.Kind == ReplyKind::Status) ++status;
+        if (out[seen].Reply.Kind == ReplyKind::CursorPosition) ++cursor;
     }
 }
 
@@ -174,8 +174,8 @@ void Show(const Stream& s, const std::vector<DecodedInput>& out) {
         std::fprintf(stderr, "\n");
     }
     for (const DecodedInput& k : out)
-        std::fprintf(stderr, "out kind %d ch %d scan %d source %d reply %d\n", static_cast<int>(k.kind), k.key.ch,
-                     k.key.scan, k.key.source, static_cast<int>(k.reply.Kind));
+        std::fprintf(stderr, "out kind %d ch %d scan %d source %d reply %d\n", static_cast<int>(k.Kind), k.Press.ch,
+                     k.Press.scan, k.Press.source, static_cast<int>(k.Reply.Kind));
 }
 
 }  // namespace
@@ -215,9 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // other way round.
     std::size_t next = 0;
     for (const DecodedInput& k : out) {
-        Check(k.kind != InputKind::Refused, "a bell for bytes nobody typed");
-        if (k.kind != InputKind::Key || k.key.source != Typed) continue;
-        while (next < s.typed.size() && (s.typed[next].ch != k.key.ch || s.typed[next].scan != k.key.scan)) ++next;
+        Check(k.Kind != InputKind::Refused, "a bell for bytes nobody typed");
+        if (k.Kind != InputKind::Key || k.Press.source != Typed) continue;
+        while (next < s.typed.size() && (s.typed[next].ch != k.Press.ch || s.typed[next].scan != k.Press.scan)) ++next;
         Check(next < s.typed.size(), "a byte of a paste or an answer came out as a typed key");
         ++next;
     }
