@@ -1,5 +1,6 @@
 // tavo-config: edits TAVO.CNF in the current directory, then starts TAVO.EXE;
 // with options, reads, sets, checks or reports the settings without a terminal.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,24 @@
 #include "shell/command_line.h"
 #include "shell/shell.h"
 
+namespace {
+
+// A pipe holds 64 KiB: big output into one would wait on its reader for each
+// 64 KiB, twice the time of the writes themselves. Widened once the output
+// is that big, to what any process may ask for; anything else than a pipe,
+// or a refusal, is left as it is.
+constexpr std::size_t kWidePipeFrom = std::size_t{1} << 20;
+
+void WidenPipe(int fd) {
+#ifdef F_SETPIPE_SZ
+    (void)::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kWidePipeFrom));
+#else
+    (void)fd;
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     tavo::App app;
     // The arguments are settled before any terminal is opened, so a mistake
@@ -19,9 +38,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     tavo::CommandResult result;
     int outError = 0;
+    std::size_t emitted = 0;
     // Output goes out as it is made: a listing of a big value is never held
     // whole beside the table.
-    result.Emit = [&outError](const char* data, std::size_t size, bool& ok) {
+    result.Emit = [&outError, &emitted](const char* data, std::size_t size, bool& ok) {
+        if (emitted < kWidePipeFrom && emitted + size >= kWidePipeFrom) WidenPipe(STDOUT_FILENO);
+        emitted += size;
         tavo::WriteWhole(STDOUT_FILENO, data, size, ok);
         if (!ok) outError = errno;
     };
