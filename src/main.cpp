@@ -1,6 +1,7 @@
 // tavo-config: edits TAVO.CNF in the current directory, then starts TAVO.EXE;
 // with options, reads, sets, checks or reports the settings without a terminal.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,9 +30,24 @@ void WidenPipe(int fd) {
 #endif
 }
 
+// Settings values grow and are given back one by one, up to 64 MiB in all:
+// each one of some size is a mapping of its own, so that what is freed goes
+// back to the system at once and a value grows in place, never beside the
+// holes of the values it replaces (twice the file, measured, for a --load
+// over a file of 33 long values). The C library would otherwise raise this
+// bound to the largest block freed so far.
+constexpr int kOwnMappingFrom = 16 << 10;
+
+void MapBigBlocks() {
+#ifdef M_MMAP_THRESHOLD
+    (void)::mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    MapBigBlocks();
     tavo::App app;
     // The arguments are settled before any terminal is opened, so a mistake
     // in them touches neither the terminal's modes nor a file.
