@@ -44,10 +44,13 @@ if(CMAKE_STRIP)
     endif()")
 endif()
 
-# Lintian's remarks that are known and kept, each with its reason.
+# Lintian's remarks that are known and kept, each with its reason: for the
+# Debian package alone (a component that a plain cmake --install leaves out,
+# which the package adds to the rest below).
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME tavo-config)
+        RENAME tavo-config
+        COMPONENT deb-only EXCLUDE_FROM_ALL)
 
 # The bash completion of the options, the setting names and their values, where
 # bash-completion looks for it by the command's name.
@@ -85,5 +88,8 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client")
 # The completion installed above is loaded by bash-completion alone.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
+# Everything a plain install puts in, then what only the package carries.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
+                                 "${PROJECT_BINARY_DIR};${PROJECT_NAME};deb-only;/")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -249,6 +249,52 @@ TEST_F(InTempDir, LoadStopsAfterManyRefusals) {
     EXPECT_FALSE(FileThere("TAVO.CNF"));
 }
 
+// Input without end is not read to its end: the reader stops at its score of
+// refusals, and at the largest input it takes, whatever the input holds.
+TEST(BackupReaderLimits, EndlessInputStops) {
+    const struct {
+        const char* name;
+        std::string start;
+        std::string piece;  // given again and again after the start
+        std::uint64_t largestInput;
+        std::string lastWords;
+    } cases[] = {
+        {"a name given again and again", "", "SalesCategory1=x\n", kLargestBackup,
+         "too many lines refused: the rest was not read"},
+        {"JSON names given again and again", "{", "\"TaxRate\": \".06\",\n", kLargestBackup,
+         "too many lines refused: the rest was not read"},
+        {"a line that never ends", "", std::string(4096, '\0'), std::uint64_t{1} << 20,
+         "the input is larger than the 64 MiB the program reads: the rest was not read"},
+        {"a value that never ends", "TaxRate=", std::string(4096, '5'), std::uint64_t{1} << 20,
+         "the input is larger than the 64 MiB the program reads: the rest was not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupReader reader;
+        reader.LargestInput = c.largestInput;
+        FeedBackup(reader, c.start.data(), c.start.size());
+        std::uint64_t fed = c.start.size();
+        // Far more than either limit lets through.
+        while (reader.step != BackupStopped && fed < (std::uint64_t{4} << 20)) {
+            FeedBackup(reader, c.piece.data(), c.piece.size());
+            fed += c.piece.size();
+        }
+        ASSERT_EQ(reader.step, BackupStopped);
+        EXPECT_LE(fed, c.largestInput + c.piece.size());
+        ASSERT_FALSE(reader.Refusals.empty());
+        EXPECT_EQ(reader.Refusals.back().Words, c.lastWords);
+        EXPECT_LE(reader.Refusals.size(), kMostRefusals + 1);
+    }
+    // An input of the largest size is taken whole.
+    BackupReader reader;
+    const std::string input = "TaxRate=.06\n";
+    reader.LargestInput = input.size();
+    FeedBackup(reader, input.data(), input.size());
+    FinishBackup(reader);
+    EXPECT_TRUE(reader.Refusals.empty());
+    EXPECT_EQ(reader.Values[TaxRate], ".06");
+}
+
 // --- What --load takes ----------------------------------------------------
 
 TEST_F(InTempDir, LoadTakesValuesAsGivenAndNamesThoseNoScreenGives) {
@@ -269,7 +315,8 @@ TEST_F(InTempDir, LoadTakesValuesAsGivenAndNamesThoseNoScreenGives) {
                                               {LeftFiller, "<"},
                                               {RightFiller, ">"}}));
     EXPECT_EQ(result.Err,
-              "TAVO.CNF line 19: TaxRate \"1.5\": a number not above .999 nor below 0, up to 6 digits and signs, no letters or "
+              "TAVO.CNF line 19: TaxRate \"1.5\": a number not above .999 nor below 0, up to 6 digits and signs, no "
+              "letters or "
               "blanks (nothing gives .000)\n"
               "TAVO.CNF lines 15 to 17: LineChar \"*\", LeftFiller \"<\", RightFiller \">\": not one of the heading "
               "styles A to F\n");
@@ -408,23 +455,32 @@ TEST_F(InTempDir, CheckInJson) {
     RunOptions({"--check", "--json"}, result);
     EXPECT_EQ(result.Status, CommandFailed);
     EXPECT_EQ(result.Err, "");
-    EXPECT_EQ(
-        result.Out,
-        "[\n"
-        "  {\"line\": 19, \"setting\": \"TaxRate\", \"words\": \"TaxRate \\\"1.5\\\": a number not above .999 nor below 0, up "
-        "to 6 digits and signs, no letters or blanks (nothing gives .000)\"},\n"
-        "  {\"line\": 15, \"setting\": \"HeadingStyle\", \"words\": \"LineChar \\\"-\\\", LeftFiller "
-        "\\\"\\\"\\\", RightFiller \\\"|\\\": not one of the heading styles A to F\"},\n"
-        "  {\"line\": 35, \"setting\": null, \"words\": \"40 lines instead of 34: the program reads the first "
-        "34, and its next save drops the rest\"}\n"
-        "]\n");
+    EXPECT_EQ(result.Out,
+              "[\n"
+              "  {\"line\": 19, \"setting\": \"TaxRate\", \"words\": \"TaxRate \\\"1.5\\\": a number not above .999 "
+              "nor below 0, up "
+              "to 6 digits and signs, no letters or blanks (nothing gives .000)\"},\n"
+              "  {\"line\": 15, \"setting\": \"HeadingStyle\", \"words\": \"LineChar \\\"-\\\", LeftFiller "
+              "\\\"\\\"\\\", RightFiller \\\"|\\\": not one of the heading styles A to F\"},\n"
+              "  {\"line\": 35, \"setting\": null, \"words\": \"40 lines instead of 34: the program reads the first "
+              "34, and its next save drops the rest\"}\n"
+              "]\n");
 
+    // A file whose settings cannot be told gives no list on standard output,
+    // as every reading option gives nothing.
     WriteFile("TAVO.CNF", "");
     result = {};
     RunOptions({"--check", "--json"}, result);
-    EXPECT_EQ(result.Out,
-              "[\n  {\"line\": null, \"setting\": null, \"words\": \"the file is empty: the program deletes the file "
-              "and uses the default settings\"}\n]\n");
+    EXPECT_EQ(result.Status, CommandFailed);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "TAVO.CNF: the file is empty: the program deletes the file and uses the default settings\n");
+    std::filesystem::remove("TAVO.CNF");
+    ASSERT_TRUE(std::filesystem::create_directory("TAVO.CNF"));
+    result = {};
+    RunOptions({"--check", "--json"}, result);
+    EXPECT_EQ(result.Status, CommandFailed);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_NE(result.Err.find("TAVO.CNF: cannot be read (it is a directory)"), std::string::npos) << result.Err;
 }
 
 // A long value is named by its start, and judged without being copied.

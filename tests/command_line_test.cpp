@@ -96,7 +96,6 @@ std::string Utf8(const std::string& cp437) {
     return out;
 }
 
-
 const std::string kNoFile = "\x01no file";  // the case starts, or must end, without TAVO.CNF
 const std::string kSameFile = "\x01same";   // the file must end as it started
 
@@ -184,15 +183,58 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "",
                     false,
-                    "'TAVO.CNF' belongs to another version of TAVO: nothing is listed\n",
+                    "tavo-config: 'TAVO.CNF' belongs to another version of TAVO (line 1 is \"TAVO ORIGINAL 5.7\", "
+                    "not \"TAVO ORIGINAL 5.8\"): nothing is shown\n",
                     kSameFile},
+        // Every reading option alike: a script never takes the defaults for
+        // the shop's settings.
         CommandCase{"JsonListOfAnotherVersion",
                     {"--list", "--json"},
                     OtherVersion(),
                     1,
                     "",
                     false,
-                    "nothing is listed",
+                    "(line 1 is \"TAVO ORIGINAL 5.7\", not \"TAVO ORIGINAL 5.8\"): nothing is shown",
+                    kSameFile},
+        CommandCase{"GetOfAnotherVersion",
+                    {"--get", "TaxRate"},
+                    OtherVersion(),
+                    1,
+                    "",
+                    false,
+                    "(line 1 is \"TAVO ORIGINAL 5.7\", not \"TAVO ORIGINAL 5.8\"): nothing is shown",
+                    kSameFile},
+        CommandCase{"JsonGetOfAnEmptyFile",
+                    {"--get", "TaxRate", "--json"},
+                    "",
+                    1,
+                    "",
+                    false,
+                    "'TAVO.CNF' belongs to another version of TAVO (the file is empty): nothing is shown",
+                    kSameFile},
+        CommandCase{"ReportOfAnotherVersion",
+                    {"--report"},
+                    OtherVersion(),
+                    1,
+                    "",
+                    false,
+                    "(line 1 is \"TAVO ORIGINAL 5.7\", not \"TAVO ORIGINAL 5.8\"): nothing is shown",
+                    kSameFile},
+        CommandCase{"CheckOfAnotherVersion",
+                    {"--check"},
+                    OtherVersion(),
+                    1,
+                    "",
+                    false,
+                    "TAVO.CNF: line 1 is \"TAVO ORIGINAL 5.7\", not \"TAVO ORIGINAL 5.8\": the program deletes",
+                    kSameFile},
+        CommandCase{"JsonCheckOfAnotherVersion",
+                    {"--check", "--json"},
+                    OtherVersion(),
+                    1,
+                    "",
+                    false,
+                    "TAVO.CNF: line 1 is \"TAVO ORIGINAL 5.7\", not \"TAVO ORIGINAL 5.8\": the program deletes",
                     kSameFile},
         CommandCase{"ListTrimsAsTheLoadDoes",
                     {"--list"},
@@ -264,14 +306,26 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "",
                     FileWith({{TaxOnLabor, "FALSE"}})},
-        CommandCase{"SetReplacesAnotherVersion",
+        // Another version's file is replaced only on purpose.
+        CommandCase{"SetRefusesAnotherVersion",
                     {"--set", "AddressTab=07"},
                     OtherVersion(),
-                    0,
+                    1,
                     "",
                     false,
-                    "another version",
-                    FileWith({{AddressTab, "07"}})},
+                    "tavo-config: 'TAVO.CNF' belongs to another version of TAVO (line 1 is \"TAVO ORIGINAL 5.7\", "
+                    "not \"TAVO ORIGINAL 5.8\"): nothing was changed; --reset deletes it, so that the defaults "
+                    "apply\n",
+                    kSameFile},
+        CommandCase{"LoadRefusesAnotherVersion",
+                    {"--load", "-"},
+                    OtherVersion(),
+                    1,
+                    "",
+                    false,
+                    "nothing was changed; --reset deletes it",
+                    kSameFile},
+        CommandCase{"ResetRemovesAnotherVersion", {"--reset"}, OtherVersion(), 0, "", false, "", kNoFile},
         CommandCase{"SetKeepsTheOtherValues",
                     {"--set", "StartLine=7"},
                     FileWith({{FooterLine6, "Thanks"}}),
@@ -577,7 +631,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Empty", "", {"TAVO.CNF: the file is empty: the program deletes the file"}},
         CheckCase{"WrongVersion", "TAVO ORIGINAL 5.8 A\r\n", {"line 1 is \"TAVO ORIGINAL 5.8 A\", not"}},
         // A first line is cut only where it is long, with or without a line end.
-        CheckCase{"AByteOrderMark", "\xEF\xBB\xBF" + Defaults(),
+        CheckCase{"AByteOrderMark",
+                  "\xEF\xBB\xBF" + Defaults(),
                   {"TAVO.CNF: line 1 begins with a byte-order mark: the program passes over it"}},
         CheckCase{"WrongVersionWithoutALineEnd", "OLDVER", {"line 1 is \"OLDVER\", not"}},
         CheckCase{"LongFirstLine", std::string(70, 'v'), {"line 1 is \"" + std::string(60, 'v') + "\"..., not"}},
@@ -649,8 +704,29 @@ TEST_F(InTempDir, FilesThatMayNotBeReplacedOrRead) {
     run = {};
     RunBinary({"--reset"}, run);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("settings not reset - 'TAVO.CNF' cannot be deleted"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("settings not reset - 'TAVO.CNF' cannot be deleted: it is read-only\n"), std::string::npos)
+        << run.err;
     EXPECT_EQ(ReadFile("TAVO.CNF"), file);
+    WriteFile("in", "TaxRate=.08\n");
+    run = {};
+    RunBinary({"--load", "in"}, run);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("settings not saved - 'TAVO.CNF' cannot be written: it is read-only\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile("TAVO.CNF"), file);
+    // A directory that refuses the unlink: the system's own words.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mkdir("locked", 0755), 0);
+        WriteFile("locked/TAVO.CNF", file);
+        ASSERT_EQ(::chmod("locked/TAVO.CNF", 0666), 0);
+        run = {};
+        RunBinary({"-C", "locked", "--reset"}, run, true);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("settings not reset - 'TAVO.CNF' cannot be deleted: Permission denied\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(ReadFile("locked/TAVO.CNF"), file);
+    }
 
     // Unreadable to the user: nothing is listed as if it were the settings.
     ASSERT_EQ(::chmod("TAVO.CNF", 0200), 0);
@@ -690,6 +766,100 @@ TEST_F(InTempDir, DirectoryOption) {
     run = {};
     RunBinary({"-C", "shop", "-C", "shop", "--list"}, run);
     EXPECT_EQ(run.status, 2);
+}
+
+// A file named on the command line is named from where the command was
+// typed, whatever -C says; "-" is standard input there too.
+TEST_F(InTempDir, LoadNamesItsFileFromWhereTheCommandWasTyped) {
+    ASSERT_EQ(::mkdir("shop", 0755), 0);
+    WriteFile("m.settings", "TaxRate=.07\n");
+    WriteFile("shop/m.settings", "TaxRate=.09\n");
+    BinaryRun run;
+    RunBinary({"-C", "shop", "--load", "m.settings"}, run);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile("shop/TAVO.CNF"), FileWith({{TaxRate, ".07"}}));
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
+    run = {};
+    RunBinary({"--load=m.settings", "--directory=shop"}, run);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string out;
+    EXPECT_EQ(Shell("printf 'TaxRate=.08\\n' | " + std::string(TAVO_BINARY) + " -C shop --load - 2>&1", out), 0) << out;
+    EXPECT_EQ(ReadFile("shop/TAVO.CNF"), FileWith({{TaxRate, ".08"}}));
+    // A missing file is named as given, and -C's own mistake comes first.
+    run = {};
+    RunBinary({"-C", "shop", "--load", "none"}, run);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot read 'none': No such file or directory"), std::string::npos) << run.err;
+    run = {};
+    RunBinary({"-C", "nowhere", "--load", "none"}, run);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot enter the directory 'nowhere'"), std::string::npos) << run.err;
+}
+
+// Input without end: --load stops at its score of refusals or at the
+// largest input the program reads, and the file is as it was.
+TEST_F(InTempDir, LoadOfEndlessInputEnds) {
+    const std::string before = FileWith({{TaxRate, ".07"}});
+    const std::string program = TAVO_BINARY;
+    const struct {
+        std::string command;
+        std::string words;
+    } cases[] = {
+        {"yes SalesCategory1=x | " + program + " --load -", "too many lines refused: the rest was not read"},
+        {program + " --load /dev/zero",
+         "'/dev/zero': the input is larger than the 64 MiB the program reads: the rest was not read"},
+        {"yes TaxRate=5 | tr -d \"\\n\" | " + program + " --load -", "larger than the 64 MiB the program reads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        WriteFile("TAVO.CNF", before);
+        std::string out;
+        // timeout ends a run that would never end, so the case fails instead.
+        EXPECT_EQ(Shell("timeout 60 sh -c '" + c.command + "' 2>&1", out), 1) << out;
+        EXPECT_NE(out.find(c.words), std::string::npos) << out;
+        EXPECT_NE(out.find("tavo-config: nothing was changed\n"), std::string::npos) << out;
+        EXPECT_EQ(ReadFile("TAVO.CNF"), before);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVO_SANITIZED 1
+#endif
+#endif
+
+// Memory that runs out is a failure said in words, never an abort, and
+// nothing is written.
+TEST_F(InTempDir, ReadersThatRunOutOfMemorySaySo) {
+#ifdef TAVO_SANITIZED
+    GTEST_SKIP() << "the sanitizers' allocator ends the process instead of failing an allocation";
+#endif
+    const std::string limited = "ulimit -v 60000; exec " + std::string(TAVO_BINARY) + " ";
+    const std::string before = FileWith({{TaxRate, ".07"}});
+    WriteFile("TAVO.CNF", before);
+    std::string out;
+    // The limit leaves room for the program itself.
+    ASSERT_EQ(Shell("(" + limited + "--list) 2>&1", out), 0) << out;
+    WriteFile("big.list", "HeaderLine1=" + std::string(std::size_t{60} << 20, 'x') + "\n");
+    EXPECT_EQ(Shell("(" + limited + "--load big.list) 2>&1", out), 1) << out;
+    EXPECT_EQ(out,
+              "tavo-config: cannot read 'big.list': the program ran out of memory\ntavo-config: nothing was changed\n");
+    EXPECT_EQ(ReadFile("TAVO.CNF"), before);
+    EXPECT_TRUE(Temporaries(".").empty());
+
+    WriteFile("TAVO.CNF", kVersionTag + "\r\n" + std::string(std::size_t{60} << 20, 'y') + "\r\n");
+    for (const std::string options : {"--list", "--get SalesCategory1", "--report", "--set TaxRate=.05"}) {
+        SCOPED_TRACE(options);
+        EXPECT_EQ(Shell("(" + limited + options + ") 2>err.txt", out), 1);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(ReadFile("err.txt"), "tavo-config: 'TAVO.CNF' cannot be read: the program ran out of memory\n");
+    }
+    EXPECT_EQ(Shell("(" + limited + "--check) 2>err.txt", out), 1);
+    EXPECT_NE(ReadFile("err.txt").find("cannot be read (the program ran out of memory)"), std::string::npos)
+        << ReadFile("err.txt");
+    EXPECT_TRUE(Temporaries(".").empty());
 }
 
 // The completion offers the names the program knows, after --get also

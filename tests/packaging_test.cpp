@@ -1,5 +1,6 @@
 // What the packages carry beside the program: the bash completion driven in
 // bash, and the manual page's Linux and Windows texts as groff makes them.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -9,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "harness.h"
+#include "settings/settings.h"
 
 namespace tavo::test {
 namespace {
@@ -82,6 +82,26 @@ TEST_F(InTempDir, CompletionOffersNamesInAnyCaseAndTheValues) {
         {{"--load", "shopp"}, true, "shopping.list"},
         {{"--lo"}, true, "--load"},
         {{"--List"}, true, ""},
+        // Only what may follow the options given: one mode (--get and --set
+        // again after themselves), --json where it goes, one directory,
+        // nothing after "--".
+        {{""}, true, "-C --directory= --list --get --set --load --json --reset --report --check --help --version --"},
+        {{"--list", ""}, true, "-C --directory= --json --"},
+        {{"--list", "--"}, true, "--directory= --json --"},
+        {{"--check", "--json", ""}, true, "-C --directory= --"},
+        {{"--json", ""}, true, "-C --directory= --list --get --check --"},
+        {{"--get", "TaxRate", ""}, true, "-C --directory= --get --json --"},
+        {{"--get=TaxRate", ""}, false, "-C --directory= --get --json --"},
+        {{"--set", "TaxRate=.05", ""}, false, "-C --directory= --set --"},
+        {{"--set", "TaxRate", "=", ".05", ""}, true, "-C --directory= --set --"},
+        {{"--set", "=", "TaxRate", "=", ".05", "--s"}, true, "--set"},
+        // A value that looks like an option is still a value.
+        {{"--set", "FooterLine1", "=", "--list", ""}, true, "-C --directory= --set --"},
+        {{"--load", "--list", ""}, true, "-C --directory= --"},
+        {{"--reset", "--j"}, true, ""},
+        {{"-C", "shop", "--report", ""}, true, "--"},
+        {{"--directory=shop", "--l"}, false, "--list --load"},
+        {{"--list", "--", ""}, true, ""},
     };
     std::string script = "source " + Quoted(kSource + "/tools/tavo-config.bash-completion") +
                          "\n"
@@ -121,9 +141,8 @@ TEST_F(InTempDir, CompletionOffersNamesInAnyCaseAndTheValues) {
 // Linux manual, as man shows it); warnings gets what groff warned about.
 void Render(const std::string& page, const std::string& registers, std::string& text, std::string& warnings) {
     std::string out;
-    const int status = Shell("groff -man -ww " + registers + " -Tutf8 -P-c " + Quoted(page) +
-                                 " 2>groff-warnings.txt | col -bx",
-                             out);
+    const int status = Shell(
+        "groff -t -man -ww " + registers + " -Tutf8 -P-c " + Quoted(page) + " 2>groff-warnings.txt | col -bx", out);
     text = status == 0 ? out : "";
     warnings = ReadFile("groff-warnings.txt");
 }
@@ -253,6 +272,203 @@ TEST_F(InTempDir, ManualEachSystemHasItsOwnWords) {
         ASSERT_LT(static_cast<unsigned char>(windows[i]), 0x80u) << "a byte beyond ASCII in line " << lines + 1;
     }
     EXPECT_EQ(windows.back(), '\n');
+}
+
+// The rows of the manual page's key table, each key beside its action, as
+// its source gives them (groff's "\-" as the dash it sets).
+std::vector<std::pair<std::string, std::string>> KeyTableRows(const std::string& source) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    bool inTable = false;
+    bool inRows = false;
+    for (std::string line : Lines(source)) {
+        if (line == ".TS") inTable = true;
+        if (line == ".TE") break;
+        if (!inTable) continue;
+        if (!inRows) {
+            inRows = !line.empty() && line.back() == '.';  // the last line of the format
+            continue;
+        }
+        for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.replace(at, 2, "-");
+        const std::size_t bar = line.find('|');
+        if (bar != std::string::npos) rows.emplace_back(line.substr(0, bar), line.substr(bar + 1));
+    }
+    return rows;
+}
+
+// Both manuals as their users get them: the Linux one by the README's own
+// groff command and by man, the Windows one by the release script. The key
+// table is set as a table, never shown as its source.
+TEST_F(InTempDir, ManualsSetTheKeyTable) {
+    const std::string source = ReadFile(kSource + "/man/tavo-config.1");
+    const auto rows = KeyTableRows(source);
+    ASSERT_GT(rows.size(), 10u);
+    const std::string readme = ReadFile(kSource + "/README.md");
+    const std::size_t start = readme.find("`groff ");
+    ASSERT_NE(start, std::string::npos);
+    const std::string readmeCommand = readme.substr(start + 1, readme.find('`', start + 1) - start - 1);
+    std::string out;
+    ASSERT_EQ(Shell("bash " + Quoted(kSource + "/tools/windows-release") + " --manual windows.txt 2>&1", out), 0)
+        << out;
+    const struct {
+        const char* name;
+        std::string command;
+    } manuals[] = {
+        {"the README's groff command", "cd " + Quoted(kSource) + " && " + readmeCommand + " 2>&1 | col -bx"},
+        {"man",
+         "MANWIDTH=80 MAN_KEEP_FORMATTING= man -l " + Quoted(kSource + "/man/tavo-config.1") + " 2>&1 | col -bx"},
+        {"the Windows release's manual", "cat windows.txt"},
+    };
+    for (const auto& manual : manuals) {
+        SCOPED_TRACE(manual.name);
+        std::string text;
+        ASSERT_EQ(Shell(manual.command, text), 0) << text;
+        EXPECT_EQ(text.find(".TS"), std::string::npos);
+        EXPECT_EQ(text.find(".TE"), std::string::npos);
+        EXPECT_EQ(text.find("tab("), std::string::npos);
+        EXPECT_EQ(text.find("Key|Action"), std::string::npos);
+        for (const auto& [key, action] : rows) {
+            // The key, blanks, and its action on one line of the text.
+            bool found = false;
+            for (const std::string& line : Lines(text)) {
+                const std::size_t k = line.find(key + "  ");
+                if (k == std::string::npos) continue;
+                const std::size_t a = line.find_first_not_of(' ', k + key.size());
+                found = found || (a != std::string::npos && line.compare(a, action.size(), action) == 0);
+            }
+            EXPECT_TRUE(found) << key << " | " << action;
+        }
+    }
+}
+
+// tools/check-format names the files that differ from the tree's
+// .clang-format, whatever directory they are in, and --fix formats them.
+TEST_F(InTempDir, CheckFormatNamesTheFilesThatDiffer) {
+    std::string out;
+    if (Shell("command -v clang-format", out) != 0) GTEST_SKIP() << "clang-format is not installed";
+    WriteFile("good.cpp", "int Twice(int n) { return 2 * n; }\n");
+    WriteFile("bad.cpp", "int  Twice( int n ){return 2*n;}\n");
+    const std::string check = "bash " + Quoted(kSource + "/tools/check-format") + " ";
+    EXPECT_EQ(Shell(check + Quoted(dir_ + "/good.cpp") + " 2>&1", out), 0) << out;
+    EXPECT_EQ(Lines(out).back(), "1 passed, 0 failed");
+    EXPECT_EQ(Shell(check + Quoted(dir_ + "/good.cpp") + " " + Quoted(dir_ + "/bad.cpp") + " 2>&1", out), 1) << out;
+    EXPECT_NE(out.find("not formatted: " + dir_ + "/bad.cpp\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("good.cpp"), std::string::npos) << out;
+    EXPECT_EQ(Lines(out).back(), "1 passed, 1 failed");
+    EXPECT_EQ(Shell(check + "--fix " + Quoted(dir_ + "/bad.cpp") + " 2>&1", out), 0) << out;
+    EXPECT_EQ(ReadFile("bad.cpp"), ReadFile("good.cpp"));
+}
+
+// The README's indented block that comes first after the line that begins
+// with marker, its lines without their indent.
+std::vector<std::string> ReadmeBlockAfter(const std::string& marker) {
+    std::vector<std::string> block;
+    bool found = false;
+    for (const std::string& line : Lines(ReadFile(kSource + "/README.md"))) {
+        if (!found) {
+            found = line.rfind(marker, 0) == 0;
+            continue;
+        }
+        if (line.rfind("    ", 0) == 0) {
+            block.push_back(line.substr(4));
+        } else if (!block.empty() && !line.empty()) {
+            break;
+        } else if (!block.empty()) {
+            block.push_back("");
+        }
+    }
+    while (!block.empty() && block.back().empty()) block.pop_back();
+    return block;
+}
+
+std::string ProgramPath() {
+    const std::string program = TAVO_BINARY;
+    return "PATH=" + Quoted(program.substr(0, program.rfind('/'))) + ":\"$PATH\" ";
+}
+
+// The README's examples from scripts, as written: the restore of one shop's
+// backup into another comes first.
+TEST_F(InTempDir, ReadmeScriptExamplesRunAsWritten) {
+    const std::vector<std::string> lines = ReadmeBlockAfter("## From scripts");
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_NE(lines[1].find("--load"), std::string::npos) << lines[1];
+    ASSERT_EQ(::mkdir("shops", 0755), 0);
+    ASSERT_EQ(::mkdir("shops/main-street", 0755), 0);
+    ASSERT_EQ(::mkdir("shops/new-shop", 0755), 0);
+    const std::string shop = FileWith({{TaxRate, ".0725"}, {FooterLine1, "CLOSED SUNDAYS"}});
+    WriteFile("shops/main-street/TAVO.CNF", shop);
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        WriteFile("example.sh", line + "\n");
+        std::string out;
+        EXPECT_EQ(Shell(ProgramPath() + "bash example.sh 2>&1", out), 0) << out;
+    }
+    EXPECT_EQ(ReadFile("shops/new-shop/TAVO.CNF"), shop);
+    EXPECT_EQ(ReadFile("TAVO.CNF"), FileWith({{TaxRate, ".065"}, {HeaderLine1, "SMITH & SONS HARDWARE"}}));
+}
+
+// The stand-in TAVO.EXE of the README's first try prints and waits.
+TEST_F(InTempDir, ReadmeStandInTavoExe) {
+    const std::vector<std::string> lines = ReadmeBlockAfter("### A first try without the invoicing program");
+    std::string script;
+    for (const std::string& line : lines)
+        if (line.find("tools/run") == std::string::npos) script += line + "\n";  // the clone's path is the reader's
+    ASSERT_NE(script.find("TAVO.EXE"), std::string::npos) << script;
+    std::string out;
+    WriteFile("first-try.sh", script);
+    ASSERT_EQ(Shell("bash -e first-try.sh 2>&1", out), 0) << out;
+    ASSERT_TRUE(FileThere("tavo-try/TAVO.EXE"));
+    EXPECT_EQ(Shell("echo | tavo-try/TAVO.EXE", out), 0);
+    EXPECT_NE(out.find("TAVO.EXE would start here"), std::string::npos) << out;
+    // It waits: without an answer it is still there.
+    EXPECT_EQ(
+        Shell("(sleep 5 | tavo-try/TAVO.EXE >/dev/null) & p=$!; sleep 0.3; kill -0 $p && echo waiting; kill $p", out),
+        0);
+    EXPECT_EQ(out, "waiting\n");
+}
+
+// The README's trial inventory and playbook run as they stand on this
+// machine, with only the shop's directory moved into the test's own.
+TEST_F(InTempDir, ReadmeAnsibleTrialRuns) {
+    std::string out;
+    if (Shell("command -v ansible-playbook ansible-galaxy", out) != 0)
+        GTEST_SKIP() << "ansible-core is not installed (tools/install-deps --test installs it)";
+    std::string inventory;
+    for (const std::string& line : ReadmeBlockAfter("To try it first on this machine alone")) {
+        if (line.rfind("mkdir", 0) == 0) break;
+        inventory += line + "\n";
+    }
+    ASSERT_NE(inventory.find("ansible_connection=local"), std::string::npos) << inventory;
+    const std::string shopDir = dir_ + "/tavo-trial";
+    const std::size_t at = inventory.find("/tmp/tavo-trial");
+    ASSERT_NE(at, std::string::npos) << inventory;
+    inventory.replace(at, std::string("/tmp/tavo-trial").size(), shopDir);
+    WriteFile("trial.ini", inventory);
+    std::string playbook;
+    for (const std::string& line : ReadmeBlockAfter("this playbook (`shops.yml`)")) {
+        if (line.rfind("ansible-playbook", 0) == 0) break;
+        playbook += line + "\n";
+    }
+    WriteFile("shops.yml", playbook);
+    ASSERT_EQ(::mkdir("tavo-trial", 0755), 0);
+    const std::string environment = "ANSIBLE_CONFIG=" + Quoted(dir_ + "/none.cfg") +
+                                    " ANSIBLE_HOME=" + Quoted(dir_ + "/home") +
+                                    " ANSIBLE_LOCAL_TEMP=" + Quoted(dir_ + "/home/tmp") +
+                                    " ANSIBLE_COLLECTIONS_PATH=" + Quoted(dir_ + "/collections") +
+                                    " ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ";
+    ASSERT_EQ(Shell(environment + "ansible-galaxy collection install --offline " +
+                        Quoted(kSource + "/contrib/ansible") + " -p collections 2>&1",
+                    out),
+              0)
+        << out;
+    ASSERT_EQ(Shell(ProgramPath() + environment + "ansible-playbook -i trial.ini shops.yml --diff 2>&1", out), 0)
+        << out;
+    EXPECT_EQ(ReadFile("tavo-trial/TAVO.CNF"), FileWith({{TaxRate, ".065"},
+                                                         {HeaderLine1, "TRIAL SHOP"},
+                                                         {HeaderLine1 + 1, "12 Main Street"},
+                                                         {HeaderLine1 + 2, "Springfield"},
+                                                         {HeaderLine1 + 3, "Tel. 555-0100"},
+                                                         {HeaderLine1 + 4, ""},
+                                                         {HeaderLine6, ""}}));
 }
 
 }  // namespace

@@ -836,7 +836,7 @@ void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool 
         view.Lines = wholeFile ? counter.lines + (counter.inLine ? 1 : 0) : static_cast<std::uint64_t>(reader.line);
     } catch (const std::bad_alloc&) {
         ok = false;
-        view.Why = "it does not fit in memory";
+        view.Why = "the program ran out of memory";
     }
     CloseFile(file, closed);
     if (!ok) {

@@ -38,6 +38,12 @@ void AppendEscaped(std::string& out, char32_t code) {
     AppendUtf8(out, code);
 }
 
+// The next step of the reading; a reading that has stopped stays stopped,
+// whatever the piece in hand would lead to.
+void Go(BackupReader& r, BackupStep next) {
+    if (r.step != BackupStopped) r.step = next;
+}
+
 void Refuse(BackupReader& r, std::uint64_t line, const std::string& words) {
     if (r.Refusals.size() >= kMostRefusals) return;
     r.Refusals.push_back({line, words});
@@ -221,7 +227,7 @@ void EndTextLine(BackupReader& r) {
     }
     if (r.step == BackupStopped) return;
     ++r.line;
-    r.step = BackupName;
+    Go(r, BackupName);
     r.name.clear();
     r.nameTooLong = false;
     r.slot = 0;
@@ -251,7 +257,7 @@ std::size_t FeedText(BackupReader& r, const char* data, std::size_t size, std::s
             const void* lf = std::memchr(data + i, '\n', size - i);
             if (lf == nullptr) return size;
             i = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
-            r.step = BackupValue;  // the line end below is the refused line's
+            Go(r, BackupValue);  // the line end below is the refused line's
         }
         if (data[i] == '\n') {
             EndTextLine(r);
@@ -267,8 +273,8 @@ std::size_t FeedText(BackupReader& r, const char* data, std::size_t size, std::s
             if (byte == '=') {
                 r.pairLine = r.line;
                 TakeName(r);
-                r.step = BackupValue;
-                if (r.slot == 0) r.step = BackupSkipLine;
+                Go(r, BackupValue);
+                if (r.slot == 0) Go(r, BackupSkipLine);
             } else {
                 NameByte(r, static_cast<char>(byte));
             }
@@ -288,7 +294,7 @@ std::size_t FeedText(BackupReader& r, const char* data, std::size_t size, std::s
             if (r.pendingNeed != 0) Malformed(r);
             TakeCharacter(r, byte);
         }
-        if (r.valueRefused && r.step == BackupValue) r.step = BackupSkipLine;
+        if (r.valueRefused && r.step == BackupValue) Go(r, BackupSkipLine);
         ++i;
     }
     return i;
@@ -417,9 +423,9 @@ void EndJsonString(BackupReader& r) {
     }
     if (r.step == BackupJsonName) {
         TakeName(r);
-        r.step = BackupJsonColon;
+        Go(r, BackupJsonColon);
     } else {
-        r.step = BackupJsonNext;
+        Go(r, BackupJsonNext);
         r.slot = 0;
     }
 }
@@ -461,14 +467,14 @@ std::size_t FeedJson(BackupReader& r, const char* data, std::size_t size, std::s
                     r.name.clear();
                     r.nameTooLong = false;
                 } else if (byte == '}' && !r.afterComma) {
-                    r.step = BackupJsonEnd;
+                    Go(r, BackupJsonEnd);
                 } else {
                     Stop(r, "not the JSON form of --list: a setting's name in quotes was expected");
                 }
                 break;
             case BackupJsonColon:
                 if (byte == ':')
-                    r.step = BackupJsonValue;
+                    Go(r, BackupJsonValue);
                 else
                     Stop(r, "not the JSON form of --list: \":\" was expected after the name");
                 break;
@@ -482,9 +488,9 @@ std::size_t FeedJson(BackupReader& r, const char* data, std::size_t size, std::s
             case BackupJsonNext:
                 if (byte == ',') {
                     r.afterComma = true;
-                    r.step = BackupJsonName;
+                    Go(r, BackupJsonName);
                 } else if (byte == '}') {
-                    r.step = BackupJsonEnd;
+                    Go(r, BackupJsonEnd);
                 } else {
                     Stop(r, "not the JSON form of --list: \",\" or \"}\" was expected");
                 }
@@ -545,6 +551,17 @@ void AppendJsonString(std::string& out, const std::string& utf8) {
 }
 
 void FeedBackup(BackupReader& r, const char* data, std::size_t size) {
+    // An input without end is not read to its end: what lies past the
+    // largest file the program reads is refused unread.
+    const std::uint64_t room = r.LargestInput > r.taken ? r.LargestInput - r.taken : 0;
+    if (size > room) {
+        if (room > 0) FeedBackup(r, data, static_cast<std::size_t>(room));
+        if (r.step != BackupStopped)
+            Refuse(r, 0, "the input is larger than the 64 MiB the program reads: the rest was not read");
+        r.step = BackupStopped;
+        return;
+    }
+    r.taken += size;
     std::size_t i = 0;
     while (r.step == BackupAtStart && i < size) {
         const auto byte = static_cast<unsigned char>(data[i]);
@@ -566,14 +583,14 @@ void FeedBackup(BackupReader& r, const char* data, std::size_t size) {
         }
         if (byte == '{') {
             r.Json = true;
-            r.step = BackupJsonName;
+            Go(r, BackupJsonName);
             ++i;
             break;
         }
         // Name=value lines start at once; blanks before them belong to no
         // setting.
         if (r.blankStart) Refuse(r, 1, "not Name=value of a setting: the input starts with blanks or empty lines");
-        r.step = BackupName;
+        Go(r, BackupName);
     }
     if (r.Json)
         FeedJson(r, data, size, i);

@@ -56,6 +56,9 @@ enum BackupStep : int {
     BackupStopped,    // the input could not be read on
 };
 
+// The most input one reading takes: the largest file the program reads.
+constexpr std::uint64_t kLargestBackup = std::uint64_t{64} << 20;
+
 // The state of one reading of a backup, fed piece by piece as it arrives,
 // so a big value is converted once, into its slot, and never held twice.
 struct BackupReader {
@@ -69,6 +72,8 @@ struct BackupReader {
     // How many bytes of input, this piece included, are known to come: a
     // growing value is given room for them at once, not copied as it grows.
     std::uint64_t Coming = 0;
+    // The reading stops past this many bytes of input.
+    std::uint64_t LargestInput = kLargestBackup;
 
     // Where the reading stands.
     BackupStep step = BackupAtStart;
@@ -89,6 +94,7 @@ struct BackupReader {
     char32_t escaped = 0;         // the \u digits so far
     char32_t highSurrogate = 0;   // JSON: the first half of a pair
     std::uint64_t stored = 0;     // bytes held in Values
+    std::uint64_t taken = 0;      // bytes of input fed so far
 };
 
 // The longest name the reader looks up; longer ones are refused unread.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -31,6 +32,7 @@ namespace tavo {
 namespace {
 
 const char* const kProgram = "tavo-config";
+const char* const kOutOfMemory = "the program ran out of memory";
 // Sets the three heading characters together, as their screen does.
 const std::string kHeadingStyle = "HeadingStyle";
 
@@ -374,29 +376,39 @@ void ViewTable(App& app, CommandResult& result, bool wholeFile, SettingsFileView
 
 bool OtherVersion(const SettingsFileView& view) { return view.Outcome == LoadedFromFile && !view.Matches; }
 
+// What another version's file holds on its first line, as --check says it.
+std::string VersionFound(const SettingsFileView& view, const std::string& versionTag) {
+    if (view.Lines == 0) return "the file is empty";
+    std::string first;
+    Quoted(view.FirstLine, first);
+    if (view.FirstLineLonger) first += "...";
+    return "line 1 is " + first + ", not \"" + versionTag + "\"";
+}
+
+// Why a table is read: to show it, or to change it.
+enum TableUse { ToShow, ToChange };
+
 // The table as the main menu's load gives it, without deleting anything;
-// readable false when a file is there that cannot be read (reported).
-void ReadTable(App& app, CommandResult& result, bool& readable) {
+// false when there is no table to go on with (said on standard error). A
+// script must never take the defaults for the shop's own settings, nor
+// replace another version's file unasked.
+[[nodiscard]] bool ReadTable(App& app, CommandResult& result, TableUse use) {
     SettingsFileView view;
     ViewTable(app, result, false, view);
-    readable = view.Outcome != LoadedUnreadable;
-    if (OtherVersion(view))
-        result.Err += std::string(kProgram) + ": '" + kSettingsFile +
-                      "' belongs to another version of TAVO: the default settings apply\n";
+    if (view.Outcome == LoadedUnreadable) return false;
+    if (!OtherVersion(view)) return true;
+    result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' belongs to another version of TAVO (" +
+                  VersionFound(view, app.VersionTag) + "): " +
+                  (use == ToShow ? "nothing is shown\n"
+                                 : "nothing was changed; --reset deletes it, so that the defaults apply\n");
+    result.Status = CommandFailed;
+    return false;
 }
 
 // A backup of another version's file would hold the defaults: nothing is
 // listed, and the script learns why.
 void List(App& app, const Request& request, CommandResult& result) {
-    SettingsFileView view;
-    ViewTable(app, result, false, view);
-    if (view.Outcome == LoadedUnreadable) return;
-    if (OtherVersion(view)) {
-        result.Err +=
-            std::string(kProgram) + ": '" + kSettingsFile + "' belongs to another version of TAVO: nothing is listed\n";
-        result.Status = CommandFailed;
-        return;
-    }
+    if (!ReadTable(app, result, ToShow)) return;
     if (request.json) Put(result, "{\n");
     for (int n = 1; n <= kSlots; ++n) {
         if (request.json) {
@@ -413,9 +425,7 @@ void List(App& app, const Request& request, CommandResult& result) {
 }
 
 void Get(App& app, const Request& request, CommandResult& result) {
-    bool readable = false;
-    ReadTable(app, result, readable);
-    if (!readable) return;
+    if (!ReadTable(app, result, ToShow)) return;
     char letter = 0;
     for (const int slot : request.getSlots) {
         if (slot != 0) continue;
@@ -435,6 +445,13 @@ void Get(App& app, const Request& request, CommandResult& result) {
             PutCp437(result, app.Settings[slot], request.json);
         Put(result, request.json ? "\"\n" : "\n");
     }
+}
+
+// A save refused, with the system's reason where it gave one.
+void NotSaved(CommandResult& result, const std::string& why) {
+    result.Err += std::string(kProgram) + ": settings not saved - '" + kSettingsFile + "' cannot be written" +
+                  (why.empty() ? std::string() : ": " + why) + "\n";
+    result.Status = CommandFailed;
 }
 
 // One of the three heading characters, set with the other two: any one
@@ -503,9 +520,7 @@ void Set(App& app, const Request& request, CommandResult& result) {
         result.Status = CommandFailed;
         return;
     }
-    bool readable = false;
-    ReadTable(app, result, readable);
-    if (!readable) return;
+    if (!ReadTable(app, result, ToChange)) return;
     // Values judged again here would be the same: apply them in order, so
     // that a setting given twice keeps the last.
     for (const Assignment& set : request.sets) {
@@ -520,26 +535,31 @@ void Set(App& app, const Request& request, CommandResult& result) {
     bool saved = false;
     std::string why;
     SaveSettings(app.Settings, app.VersionTag, saved, why);
-    if (!saved) {
-        result.Err += std::string(kProgram) + ": settings not saved - '" + kSettingsFile + "' cannot be written" +
-                      (why.empty() ? std::string() : ": " + why) + "\n";
-        result.Status = CommandFailed;
-    }
+    if (!saved) NotSaved(result, why);
 }
 
 void Reset(CommandResult& result) {
     std::int16_t status = FileDeleted;
     DeleteFile(kSettingsFile, status);
-    if (status != FileDeleted && status != ErrFileNotFound) {
-        result.Err += std::string(kProgram) + ": settings not reset - '" + kSettingsFile + "' cannot be deleted\n";
-        result.Status = CommandFailed;
-    }
+    if (status == FileDeleted || status == ErrFileNotFound) return;
+    // The system's words for a refused unlink, unless the probe refused
+    // first on what the name is.
+    std::string why;
+    LastFailureWords(why);
+    FileFacts facts;
+    std::int16_t error = 0;
+    NameFacts(kSettingsFile, facts, error);
+    if (error == 0 && facts.Directory)
+        why = "it is a directory";
+    else if (error == 0 && facts.Regular && !facts.WriteBit)
+        why = "it is read-only";
+    result.Err += std::string(kProgram) + ": settings not reset - '" + kSettingsFile + "' cannot be deleted" +
+                  (why.empty() ? std::string() : ": " + why) + "\n";
+    result.Status = CommandFailed;
 }
 
 void Report(App& app, CommandResult& result) {
-    bool readable = false;
-    ReadTable(app, result, readable);
-    if (!readable) return;
+    if (!ReadTable(app, result, ToShow)) return;
     std::vector<std::pair<std::string, int>> layout;
     SettingsReportLayout(layout);
     for (const auto& [label, slot] : layout) {
@@ -658,15 +678,8 @@ void Check(App& app, const Request& request, CommandResult& result) {
              "cannot be read (" + view.Why + "): the program uses the default settings and leaves the file alone"});
     } else if (!view.Matches) {
         Problem problem;
-        if (view.Lines == 0) {
-            problem.words = "the file is empty";
-        } else {
-            std::string first;
-            Quoted(view.FirstLine, first);
-            if (view.FirstLineLonger) first += "...";
-            problem.words = "line 1 is " + first + ", not \"" + app.VersionTag + "\"";
-        }
-        problem.words += ": the program deletes the file and uses the default settings";
+        problem.words =
+            VersionFound(view, app.VersionTag) + ": the program deletes the file and uses the default settings";
         problems.push_back(problem);
     } else {
         if (HasVersionMark(view.FirstLine))
@@ -696,7 +709,10 @@ void Check(App& app, const Request& request, CommandResult& result) {
                                     ": the program reads the first " + std::to_string(whole) +
                                     ", and its next save drops the rest"});
     }
-    if (request.json) {
+    // A file whose settings cannot be told is no list of problems: a script
+    // reads nothing on standard output, as from every other reading option.
+    const bool settingsKnown = view.Outcome == LoadedFromFile && view.Matches;
+    if (request.json && settingsKnown) {
         std::string out;
         ProblemsJson(problems, out);
         Put(result, out);
@@ -708,21 +724,34 @@ void Check(App& app, const Request& request, CommandResult& result) {
     if (!problems.empty()) result.Status = CommandFailed;
 }
 
-// The input of --load, read a piece at a time into the reader.
-void ReadBackup(const std::string& from, BackupReader& reader, std::string& failure) {
-    std::FILE* in = nullptr;
+// The input of --load, opened where the command was typed, before -C
+// moves the program: a file named on the command line is named from there.
+struct LoadInput {
+    std::FILE* File = nullptr;  // standard input, or a file of its own
+    std::string Failure;        // why it could not be opened
+    LoadInput() = default;
+    LoadInput(const LoadInput&) = delete;
+    LoadInput& operator=(const LoadInput&) = delete;
+    ~LoadInput() {
+        if (File != nullptr && File != stdin) std::fclose(File);
+    }
+};
+
+void OpenLoadInput(const std::string& from, LoadInput& input) {
     if (from == "-") {
-        in = stdin;
+        input.File = stdin;
 #ifdef _WIN32
         _setmode(_fileno(stdin), _O_BINARY);
 #endif
-    } else {
-        in = std::fopen(from.c_str(), "rb");
-    }
-    if (in == nullptr) {
-        failure = std::strerror(errno);
         return;
     }
+    input.File = std::fopen(from.c_str(), "rb");
+    if (input.File == nullptr) input.Failure = std::strerror(errno);
+}
+
+// The input of --load, read a piece at a time into the reader, which stops
+// at its limits whatever is still to come.
+void ReadBackup(std::FILE* in, BackupReader& reader, std::string& failure) {
     // Where the input's size is known (a file, or one given as standard
     // input), a value that grows gets room for the rest at once.
     std::uint64_t coming = 0;
@@ -738,13 +767,12 @@ void ReadBackup(const std::string& from, BackupReader& reader, std::string& fail
         if (got < piece.size()) break;
     }
     if (std::ferror(in)) failure = std::strerror(errno);
-    if (in != stdin) std::fclose(in);
     if (failure.empty()) FinishBackup(reader);
 }
 
 // Stores a backup as --list printed it: every value as given, in one save,
 // or nothing when a line is refused.
-void Load(App& app, const Request& request, CommandResult& result) {
+void Load(App& app, const Request& request, LoadInput& input, CommandResult& result) {
     std::string source;
     if (request.loadFrom == "-") {
         source = "standard input";
@@ -752,19 +780,28 @@ void Load(App& app, const Request& request, CommandResult& result) {
         ShownGiven(request.loadFrom, source);
         source = "'" + source + "'";
     }
-    bool readable = false;
-    ReadTable(app, result, readable);
-    if (!readable) return;
+    if (!input.Failure.empty()) {
+        result.Err += std::string(kProgram) + ": cannot read " + source + ": " + input.Failure + "\n";
+        result.Status = CommandFailed;
+        return;
+    }
+    if (!ReadTable(app, result, ToChange)) return;
     // The reader starts from the file's values: each slot given is emptied
     // as its name is read, so a big value is never held twice. A refused
     // input saves nothing, so what it leaves in the table does not matter.
     BackupReader reader;
     reader.Values.Slots.swap(app.Settings.Slots);
     std::string failure;
-    ReadBackup(request.loadFrom, reader, failure);
+    try {
+        ReadBackup(input.File, reader, failure);
+    } catch (const std::bad_alloc&) {
+        // Nothing is saved, so the values half read go with the reader.
+        failure = kOutOfMemory;
+    }
     app.Settings.Slots.swap(reader.Values.Slots);
     if (!failure.empty()) {
         result.Err += std::string(kProgram) + ": cannot read " + source + ": " + failure + "\n";
+        result.Err += std::string(kProgram) + ": nothing was changed\n";
         result.Status = CommandFailed;
         return;
     }
@@ -778,10 +815,10 @@ void Load(App& app, const Request& request, CommandResult& result) {
         return;
     }
     bool saved = false;
-    SaveSettings(app.Settings, app.VersionTag, saved);
+    std::string why;
+    SaveSettings(app.Settings, app.VersionTag, saved, why);
     if (!saved) {
-        result.Err += std::string(kProgram) + ": settings not saved - '" + kSettingsFile + "' cannot be written\n";
-        result.Status = CommandFailed;
+        NotSaved(result, why);
         return;
     }
     // Values the screens could not have given are kept, as the backup is the
@@ -812,6 +849,8 @@ void RunCommandLine(App& app, const std::vector<std::string>& args, CommandResul
         result.Out += std::string(kProgram) + " " + TAVO_VERSION + "\nsettings file version: " + kVersionTag + "\n";
         return;
     }
+    LoadInput input;
+    if (request.mode == LoadMode) OpenLoadInput(request.loadFrom, input);
     if (request.directoryGiven && ::chdir(request.directory.c_str()) != 0) {
         std::string shown;
         ShownGiven(request.directory, shown);
@@ -820,15 +859,23 @@ void RunCommandLine(App& app, const std::vector<std::string>& args, CommandResul
         result.Status = CommandUsage;
         return;
     }
-    switch (request.mode) {
-        case NoMode: result.FullScreen = true; break;
-        case ListMode: List(app, request, result); break;
-        case GetMode: Get(app, request, result); break;
-        case SetMode: Set(app, request, result); break;
-        case ResetMode: Reset(result); break;
-        case ReportMode: Report(app, result); break;
-        case CheckMode: Check(app, request, result); break;
-        case LoadMode: Load(app, request, result); break;
+    // Nothing a script gives or a file holds may end the program: memory
+    // that runs out is a failure like another, said in words.
+    try {
+        switch (request.mode) {
+            case NoMode: result.FullScreen = true; break;
+            case ListMode: List(app, request, result); break;
+            case GetMode: Get(app, request, result); break;
+            case SetMode: Set(app, request, result); break;
+            case ResetMode: Reset(result); break;
+            case ReportMode: Report(app, result); break;
+            case CheckMode: Check(app, request, result); break;
+            case LoadMode: Load(app, request, input, result); break;
+        }
+    } catch (const std::bad_alloc&) {
+        std::string().swap(result.Out);
+        result.Err += std::string(kProgram) + ": " + kOutOfMemory + "\n";
+        result.Status = CommandFailed;
     }
 }
 

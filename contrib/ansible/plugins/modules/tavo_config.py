@@ -83,8 +83,13 @@ options:
       - Before a change, keep a copy of the settings as they were, in the form
         C(tavo-config --list) prints them (one C(Name=value) line each), beside
         C(TAVO.CNF) in a file named after the time of the change, such as
-        C(TAVO.CNF.2026-12-25@10:34:34.list). C(tavo-config --load) restores
-        it.
+        C(TAVO.CNF.2026-12-25@10.34.34.list), a name that FAT, exFAT, NTFS
+        and Windows shares take too. C(tavo-config --load) restores it, and
+        the backups of earlier versions of this module, whose names hold
+        colons, as well.
+      - The backup gets the owner and group of C(TAVO.CNF) where the module
+        may give them; where it may not, it is never readable by more users
+        than C(TAVO.CNF) is.
       - Nothing is kept when there is no C(TAVO.CNF) yet, nor in check mode.
     type: bool
     default: false
@@ -146,7 +151,7 @@ backup_file:
   description: The file that holds the settings as they were before the change.
   returned: when I(backup=true) and the settings changed
   type: str
-  sample: /srv/shops/main-street/TAVO.CNF.2026-12-25@10:34:34.list
+  sample: /srv/shops/main-street/TAVO.CNF.2026-12-25@10.34.34.list
 rc:
   description: The exit status of the C(tavo-config) call that failed.
   returned: failure
@@ -265,17 +270,51 @@ def default_values(module, exe):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+# What a file system without owners or modes (FAT, exFAT, many shares)
+# answers to a change of them: there is nothing to keep there.
+NOT_KEPT_HERE = (errno.EPERM, errno.ENOSYS, errno.ENOTSUP, errno.EOPNOTSUPP)
+
+
+def settle_backup(fd, original):
+    """Gives the backup the original's owner, group and mode where it may,
+    and where it may not, takes from its mode what the original would not
+    give: the group of a setgid directory never reads what the original's
+    group keeps to itself."""
+    mode = original.st_mode & 0o777
+    own = os.fstat(fd)
+    if (own.st_uid, own.st_gid) != (original.st_uid, original.st_gid):
+        for uid in (original.st_uid, -1):
+            try:
+                os.fchown(fd, uid, original.st_gid)
+                break
+            except OSError:
+                pass
+        own = os.fstat(fd)
+    # The module's own user read the original to list it, so only the
+    # group can widen what the backup gives.
+    if own.st_gid != original.st_gid:
+        mode &= ~0o070
+    try:
+        os.fchmod(fd, mode)
+    except OSError as e:
+        if e.errno not in NOT_KEPT_HERE:
+            raise
+
+
 def keep_backup(module, exe, directory):
-    """Writes the --list form of the settings beside the file, with its mode."""
+    """Writes the --list form of the settings beside the file, readable by
+    no one the file keeps out."""
     listing = run(module, [exe, "-C", directory, "--list"], encoding=None)
     source = os.path.join(directory, SETTINGS_FILE)
-    mode = os.stat(source).st_mode & 0o777
-    stamp = time.strftime("%Y-%m-%d@%H:%M:%S")
+    original = os.stat(source)
+    # No colon: a shop's folder may be on FAT or a Windows share.
+    stamp = time.strftime("%Y-%m-%d@%H.%M.%S")
     backup = os.path.join(directory, "%s.%s.list" % (SETTINGS_FILE, stamp))
     n = 1
     while True:
         try:
-            fd = os.open(backup, os.O_WRONLY | os.O_CREAT | os.O_EXCL, mode)
+            # The owner's alone until its owner, group and mode are settled.
+            fd = os.open(backup, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
             break
         except OSError as e:
             if e.errno == errno.EEXIST:
@@ -284,7 +323,7 @@ def keep_backup(module, exe, directory):
                 continue
             module.fail_json(msg="cannot keep a backup in %s: %s" % (directory, to_native(e.strerror)))
     try:
-        os.fchmod(fd, mode)
+        settle_backup(fd, original)
         view = memoryview(listing)
         while view:
             view = view[os.write(fd, view):]
