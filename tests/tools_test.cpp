@@ -277,10 +277,10 @@ TEST_F(StageRunner, StagesRunSideBySideAndAFailureSkipsOnlyWhatNeedsIt) {
         status, shown);
     EXPECT_EQ(status, 1) << shown;
     EXPECT_EQ(LastLine(shown), "6 passed, 1 failed, 3 skipped") << shown;
-    for (const char* line : {"== left: 2 passed, 0 failed (", "== right: passed (",
-                             "== after: 3 passed, 0 failed, 1 skipped (",
-                             "== tests: skipped: the build failed\n", "== more: skipped: the tests did not run\n",
-                             "first words\nlast words\n== build: failed, exit status 4 ("}) {
+    for (const char* line :
+         {"== left: 2 passed, 0 failed (", "== right: passed (", "== after: 3 passed, 0 failed, 1 skipped (",
+          "== tests: skipped: the build failed\n", "== more: skipped: the tests did not run\n",
+          "first words\nlast words\n== build: failed, exit status 4 ("}) {
         const size_t at = shown.find(line);
         EXPECT_NE(at, std::string::npos) << line << "\n" << shown;
         EXPECT_EQ(shown.find(line, at + 1), std::string::npos) << "shown twice: " << line << "\n" << shown;

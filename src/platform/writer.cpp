@@ -276,7 +276,8 @@ void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t 
             // follows in the row, the repeat saves the move to it.
             bool changedAfter = false;
             for (int k = c + n; w.repeat && !toEnd && k < kCols && !changedAfter; ++k)
-                changedAfter = w.shown[base + static_cast<std::size_t>(k)] != f.cells[base + static_cast<std::size_t>(k)];
+                changedAfter =
+                    w.shown[base + static_cast<std::size_t>(k)] != f.cells[base + static_cast<std::size_t>(k)];
             if (n >= 8 && !changedAfter) {
                 Rendition r;
                 AttributeRendition(static_cast<std::uint8_t>(want >> 8), w.caps.colours, r);
