@@ -49,6 +49,7 @@ struct LineReader {
     std::array<bool, kSlots> same{};  // the slot's text is like's exactly
     bool shadowing = false;           // the line read so far matches like's slot
     std::size_t matched = 0;          // how much of like's slot it matches
+    std::size_t blanksPast = 0;       // blanks after a whole match: trailing ones, or more text follows
 };
 
 // Where a slot's text stops matching like's, the part that did match is
@@ -56,6 +57,8 @@ struct LineReader {
 void StopShadowing(LineReader& r) {
     r.shadowing = false;
     r.table[r.line].assign((*r.like)[r.line], 0, r.matched);
+    r.table[r.line].append(r.blanksPast, ' ');
+    r.blanksPast = 0;
 }
 
 bool Skipped(const LineReader& r) { return r.skip != nullptr && (*r.skip)[static_cast<std::size_t>(r.line - 1)]; }
@@ -91,6 +94,7 @@ void EndLine(LineReader& r) {
         r.table[r.line].clear();
         r.shadowing = r.like != nullptr && !Skipped(r);
         r.matched = 0;
+        r.blanksPast = 0;
     }
 }
 
@@ -126,10 +130,20 @@ void AppendToLine(LineReader& r, const char* data, std::size_t size) {
     }
     if (Skipped(r)) return;
     if (r.shadowing) {
+        // Blanks after the whole of like's text may be the line's trailing
+        // ones, which the loader drops: they keep the match until more text
+        // follows them.
         const std::string& want = (*r.like)[r.line];
-        if (size <= want.size() - r.matched && std::memcmp(want.data() + r.matched, data, size) == 0) {
-            r.matched += size;
-            return;
+        const std::size_t left = want.size() - r.matched;
+        const std::size_t fit = size < left ? size : left;
+        if (std::memcmp(want.data() + r.matched, data, fit) == 0) {
+            std::size_t blanks = fit;
+            while (blanks < size && data[blanks] == ' ') ++blanks;
+            if (blanks == size) {
+                r.matched += fit;
+                r.blanksPast += size - fit;
+                return;
+            }
         }
         StopShadowing(r);
     }
