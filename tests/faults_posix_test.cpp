@@ -544,7 +544,7 @@ TEST_F(FileEdges, ASaveKeepsNoSecondCopyOfLongValuesThatEndInBlanks) {
     std::string bytes = kVersionTag + "\r\n";
     for (int n = 1; n <= kSlots; ++n) bytes += std::string(length, static_cast<char>('A' + n % 26)) + "  \r\n";
     WriteFile(kSettingsFile, bytes);
-    InChild(60, [length] {
+    InChild(60, [&] {
         SettingsTable table;
         std::int16_t status = 0;
         LoadOutcome outcome = LoadedDefaults;
