@@ -16,6 +16,10 @@ ENV = {"TERM": "xterm-256color", "LANG": "C.UTF-8"}
 STATUS_REQUEST = b"\x1b[5n"
 STATUS_ANSWER = b"\x1b[0n"
 CURSOR_REQUEST = b"\x1b[6n"
+# The kitty keyboard protocol's query for its flags, and a terminal's answer
+# that it has the protocol (no flags set yet).
+KEYBOARD_QUERY = b"\x1b[?u"
+KEYBOARD_ANSWER = b"\x1b[?0u"
 
 # Sequences the model did not understand, by program: a figure taken through
 # a misread screen would not be true, so the report names them.
@@ -27,9 +31,10 @@ def now():
 
 
 class Session:
-    def __init__(self, argv, cwd, env=None, rows=25, cols=80, answers=True, delay_ms=0):
+    def __init__(self, argv, cwd, env=None, rows=25, cols=80, answers=True, delay_ms=0, kitty=False):
         """answers=False: a terminal that never answers a request; delay_ms:
-        its answers come back this much later (a link's round trip)."""
+        its answers come back this much later (a link's round trip); kitty:
+        it has the kitty keyboard protocol and says so when asked."""
         self.argv = argv
         environment = dict(ENV)
         environment["PATH"] = os.path.join(cwd, "bin") + ":/usr/bin:/bin"
@@ -61,6 +66,7 @@ class Session:
         # answers must not wait for this model's own (slow) time.
         self.term.answer_status = False
         self.answers = answers  # False: a terminal that never answers
+        self.kitty = kitty
         self.tail = b""
         self.pending = []  # (time, bytes) read, not yet given to the model
         self.log = []  # (time, bytes, look after them) of every read
@@ -81,6 +87,9 @@ class Session:
             return b""
         seen = self.tail + data
         asked = seen.count(STATUS_REQUEST)
+        # The query goes out before the status request, so its answer comes first.
+        if self.kitty and self.answers and KEYBOARD_QUERY in seen:
+            self.answer(KEYBOARD_ANSWER * seen.count(KEYBOARD_QUERY), t)
         if asked and self.answers:
             self.answer(STATUS_ANSWER * asked, t)
         self.tail = seen[-(len(STATUS_REQUEST) - 1):]

@@ -3,9 +3,12 @@
 (every value must arrive), a link swapped between another user's harmless
 target and root's file while root saves (it must never be followed to root's
 file), and random kills during saves (leftover temporary files at any moment,
-and saves running beside the kills that lost their file). One line a figure.
+and saves running beside the kills that lost their file), SIGKILLs during
+saves written in place (a file of two names) at 4 KiB and 40 MiB, where the
+file's lines must be all old or all new once the next run has looked, and
+in-place saves on a nearly full disk (the file never cut). One line a figure.
 
-    bench/save_races.py [PROGRAM] [--rounds N] [--kills N]
+    bench/save_races.py [PROGRAM] [--rounds N] [--kills N] [--in-place-kills N]
 
 The link race needs root (it plays the other user as uid 65534 through
 setpriv); without root it prints n/a. Reports only: the exit status is 0.
@@ -183,6 +186,119 @@ def kills(program, count, size_mib):
           (count, landed, size_mib, most, beside_failed, beside_runs, damaged))
 
 
+def settings_of_size(size, first):
+    """A settings file of size bytes whose first header line is first."""
+    base = settings_file({22: first})
+    return settings_file({22: first}, big=len(DEFAULTS[32]) + size - len(base))
+
+
+def run_state(d):
+    env = dict(os.environ)
+    env["XDG_STATE_HOME"] = os.path.join(d, "state")
+    return env
+
+
+def in_place_kills(program, count, size):
+    """Kills in-place saves at random moments; the next run writes back a
+    cut save's copy. Mixed: the first 34 lines neither the old nor the new."""
+    d = tempfile.mkdtemp(prefix="tavo-inplace-")
+    shop = os.path.join(d, "shop")
+    os.mkdir(shop)
+    path = os.path.join(shop, "TAVO.CNF")
+    firsts = [b"A", b"B" * 40]
+    files = [settings_of_size(size, firsts[0]), settings_of_size(size, firsts[0])]
+    files[1] = files[0].replace(b"\r\n" + firsts[0] + b"\r\n", b"\r\n" + firsts[1] + b"\r\n", 1)
+    with open(path, "wb") as f:
+        f.write(files[0])
+    os.link(path, os.path.join(shop, "second"))
+    env = run_state(d)
+    rng = random.Random(25)
+    start = time.monotonic()
+    for first in (firsts[1], firsts[0]):
+        subprocess.run([program, "-C", shop, "--set", "HeaderLine1=" + first.decode()], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    span = max((time.monotonic() - start) / 2, 0.002)
+    mixed = restored = done = 0
+    try:
+        for _ in range(count):
+            with open(path, "rb") as f:
+                now = f.read()
+            to = 1 if now.startswith(files[0]) else 0
+            victim = subprocess.Popen([program, "-C", shop, "--set", "HeaderLine1=" + firsts[to].decode()],
+                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0.0, span * 1.5))
+            victim.send_signal(signal.SIGKILL)
+            victim.wait()
+            r = subprocess.run([program, "-C", shop, "--get", "TaxRate"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            restored += b"restored" in r.stderr
+            with open(path, "rb") as f:
+                now = f.read()
+            if now.startswith(files[to]):
+                done += 1
+            elif not now.startswith(files[1 - to]):
+                mixed += 1
+                with open(path, "wb") as f:  # start the next kill from a whole file
+                    f.write(files[0])
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+    label = "%d KiB" % (size >> 10) if size < (1 << 20) else "%d MiB" % (size >> 20)
+    print("kills during in-place saves: %d kills on a %s file, mixed files: %d, saves done: %d, "
+          "restored by the next run: %d" % (count, label, mixed, done, restored))
+
+
+def full_disks(program, tries):
+    """In-place saves that grow a file on a small disk filled to a random
+    level: each must be saved whole or refused with the file untouched."""
+    if os.geteuid() != 0:
+        print("full disks under in-place saves: n/a (needs root to mount a small disk)")
+        return
+    d = tempfile.mkdtemp(prefix="tavo-full-")
+    disk = os.path.join(d, "disk")
+    os.mkdir(disk)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", disk],
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        print("full disks under in-place saves: n/a (no tmpfs mount here)")
+        shutil.rmtree(d, ignore_errors=True)
+        return
+    env = run_state(d)
+    rng = random.Random(64)
+    path = os.path.join(disk, "TAVO.CNF")
+    refused = saved = cut = 0
+    try:
+        for i in range(tries):
+            for name in os.listdir(disk):
+                os.unlink(os.path.join(disk, name))
+            old = settings_of_size(4096 * rng.randint(1, 12), b"Old")
+            with open(path, "wb") as f:
+                f.write(old)
+            os.link(path, os.path.join(disk, "second"))
+            # Fill the disk, then give back a random few blocks.
+            subprocess.run(["dd", "if=/dev/zero", "of=" + os.path.join(disk, "filler"), "bs=4k"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            room = rng.randint(0, 3)
+            if room:
+                os.truncate(os.path.join(disk, "filler"), max(os.path.getsize(os.path.join(disk, "filler")) -
+                                                               room * 4096, 0))
+            value = "N" * rng.choice([10, 45])
+            r = subprocess.run([program, "-C", disk, "--set", "HeaderLine1=" + value], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with open(path, "rb") as f:
+                now = f.read()
+            new = old.replace(b"\r\nOld\r\n", b"\r\n" + value.encode() + b"\r\n", 1)
+            if r.returncode == 0 and now == new:
+                saved += 1
+            elif r.returncode != 0 and now == old:
+                refused += 1
+            else:
+                cut += 1
+    finally:
+        subprocess.run(["umount", "-l", disk])
+        shutil.rmtree(d, ignore_errors=True)
+    print("full disks under in-place saves: %d tries, saved whole: %d, refused untouched: %d, cut files: %d" %
+          (tries, saved, refused, cut))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser()
@@ -191,6 +307,8 @@ def main():
     ap.add_argument("--tries", type=int, default=200)
     ap.add_argument("--kills", type=int, default=200)
     ap.add_argument("--mib", type=int, default=4)
+    ap.add_argument("--in-place-kills", type=int, default=200)
+    ap.add_argument("--full-disks", type=int, default=200)
     a = ap.parse_args()
     if not os.access(a.program, os.X_OK):
         print("save races: n/a (no program at %s)" % a.program)
@@ -198,6 +316,9 @@ def main():
     racing_sets(a.program, a.rounds)
     link_race(a.program, a.tries)
     kills(a.program, a.kills, a.mib)
+    in_place_kills(a.program, a.in_place_kills, 4 << 10)
+    in_place_kills(a.program, a.in_place_kills, 40 << 20)
+    full_disks(a.program, a.full_disks)
 
 
 if __name__ == "__main__":

@@ -206,6 +206,24 @@ def tavo_work(binary, settings):
         workdir.remove(work)
 
 
+def esc_with_keyboard_protocol(binary, settings):
+    """Esc in the category names behind a terminal that has the kitty
+    keyboard protocol, Esc sent as its own sequence: ms to the cursor in the
+    next field, a list of reactions; None where the program did not take up
+    the protocol."""
+    work = workdir.make(settings)
+    s = Session([binary], work, kitty=True)
+    try:
+        s.first_frame(until=menu_ready)
+        s.react(b"C", bound=False, until=categories_ready)
+        if b"\x1b[>1u" not in b"".join(e[1] for e in s.log):
+            return None
+        return [s.react(b"\x1b[27u") for _ in range(10)]
+    finally:
+        s.stop()
+        workdir.remove(work)
+
+
 # -- the peers --------------------------------------------------------------
 def peer_work(program):
     """dialog or whiptail on the same work: an input box holding the same
@@ -413,6 +431,12 @@ def main():
         out(f"esc.main_menu: {esc_menu['ms']:.1f} ms to the screen's change ({esc_menu['bytes']} bytes)")
     esc_field = tavo["esc_field"]
     out(f"esc.entry_field: {fmt_ms(median(r['ms'] for r in esc_field))} to the cursor in the next field")
+    esc_kitty = esc_with_keyboard_protocol(binary, shop)
+    if esc_kitty is None:
+        out("esc.entry_field.keyboard_protocol: n/a (the protocol was not taken up)")
+    else:
+        out(f"esc.entry_field.keyboard_protocol: {fmt_ms(median(r['ms'] for r in esc_kitty))} to the cursor in the"
+            " next field (a terminal with the kitty keyboard protocol: Esc needs no wait)")
 
     programs = list(work)
 

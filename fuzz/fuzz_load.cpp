@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/backup.h"
+#include "cli/command_line.h"
 #include "fuzz_support.h"
 #include "settings/settings.h"
 #include "settings_bytes.h"
-#include "shell/backup.h"
-#include "shell/command_line.h"
 
 using namespace tavo;
 using namespace tavo::fuzz;

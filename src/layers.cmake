@@ -19,9 +19,12 @@ tavo_layer(screens files console settings app)
 tavo_layer(printing files console settings app screens)
 tavo_layer(maintenance files console settings app)
 tavo_layer(shell files console settings app screens printing maintenance)
+# The command line, beside the shell: neither sees the other.
+tavo_layer(cli files console settings app screens printing)
 # What the terminal and the Windows console share, so neither sees the other.
 tavo_layer(devices files console)
 tavo_layer(platform files console devices)
 tavo_layer(platform-windows files console devices)
-# main.cpp, in src/ itself, joins the shell to the device.
-tavo_layer(main files console settings app screens printing maintenance shell devices platform platform-windows)
+# main.cpp, in src/ itself, runs the command line and joins the shell to the
+# device.
+tavo_layer(main files console settings app screens printing maintenance shell cli devices platform platform-windows)

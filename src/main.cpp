@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "files/files.h"
 #include "platform/terminal.h"
-#include "shell/command_line.h"
 #include "shell/shell.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "platform-windows/device.h"
 #include "platform-windows/run.h"
-#include "shell/command_line.h"
 #include "shell/shell.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // --load byte for byte, --load's refusals, the JSON forms of --get and
 // --check, several --get names, "--", and the heading characters set
 // together.
-#include "shell/backup.h"
+#include "cli/backup.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "harness.h"
 #include "printing/printing.h"
 #include "settings/names.h"
 #include "settings/settings.h"
-#include "shell/command_line.h"
 
 namespace tavo::test {
 namespace {
@@ -275,11 +275,11 @@ TEST(BackupReaderLimits, EndlessInputStops) {
         FeedBackup(reader, c.start.data(), c.start.size());
         std::uint64_t fed = c.start.size();
         // Far more than either limit lets through.
-        while (reader.step != BackupStopped && fed < (std::uint64_t{4} << 20)) {
+        while (reader.Step != BackupStopped && fed < (std::uint64_t{4} << 20)) {
             FeedBackup(reader, c.piece.data(), c.piece.size());
             fed += c.piece.size();
         }
-        ASSERT_EQ(reader.step, BackupStopped);
+        ASSERT_EQ(reader.Step, BackupStopped);
         EXPECT_LE(fed, c.largestInput + c.piece.size());
         ASSERT_FALSE(reader.Refusals.empty());
         EXPECT_EQ(reader.Refusals.back().Words, c.lastWords);

@@ -1,7 +1,7 @@
 // The command line: the real binary's exit status, output and file for a
 // table of command lines, and --set against typing the same text into the
 // setting's screen.
-#include "shell/command_line.h"
+#include "cli/command_line.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -1,14 +1,18 @@
 // A program file's header judged after a start refused its format: a DOS
 // program is told from a Windows one, a script and a cut file, read through
-// the file seam as the device reads it.
+// the file seam as the device reads it; and the DOS emulator's command that
+// starts such a program, from what the system says.
 #include "devices/dos_program.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "devices/emulator.h"
 #include "harness.h"
 
 namespace tavo::test {
@@ -71,6 +75,119 @@ TEST_F(InTempDir, NoDosProgramWhereNoFileCanBeRead) {
     dos = true;
     ProbeDosProgram("TAVO.EXE", dos);
     EXPECT_FALSE(dos);
+}
+
+using Words = std::vector<std::string>;
+
+TEST(EmulatorCommand, TheShopsCommandIsPartedIntoWordsWithoutAShell) {
+    const struct {
+        const char* text;
+        std::optional<Words> words;
+    } cases[] = {
+        {"dosbox", Words{"dosbox"}},
+        {"  dosbox-x \t -conf  /etc/tavo.conf ", Words{"dosbox-x", "-conf", "/etc/tavo.conf"}},
+        {"dosbox -conf \"/srv/main street/dosbox.conf\"", Words{"dosbox", "-conf", "/srv/main street/dosbox.conf"}},
+        {"dosbox -conf '/srv/it\"s/d.conf'", Words{"dosbox", "-conf", "/srv/it\"s/d.conf"}},
+        {"dosbox \"it's\"", Words{"dosbox", "it's"}},
+        // Quotes join with what stands beside them; an empty pair is a word.
+        {"a\"b c\"d ''", Words{"ab cd", ""}},
+        // Nothing a shell would do: no variables, no globbing, no escapes.
+        {"$HOME/bin/dosbox *.conf ~ a\\ b; rm", Words{"$HOME/bin/dosbox", "*.conf", "~", "a\\", "b;", "rm"}},
+        {"", Words{}},
+        {" \t ", Words{}},
+        {"dosbox \"-conf", std::nullopt},
+        {"dosbox 'a", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SplitCommandWords(c.text), c.words);
+    }
+}
+
+// Only what the emulator's mount command cannot carry is refused; quoted,
+// blanks, quotes, shell and redirection signs and non-ASCII names mount as
+// they are (each was run through the emulator), a per cent sign doubled for
+// its start-up batch.
+TEST(EmulatorCommand, TheDirectoryIsMountedWhole) {
+    const struct {
+        std::string dir;
+        const char* mounted;  // nullptr: refused
+    } cases[] = {
+        {"/srv/shop", "mount c \"/srv/shop\""},
+        {"/srv/main street", "mount c \"/srv/main street\""},
+        {"/srv/it's <a|b> & c; d", "mount c \"/srv/it's <a|b> & c; d\""},
+        {"/srv/caf\xc3\xa9/\xe6\x97\xa5", "mount c \"/srv/caf\xc3\xa9/\xe6\x97\xa5\""},
+        {"/srv/100%/%PATH%", "mount c \"/srv/100%%/%%PATH%%\""},
+        {"/srv/a\tb", "mount c \"/srv/a\tb\""},
+        {"/srv/say\"hi\"", nullptr},
+        {"/srv/two\nlines", nullptr},
+        {"/srv/a\rb", nullptr},
+        {"/srv/\x7f", nullptr},
+        {"/" + std::string(199, 'x'), "fits"},
+        {"/" + std::string(200, 'x'), nullptr},
+        // Doubled, the sign counts twice.
+        {"/" + std::string(189, 'x') + std::string(5, '%'), "fits"},
+        {"/" + std::string(190, 'x') + std::string(5, '%'), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir.substr(0, 40));
+        const auto why = UnmountableReason(c.dir);
+        EXPECT_EQ(why.has_value(), c.mounted == nullptr) << why.value_or("");
+        if (c.mounted == nullptr || std::string(c.mounted) == "fits") continue;
+        EXPECT_EQ(EmulatorArguments(c.dir, "TAVO.EXE"),
+                  (Words{"-c", c.mounted, "-c", "c:", "-c", "TAVO.EXE", "-c", "exit"}));
+    }
+}
+
+TEST(EmulatorCommand, TheCommandOrWhyNone) {
+    const Words tail = EmulatorArguments("/srv/shop", "TAVO.EXE");
+    const auto with = [&](Words head) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const struct {
+        const char* what;
+        std::optional<std::string> variable;
+        std::optional<std::string> found;
+        bool display;
+        std::string dir;
+        Words argv;
+        std::optional<std::string> program;
+        const char* reason;  // a part of the line where nothing starts
+    } cases[] = {
+        {"the default", std::nullopt, "/usr/bin/dosbox", true, "/srv/shop", with({"dosbox"}), "/usr/bin/dosbox", ""},
+        {"no emulator", std::nullopt, std::nullopt, true, "/srv/shop", Words{}, std::nullopt,
+         "TAVO.EXE is a DOS program and no DOS emulator is at hand: install DOSBox (dosbox on the PATH) or name one "
+         "in TAVO_DOS_EMULATOR (see the manual)"},
+        {"no display", std::nullopt, "/usr/bin/dosbox", false, "/srv/shop", Words{}, std::nullopt,
+         "dosbox has no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        // The shop's command is started as it stands, display or not.
+        {"the shop's", "dosbox-x -conf 'my dosbox.conf'", std::nullopt, false, "/srv/shop",
+         with({"dosbox-x", "-conf", "my dosbox.conf"}), std::nullopt, ""},
+        {"turned off", "", "/usr/bin/dosbox", true, "/srv/shop", Words{}, std::nullopt,
+         "TAVO_DOS_EMULATOR is empty, which turns the DOS emulator off"},
+        {"turned off with blanks", "  ", "/usr/bin/dosbox", true, "/srv/shop", Words{}, std::nullopt, "is empty"},
+        {"an open quote", "dosbox '-conf", std::nullopt, true, "/srv/shop", Words{}, std::nullopt,
+         "TAVO_DOS_EMULATOR cannot be used: a quote in it is not closed"},
+        {"no mount", std::nullopt, "/usr/bin/dosbox", true, "/srv/say\"hi", Words{}, std::nullopt,
+         "the DOS emulator cannot mount its directory \"/srv/say\"hi\" as drive C: its name holds a double quote"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmulatorSystem system;
+        system.Variable = c.variable;
+        system.DefaultFound = c.found;
+        system.Display = c.display;
+        system.DefaultName = "dosbox";
+        system.Directory = c.dir;
+        const EmulatorStart start = PlanEmulatorStart(system, "TAVO.EXE");
+        EXPECT_EQ(start.Argv, c.argv);
+        EXPECT_EQ(start.Program, c.program);
+        if (c.argv.empty()) {
+            EXPECT_NE(start.Reason.find(c.reason), std::string::npos) << start.Reason;
+            EXPECT_EQ(start.Reason.rfind("TAVO.EXE is a DOS program and ", 0), 0u) << start.Reason;
+        }
+    }
 }
 
 }  // namespace

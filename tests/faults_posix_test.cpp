@@ -5,13 +5,16 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +25,9 @@
 
 #include "harness.h"
 #include "in_child.h"
+#include "settings/names.h"
 #include "settings/settings.h"
+#include "files/files.h"
 #include "shell/shell.h"
 
 namespace tavo::test {
@@ -155,6 +160,42 @@ TEST_F(SaveFaults, FullDiskInAWholeRunShowsTheFailureAndKeepsTheEdits) {
         EXPECT_EQ(ReadFile(kSettingsFile), old);
         EXPECT_TRUE(Temporaries(".").empty());
     });
+}
+
+TEST_F(SaveFaults, WhileASaveWaitsForAnotherTheSavingNoticeSaysSo) {
+    WriteFile(kSettingsFile, DefaultFileBytes());
+    // Another save of the file that does not end while this run saves.
+    const LinkWalk file = WalkToEnd(kSettingsFile);
+    SaveLock other;
+    ASSERT_EQ(TryLockSaves(file.Dir, file.Name, other), LockTry::Taken);
+    ProgramRun run;
+    run.app.SaveWaitLimit = std::chrono::milliseconds(30);
+    std::vector<Frame> presented;
+    run.script.hooks.present = [&presented](const Console& con) {
+        presented.emplace_back();
+        TakeFrame(con, presented.back());
+    };
+    // Esc saves from the menu, Q on the way out: both wait, both fail.
+    RunMainMenu(run, KeyList{kEsc, kEnter} + Keys("Q") + kEnter);
+    ReleaseSaveLock(other);
+    EXPECT_EQ(run.end, RunEnd::HandedOver);
+    int waits = 0;
+    for (const Frame& f : presented) {
+        if (RowText(f, 13).find(kSaveWaiting) != std::string::npos) {
+            ++waits;
+            EXPECT_NE(RowText(f, 12).find("SAVING ALL SETTINGS TO 'TAVO.CNF'"), std::string::npos) << Dump(f);
+        }
+    }
+    EXPECT_GE(waits, 2);  // the menu's save and the one on the way out
+    EXPECT_TRUE(ScreensShowed(run.script, kMsgNotSaved));
+    EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
+
+    // With no other save under way nothing waits.
+    ProgramRun free;
+    free.app.SaveWaitLimit = std::chrono::milliseconds(30);
+    RunMainMenu(free, KeyList{kEsc} + Keys("Q"));
+    EXPECT_EQ(free.end, RunEnd::HandedOver);
+    EXPECT_FALSE(ScreensShowed(free.script, kSaveWaiting));
 }
 
 TEST_F(SaveFaults, ReadOnlyDirectoryFailsTheSaveAndKeepsTheOldFile) {
@@ -613,6 +654,200 @@ TEST_F(FileEdges, AValueThatDoesNotFitInMemoryIsUnreadableAndKept) {
     HeadAndSize(kSettingsFile, head, size);
     EXPECT_EQ(size, static_cast<off_t>(kVersionTag.size() + 4 + length));
     EXPECT_TRUE(Temporaries(".").empty());
+}
+
+// The in-place save, used here for a file of two names, under the faults
+// a replace never meets: a disk without room for the file's growth, and a
+// kill while the old bytes are being overwritten.
+class InPlaceSaves : public InTempDir {
+  protected:
+    void TearDown() override {
+        if (mounted_) ::umount2((dir_ + "/disk").c_str(), MNT_DETACH);
+        InTempDir::TearDown();
+    }
+
+    // The program with a state directory of the test's own.
+    std::string Program() const { return "XDG_STATE_HOME=" + dir_ + "/state " + std::string(TAVO_BINARY); }
+
+    // A settings file whose first header line is first and whose other
+    // header and footer lines hold length letters each.
+    static std::string BigFile(std::size_t length, const std::string& first) {
+        std::map<int, std::string> slots{{HeaderLine1, first}};
+        for (int n = HeaderLine1 + 1; n <= FooterLine6; ++n) slots[n] = std::string(length, static_cast<char>('a' + n % 26));
+        return FileWith(slots);
+    }
+
+    // The copies a save may have left in the state directory.
+    std::vector<std::string> KeptCopies() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_ + "/state", ec))
+            if (e.is_regular_file()) names.push_back(e.path().string());
+        return names;
+    }
+
+    bool mounted_ = false;
+};
+
+TEST_F(InPlaceSaves, AFullDiskRefusesTheSaveBeforeAByteOfTheFileChanges) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small disk";
+    ASSERT_EQ(::mkdir("disk", 0755), 0);
+    if (::mount("tmpfs", "disk", "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no tmpfs mount here";
+    mounted_ = true;
+    // A file that ends where its last block does, so any growth needs
+    // another block, which the disk does not have.
+    std::map<int, std::string> slots{{SalesCategory1, "Old"}};
+    for (int n = HeaderLine1; n <= FooterLine6; ++n) slots[n] = std::string(300, 'h');
+    slots[HeaderLine1].append(8192 - FileWith(slots).size(), 'h');
+    const std::string old = FileWith(slots);
+    ASSERT_EQ(old.size(), 8192u);
+    WriteFile("disk/TAVO.CNF", old);
+    ASSERT_EQ(::link("disk/TAVO.CNF", "disk/second"), 0);
+    std::string out;
+    ASSERT_NE(Shell("dd if=/dev/zero of=disk/filler bs=4k 2>&1", out), 0) << "the disk did not fill";
+
+    EXPECT_EQ(Shell(Program() + " -C disk --set SalesCategory1=Much-longer 2>&1", out), 1) << out;
+    EXPECT_NE(out.find("No space left on device"), std::string::npos) << out;
+    EXPECT_TRUE(ReadFile("disk/TAVO.CNF") == old);
+    EXPECT_TRUE(KeptCopies().empty());
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("disk")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"TAVO.CNF", "filler", "second"}));
+
+    // With room again the same save goes through, both names keeping it.
+    std::filesystem::remove("disk/filler");
+    ASSERT_EQ(Shell(Program() + " -C disk --set SalesCategory1=Much-longer 2>&1", out), 0) << out;
+    SettingsTable table;
+    bool matches = false;
+    ParseSettings(ReadFile("disk/TAVO.CNF"), table, kVersionTag, matches);
+    EXPECT_EQ(table[SalesCategory1], "Much-longer");
+    EXPECT_EQ(InodeOf("disk/TAVO.CNF"), InodeOf("disk/second"));
+}
+
+TEST_F(InPlaceSaves, KilledAtAnyMomentTheFileIsTheOldOrTheNewAfterTheNextRun) {
+    struct Case {
+        const char* name;
+        std::size_t length;  // of each header and footer line
+        int kills;
+    };
+    const Case cases[] = {
+        {"within one write", 60, 150},
+        {"with a copy kept while it is written", 300000, 200},
+    };
+    // Each save changes the first header line, so the file grows and
+    // shrinks and every line after it shifts.
+    const std::string firsts[2] = {"A", "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("shop");
+        std::filesystem::remove_all("state");
+        ASSERT_EQ(::mkdir("shop", 0755), 0);
+        const std::string files[2] = {BigFile(c.length, firsts[0]), BigFile(c.length, firsts[1])};
+        WriteFile("shop/TAVO.CNF", files[0]);
+        ASSERT_EQ(::link("shop/TAVO.CNF", "shop/second"), 0);
+        const std::string program = std::string(TAVO_BINARY);
+        const std::string state = "XDG_STATE_HOME=" + dir_ + "/state";
+        // A save that runs to its end, killed after delay microseconds
+        // unless it is negative; false when it did not start.
+        const auto saveTo = [&](int to, long delay) {
+            const std::string assignment = "HeaderLine1=" + firsts[to];
+            const pid_t pid = ::fork();
+            if (pid < 0) return false;
+            if (pid == 0) {
+                ::putenv(const_cast<char*>(state.c_str()));
+                ::execl(program.c_str(), program.c_str(), "-C", "shop", "--set", assignment.c_str(),
+                        static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            if (delay >= 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(delay));
+                ::kill(pid, SIGKILL);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            return true;
+        };
+        // One save's time, so the kills spread over whole saves.
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(saveTo((i + 1) % 2, -1));
+        const auto save =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count() / 4;
+        ASSERT_EQ(ReadFile("shop/TAVO.CNF"), files[0]);
+        std::string out;
+        std::mt19937 rng(20270104);
+        std::uniform_int_distribution<long> delay(0, save + save / 2);
+        int mixed = 0;
+        int restored = 0;
+        int changed = 0;
+        for (int k = 0; k < c.kills; ++k) {
+            const int to = ReadFile("shop/TAVO.CNF").compare(0, files[0].size(), files[0]) == 0 ? 1 : 0;
+            ASSERT_TRUE(saveTo(to, delay(rng)));
+            // The next run puts back what a cut save left, and says so.
+            ASSERT_EQ(Shell(Program() + " -C shop --get TaxRate 2>&1 >/dev/null", out), 0) << out;
+            if (out.find("'TAVO.CNF' restored: its last save did not finish") != std::string::npos) ++restored;
+            // Whatever lies past the last line, the loader never reads.
+            const std::string now = ReadFile("shop/TAVO.CNF");
+            const bool isOld = now.compare(0, files[1 - to].size(), files[1 - to]) == 0;
+            const bool isNew = now.compare(0, files[to].size(), files[to]) == 0;
+            if (!isOld && !isNew) ++mixed;
+            if (isNew) ++changed;
+            ASSERT_EQ(InodeOf("shop/TAVO.CNF"), InodeOf("shop/second"));
+        }
+        EXPECT_EQ(mixed, 0);
+        // The kills met saves under way, some done and some not.
+        EXPECT_GT(changed, 0);
+        EXPECT_LT(changed, c.kills);
+        EXPECT_TRUE(KeptCopies().empty());
+        EXPECT_TRUE(Temporaries("shop").empty());
+        std::printf("[ figures  ] %s: %d kills, %d mixed files, %d saves done, %d files restored by the next run\n",
+                    c.name, c.kills, mixed, changed, restored);
+    }
+}
+
+TEST_F(InPlaceSaves, TheScreensWriteBackTheCopyOfASaveKilledWhileItWroteAndSaySo) {
+    // A big file, so a save keeps a copy and writes for a while.
+    const std::string old = BigFile(1 << 20, "Old");
+    WriteFile("TAVO.CNF", old);
+    ASSERT_EQ(::link("TAVO.CNF", "second"), 0);
+    const std::string state = dir_ + "/state";
+    const std::string program = std::string(TAVO_BINARY);
+    // Killed as soon as its copy is whole (the old file and a line before
+    // it), the save is cut while it writes.
+    const auto copied = [&] {
+        for (const std::string& name : KeptCopies())
+            if (std::filesystem::file_size(name) > old.size()) return true;
+        return false;
+    };
+    bool cut = false;
+    for (int attempt = 0; attempt < 20 && !cut; ++attempt) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+            ::execl(program.c_str(), program.c_str(), "--set", attempt % 2 ? "HeaderLine1=New" : "HeaderLine1=Newer",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!copied() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        cut = copied();
+        if (!cut) WriteFile("TAVO.CNF", old);  // the save ended first: start again
+    }
+    ASSERT_TRUE(cut) << "no save was killed while its copy was there";
+
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    ProgramRun run;
+    RunMainMenu(run, KeyList{kEnter} + Keys("Q") + kEnter);
+    ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(run.end, RunEnd::HandedOver);
+    EXPECT_TRUE(ScreensShowed(run.script, kMsgRestored));
+    EXPECT_TRUE(ReadFile("TAVO.CNF") == old);
+    EXPECT_EQ(InodeOf("TAVO.CNF"), InodeOf("second"));
+    EXPECT_TRUE(KeptCopies().empty());
 }
 
 }  // namespace

@@ -267,6 +267,11 @@ void InTempDir::SetUp() {
         if (std::filesystem::create_directory(path, ec)) dir_ = path.string();
     }
     ASSERT_FALSE(dir_.empty()) << "no temporary directory";
+#ifndef _WIN32
+    // The copies an in-place save keeps go to the test's own state directory,
+    // never the user's.
+    ::setenv("XDG_STATE_HOME", (dir_ + "/.state").c_str(), 1);
+#endif
     std::filesystem::current_path(dir_, ec);
     ASSERT_FALSE(ec) << ec.message();
 }

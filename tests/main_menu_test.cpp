@@ -162,16 +162,16 @@ TEST_F(MainMenuRun, FailedSaveOnExitOffersTheWayBack) {
     EXPECT_EQ(kMsgNotSavedOnExit.rfind(kMsgNotSaved.substr(0, kMsgNotSaved.size() - 1), 0), 0u);
 }
 
-// Esc at that message goes back to the menu with the edits in memory; every
-// key the message takes otherwise goes on to TAVO.EXE, as before.
+// Esc and F1 at that message go back to the menu with the edits in memory;
+// every key the message takes otherwise goes on to TAVO.EXE, as before.
 TEST_F(MainMenuRun, FailedSaveOnExitGoesBackOnEscAndOnOtherwise) {
     const struct {
         const char* what;
         KeyPress key;
         bool handedOver;
     } cases[] = {
-        {"Esc", kEsc, false},       {"Enter", kEnter, true}, {"y", KeyPress{'y', 0}, true},
-        {"N", KeyPress{'N', 0}, true}, {"F1", kF1, true},       {"F10", kF10, true},
+        {"Esc", kEsc, false},          {"Enter", kEnter, true}, {"y", KeyPress{'y', 0}, true},
+        {"N", KeyPress{'N', 0}, true}, {"F1", kF1, false},      {"F10", kF10, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,6 +228,27 @@ TEST_F(MainMenuRun, StaleVersionIsDiscardedWithoutAMessage) {
     ExpectMainMenu(AtMainMenu(run.script));
     EXPECT_FALSE(FileThere("TAVO.CNF"));
     EXPECT_EQ(run.app.Settings[1], "Sale Cat #1");
+}
+
+// Keys typed while the last save still ran (an Enter pressed again, say)
+// must not answer the not-saved message that comes after it: they are
+// dropped once the message is in view, and the first key pressed after
+// that answers it.
+TEST_F(MainMenuRun, KeysTypedBeforeTheNotSavedMessageDoNotAnswerIt) {
+    WriteFile("TAVO.CNF", DefaultFileBytes());
+    ASSERT_EQ(::chmod("TAVO.CNF", 0444), 0);
+    std::string inView;
+    run.script.hooks.dropTypedAhead = [&] {
+        inView = TextAt(run.script.lastPresented, 8, 3, static_cast<int>(kMsgNotSavedOnExit.size()) + 2);
+    };
+    run.script.typedAhead = 1;  // the Enter behind Q, typed before the message showed
+    RunMainMenu(run, Keys("Q") + kEnter + kEsc);
+    EXPECT_EQ(run.script.drops, 1);
+    EXPECT_EQ(inView, "\xBA" + kMsgNotSavedOnExit + "\xBA");
+    // The Esc pressed after it goes back to the menu.
+    EXPECT_EQ(run.end, RunEnd::OutOfKeys);
+    EXPECT_TRUE(run.script.started.empty());
+    ExpectMainMenu(run.script.lastPresented);
 }
 
 TEST_F(MainMenuRun, RunningOutOfKeysEndsTheRunAndNeverSpins) {

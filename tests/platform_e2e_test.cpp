@@ -146,8 +146,9 @@ TEST_F(TerminalRun, MainMenuKeysAndTheMissingProgram) {
     EXPECT_NE(run_.output.find("tavo-config: cannot start TAVO.EXE: No such file or directory"), std::string::npos);
 }
 
-// A DOS TAVO.EXE cannot be started by the system: the line says what it is
-// and what to do, after the settings were saved.
+// A DOS TAVO.EXE cannot be started by the system, nor here by an emulator
+// (no display): the line says what it is and what to do, after the settings
+// were saved.
 TEST_F(TerminalRun, ADosProgramIsNamedWhenItCannotStart) {
     // A machine that hands MZ files to an emulator of its own starts it.
     std::error_code gone;
@@ -167,10 +168,12 @@ TEST_F(TerminalRun, ADosProgramIsNamedWhenItCannotStart) {
     ASSERT_FALSE(FileThere("TAVO.CNF"));
     SendBytes(run_, "Q");
     ExpectRestored("127");
-    EXPECT_NE(run_.output.find("tavo-config: cannot start TAVO.EXE: TAVO.EXE is a DOS program; start it through a "
-                               "DOS emulator (see the manual)\r\n"),
-              std::string::npos)
-        << run_.output.substr(run_.output.size() - 300);
+    // No display here: whether the emulator is installed or not, the line
+    // says what to do.
+    const std::size_t at = run_.output.find("tavo-config: cannot start TAVO.EXE: TAVO.EXE is a DOS program and ");
+    ASSERT_NE(at, std::string::npos) << run_.output.substr(run_.output.size() - 300);
+    const std::string line = run_.output.substr(at, run_.output.find("\r\n", at) - at);
+    EXPECT_NE(line.find("TAVO_DOS_EMULATOR (see the manual)"), std::string::npos) << line;
     EXPECT_EQ(ReadFile("TAVO.CNF"), DefaultFileBytes());
 }
 
@@ -806,6 +809,154 @@ TEST(TerminalRefused, NotATerminalOrUnknownType) {
         EXPECT_NE(line.find(c.says), std::string::npos) << c.name << ": " << line;
         StopRun(run);
         EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+    }
+}
+
+// The cursor the user had comes back on every way out: the style the
+// terminal told when asked, or where it did not tell, its own default,
+// never a fixed style of the program's choosing. Asked while the terminal
+// is given its cursor shape, a style the test sets itself first.
+TEST_F(TerminalRun, TheUsersCursorStyleComesBackOnEveryWayOut) {
+    Script(dir_ + "/TAVO.EXE", "exit 0\n");
+    constexpr int kSteadyBar = 6;
+    const struct {
+        const char* name;
+        int sig;           // 0: the keys below
+        const char* keys;  // F10 with TAVO.EXE there: the hand-over
+        const char* rc;
+    } ways[] = {
+        {"F10 and the hand-over", 0, "\x1b[21~", "0"},
+        {"Q and the hand-over", 0, "Q", "0"},
+        {"SIGTERM", SIGTERM, "", "143"},
+        {"SIGHUP", SIGHUP, "", "129"},
+        {"SIGQUIT", SIGQUIT, "", "131"},
+        {"a fault", SIGSEGV, "", "139"},
+        {"SIGTSTP", SIGTSTP, "", "148"},
+    };
+    for (const bool tells : {true, false}) {
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(w.name) + (tells ? ", style told" : ", style not told"));
+            StopRun(run_);
+            run_ = PtyRun{};
+            run_.screen.cursorStyle = kSteadyBar;
+            run_.screen.answersStyle = tells;
+            StartScript(25, 80, "set -m; stty -g > before.txt; PROGRAM; echo \"rc=$?\"; stty -g > after.txt");
+            WaitForText(24, "F10 = Exit Program");
+            // In a field, so the program's own shape is on.
+            SendBytes(run_, "c");
+            WaitForText(2, "RENAME ALL SALES CATEGORIES");
+            ReadSome(run_, 50);
+            EXPECT_EQ(run_.screen.cursorStyle, 3);
+            pid_t program = 0;
+            ProgramPid(program);
+            if (w.sig == 0) {
+                SendBytes(run_, "\x1b[21~");  // back to the menu first
+                WaitForText(1, "C O N F I G U R E");
+                SendBytes(run_, w.keys);
+            } else {
+                ASSERT_EQ(kill(program, w.sig), 0);
+            }
+            ExpectRestored(w.rc);
+            EXPECT_EQ(run_.screen.cursorStyle, tells ? kSteadyBar : 0);
+            if (w.sig == SIGTSTP) kill(program, SIGKILL);
+        }
+    }
+}
+
+// The answer to the style request is no keys, however the link cuts it:
+// the menu neither opens a screen nor rings.
+TEST_F(TerminalRun, AStyleAnswerCutShortIsNoKeys) {
+    run_.answerCutMs = 80;
+    run_.screen.cursorStyle = 5;
+    StartScript(25, 80, "PROGRAM; echo \"rc=$?\"");
+    WaitForText(24, "F10 = Exit Program");
+    for (int i = 0; i < 5; ++i) ReadSome(run_, 100);
+    // F10 only once no answer is on its way: a key cannot overtake the
+    // terminal's own bytes on a real link.
+    bool quiet = false;
+    ReadUntil(
+        run_, kWaitMs, [](PtyRun& r) { return r.late.empty(); }, quiet);
+    ASSERT_TRUE(quiet);
+    EXPECT_EQ(run_.screen.bells, 0);
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
+    EXPECT_NE(ModelRow(run_.screen, 1).find("C O N F I G U R E"), std::string::npos) << DumpModel(run_.screen);
+    SendBytes(run_, "\x1b[21~");
+    WaitEnd(run_, kWaitMs);
+    EXPECT_EQ(run_.screen.cursorStyle, 5);
+}
+
+// rxvt-unicode 9.30 never tells its cursor colour: a colour set could not
+// be given back (the shell's cursor would be white on white), so it is left
+// alone.
+TEST_F(TerminalRun, ACursorColourThatIsNotToldIsLeftAlone) {
+    run_.screen.answersColour = false;
+    StartInPty(run_, std::string(TAVO_BINARY) + "; echo \"rc=$?\"", dir_,
+               {"TERM=rxvt-unicode-256color", "LANG=C.UTF-8", "PATH=" + dir_ + "/bin:/usr/bin:/bin", "HOME=" + dir_},
+               25, 80);
+    WaitForText(24, "F10 = Exit Program");
+    SendBytes(run_, "c");
+    WaitForText(2, "RENAME ALL SALES CATEGORIES");
+    ReadSome(run_, 100);
+    EXPECT_EQ(run_.screen.cursorColour, kModelCursorColour);
+    SendBytes(run_, "\x1b[21~");
+    WaitForText(1, "C O N F I G U R E");
+    SendBytes(run_, "\x1b[21~");
+    WaitEnd(run_, kWaitMs);
+    ASSERT_TRUE(run_.ended);
+    EXPECT_EQ(run_.output.find("\x1b]12;#"), std::string::npos);
+    EXPECT_EQ(run_.screen.cursorColour, kModelCursorColour);
+}
+
+// Without a UTF-8 locale the boxes are drawn from the terminal's line set,
+// which entries such as screen's and tmux's make ready with enacs first:
+// never the letters the line set stands on.
+TEST_F(TerminalRun, LineDrawingWithoutUtf8IsLinesInEveryEntry) {
+    for (const char* term : {"screen-256color", "tmux-256color", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        StopRun(run_);
+        run_ = PtyRun{};
+        StartInPty(run_, std::string(TAVO_BINARY) + "; echo \"rc=$?\"", dir_,
+                   {std::string("TERM=") + term, "LANG=C", "PATH=" + dir_ + "/bin:/usr/bin:/bin", "HOME=" + dir_}, 25,
+                   80);
+        WaitForText(24, "F10 = Exit Program");
+        WaitForText(1, "C O N F I G U R E");
+        EXPECT_EQ(ModelRow(run_.screen, 0).substr(23, 6), "┌─") << DumpModel(run_.screen);
+        EXPECT_EQ(ModelRow(run_.screen, 1).substr(23, 3), "│") << DumpModel(run_.screen);
+        SendBytes(run_, "\x1b[21~");
+        WaitEnd(run_, kWaitMs);
+        EXPECT_FALSE(run_.screen.lineDrawing);
+        EXPECT_TRUE(run_.screen.unknown.empty()) << run_.screen.unknown.front();
+    }
+}
+
+// tmux passes cursor shapes on whatever TERM it gives (screen-256color is
+// its usual one): inside it insert and overwrite look different. Outside
+// it, an entry that has no shapes gets none.
+TEST_F(TerminalRun, ShapesInsideTmuxWhateverItsTerm) {
+    for (const bool inTmux : {true, false}) {
+        SCOPED_TRACE(inTmux ? "inside tmux" : "outside");
+        StopRun(run_);
+        run_ = PtyRun{};
+        std::vector<std::string> env = {"TERM=screen-256color", "LANG=C.UTF-8", "PATH=" + dir_ + "/bin:/usr/bin:/bin",
+                                        "HOME=" + dir_};
+        if (inTmux) env.push_back("TMUX=/tmp/tmux-0/default,4242,0");
+        StartInPty(run_, std::string(TAVO_BINARY) + "; echo \"rc=$?\"", dir_, env, 25, 80);
+        WaitForText(24, "F10 = Exit Program");
+        SendBytes(run_, "c");
+        WaitForText(2, "RENAME ALL SALES CATEGORIES");
+        ReadSome(run_, 100);
+        EXPECT_EQ(run_.screen.cursorStyle, inTmux ? 3 : 0);
+        SendBytes(run_, "\x1b[2~");
+        for (int i = 0; i < 3; ++i) ReadSome(run_, 50);
+        EXPECT_EQ(run_.screen.cursorStyle, inTmux ? 1 : 0);
+        SendBytes(run_, "\x1b[21~");
+        WaitForText(1, "C O N F I G U R E");
+        SendBytes(run_, "\x1b[21~");
+        WaitEnd(run_, kWaitMs);
+        EXPECT_EQ(run_.screen.cursorStyle, 0);
+        if (!inTmux) {
+            EXPECT_EQ(run_.output.find(" q"), std::string::npos);
+        }
     }
 }
 

@@ -160,7 +160,7 @@ const std::vector<KeyCase> kCases = {
      {{"\x1b[2$\x1b[5^\x1bOa\x1b[a\x1b[25~\x1b[8@", 0}},
      {ExtKey(82), ExtKey(132), ExtKey(141), ExtKey(72), ExtKey(86), ExtKey(117)}},
     {"a complete sequence no key stands for rings once",
-     {{"\x1b[E\x1b[99~\x1bOE\x1b[97;3u\x1b[201~\x1b[1 q", 0}},
+     {{"\x1b[E\x1b[99~\x1bOE\x1b[57376;3u\x1b[201~\x1b[1 q", 0}},
      {kBell, kBell, kBell, kBell, kBell, kBell}},
     {"a sequence that never ends rings once", {{"\x1b[" + std::string(40, '1') + "~x", 0}}, {kBell, {'x', 0}}},
     // What the terminal reports is no key
@@ -245,6 +245,59 @@ TEST(KeyDecoder, SequencesAndTimings) {
     for (const KeyCase& c : kCases) {
         std::vector<Want> got;
         Decode({}, true, c.input, got);
+        EXPECT_EQ(Show(got), Show(c.keys)) << c.name;
+    }
+}
+
+// The kitty keyboard protocol's forms: Esc, the Alt and Ctrl keys and the
+// keypad as sequences of their own, exact however the link cuts them.
+TEST(KeyDecoder, KittyKeyboardKeys) {
+    const std::vector<KeyCase> cases = {
+        {"esc", {{"\x1b[27u", 0}}, {kEscKey}},
+        {"alt with letters, shifted or not, and digits",
+         {{"\x1b[108;3u\x1b[108;4u\x1b[49;3u\x1b[97;7u", 0}},
+         {ExtKey(38), ExtKey(38), ExtKey(120), ExtKey(30)}},
+        {"alt with esc, enter, tab and backspace",
+         {{"\x1b[27;3u\x1b[13;3u\x1b[9;3u\x1b[127;3u", 0}},
+         {ExtKey(1), ExtKey(28), ExtKey(165), ExtKey(14)}},
+        {"ctrl with letters and brackets",
+         {{"\x1b[99;5u\x1b[113;6u\x1b[91;5u\x1b[93;5u", 0}},
+         {{3, 0}, {17, 0}, {27, 0}, {29, 0}}},
+        {"ctrl with enter and backspace", {{"\x1b[13;5u\x1b[127;5u", 0}}, {{10, 0}, {127, 0}}},
+        {"shift-tab", {{"\x1b[9;2u", 0}}, {ExtKey(15)}},
+        {"the keypad's enter, digits, operators and cursor keys",
+         {{"\x1b[57414u\x1b[57399u\x1b[57408u\x1b[57409u\x1b[57413u\x1b[57419u\x1b[57426u\x1b[57417;5u", 0}},
+         {{13, 0}, {'0', 0}, {'9', 0}, {'.', 0}, {'+', 0}, ExtKey(72), ExtKey(83), ExtKey(115)}},
+        {"caps and num lock change no key", {{"\x1b[97;67u\x1b[57399;129u", 0}}, {ExtKey(30), {'0', 0}}},
+        {"a release, a lock or modifier key alone are no key presses",
+         {{"\x1b[97;1:3u\x1b[57358u\x1b[57441;2ux", 0}},
+         {kReport, kReport, kReport, {'x', 0}}},
+        {"alternates and text beside the code", {{"\x1b[97:65;3:1;97u", 0}}, {ExtKey(30)}},
+        {"keys no PC key stands for ring once",
+         {{"\x1b[57376u\x1b[27;5u\x1b[;5u\x1b[9999999u", 0}},
+         {kBell, kBell, kBell, kBell}},
+        {"the answer to the flags' query", {{"\x1b[?1u\x1b[?0u", 0}}, {kReport, kReport}},
+    };
+    for (const KeyCase& c : cases) {
+        std::vector<Want> got;
+        Decode({}, true, c.input, got);
+        EXPECT_EQ(Show(got), Show(c.keys)) << c.name;
+    }
+    // Once the protocol is on, an Esc byte only begins a sequence: cut by
+    // the link after it, Esc is still Esc, and no letter is Alt by timing.
+    const std::vector<KeyCase> cut = {
+        {"esc cut by the link", {{"\x1b", 0}, {"[27u", 100}}, {kEscKey}},
+        {"alt-l cut by the link", {{"\x1b[10", 0}, {"8;3u", 200}}, {ExtKey(38)}},
+        {"an esc byte that nothing follows is esc in the end", {{"\x1b", 0}, Later(kCutWaitMs)}, {kEscKey}},
+    };
+    for (const KeyCase& c : cut) {
+        KeyDecoder d;
+        InitKeyDecoder(d, {}, true);
+        d.escapesDisambiguated = true;
+        std::vector<DecodedInput> out;
+        for (const Arrival& a : c.input) FeedKeys(d, a.bytes, a.at, out);
+        std::vector<Want> got;
+        for (const DecodedInput& k : out) got.push_back(Seen(k));
         EXPECT_EQ(Show(got), Show(c.keys)) << c.name;
     }
 }
@@ -463,6 +516,41 @@ void DecodeOwed(int status, int cursor, const std::vector<Arrival>& input, std::
     for (const DecodedInput& k : out) got.push_back(Seen(k));
 }
 
+// While an answer is owed a lone Esc is held for its rest, but only bytes
+// that go on as that answer join it: a key that came later than the Esc
+// wait is the key after Esc, never Alt with it.
+TEST(KeyDecoder, AnOwedAnswerNeverJoinsALateKeyToEsc) {
+    struct LateCase {
+        const char* name;
+        int status, cursor;  // owed when the Esc comes
+        std::vector<Arrival> input;
+        std::vector<Want> want;
+    };
+    const LateCase cases[] = {
+        {"Down 100 ms after Esc", 1, 0, {{"\x1b", 0}, {"\x1bOB", 100}}, {kEscKey, ExtKey(80)}},
+        {"L 250 ms after Esc, the cursor report never coming", 0, 1, {{"\x1b", 0}, {"L", 250}}, {kEscKey, {'L', 0}}},
+        {"Enter 250 ms after Esc", 1, 1, {{"\x1b", 0}, {"\r", 250}}, {kEscKey, {13, 0}}},
+        {"a late cursor key's bytes are typed characters",
+         1,
+         0,
+         {{"\x1b", 0}, {"[B", 100}},
+         {kEscKey, {'[', 0}, {'B', 0}}},
+        {"Esc Esc, then a late key", 1, 0, {{"\x1b\x1b", 0}, {"x", 100}}, {ExtKey(1), {'x', 0}}},
+        {"within the Esc wait it is still Alt", 1, 0, {{"\x1b", 0}, {"L", kEscDelayMs - 1}}, {ExtKey(38)}},
+        {"Esc alone is held for the answer's time", 1, 0, {{"\x1b", 0}, Later(kCutWaitMs - 1)}, {kEscKey}},
+        {"the rest of a status answer, however late", 1, 0, {{"\x1b", 0}, {"[0n", 300}}, {kStatus}},
+        {"the rest of a status answer in two late parts", 1, 0, {{"\x1b", 0}, {"[", 200}, {"0n", 400}}, {kStatus}},
+        {"the rest of a cursor report", 0, 1, {{"\x1b", 0}, {"[12;40R", 300}}, {CursorAt(12, 40)}},
+        {"Esc, then the whole answer late", 1, 0, {{"\x1b", 0}, {"\x1b[0n", 100}}, {kEscKey, kStatus}},
+        {"the rest of a paste's start", 1, 0, {{"\x1b", 0}, {"[200~a\x1b[201~", 100}}, {PastedKey('a'), kEndOfPaste}},
+    };
+    for (const LateCase& c : cases) {
+        std::vector<Want> got;
+        DecodeOwed(c.status, c.cursor, c.input, got);
+        EXPECT_EQ(Show(got), Show(c.want)) << c.name;
+    }
+}
+
 // Pasted text may hold what looks like an owed answer behind an end marker
 // of its own. Where a later marker shows it pasted before it is taken, it
 // stays text; where it was taken before that showed, the device has had an
@@ -513,6 +601,60 @@ TEST(KeyDecoder, AnswerLikeTextInAPasteLeavesTheAnswerOwed) {
         std::vector<Want> got;
         DecodeOwed(c.status, c.cursor, c.input, got);
         EXPECT_EQ(Show(got), Show(c.want)) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// The cursor style's answer (a device control string) is a reply however
+// a link cuts it, owed or late; an ESC P that starts none is Alt-P.
+TEST(KeyDecoder, CursorStyleAnswersAreRepliesNotKeys) {
+    constexpr int kAltP = 25;
+    const struct {
+        const char* name;
+        bool owed;
+        std::string input;
+        const char* style;     // nullptr: no style answer, the key Alt-P instead
+        std::size_t cutsFrom;  // beside the whole, the reads are cut from here on
+    } cases[] = {
+        {"a style", true, "\x1bP1$r2 q\x1b\\", "2", 1},
+        // Not owed, only what has begun as an answer can be told from keys.
+        {"a style come late", false, "\x1bP1$r6 q\x1b\\", "6", 5},
+        {"no style kept", true, "\x1bP0$r\x1b\\", "", 1},
+        {"the older terminals' swapped flag", true, "\x1bP0$r4 q\x1b\\", "4", 1},
+        {"a style beyond reason", true, "\x1bP1$r2;7 q\x1b\\", "", 1},
+        {"Alt-P", false, "\x1bP", nullptr, 2},
+        {"Alt-P while the answer is owed", true, "\x1bP", nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t cut = 0; cut < c.input.size(); cut = cut == 0 ? c.cutsFrom : cut + 1) {
+            for (long long delay : {0LL, 30LL, 200LL}) {
+                SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(cut) + ", " + std::to_string(delay) +
+                             " ms");
+                KeyDecoder d;
+                InitKeyDecoder(d, {}, true);
+                d.styleAwaited = c.owed;
+                std::vector<DecodedInput> out;
+                long long now = 1000;
+                FeedCut(d, c.input, cut == 0 ? std::vector<std::size_t>{} : std::vector<std::size_t>{cut}, delay, now,
+                        out);
+                FeedKeys(d, "y", now + 1, out);
+                ASSERT_EQ(out.size(), 2u);
+                if (c.style != nullptr) {
+                    EXPECT_EQ(out[0].kind, InputKind::Reply);
+                    EXPECT_EQ(out[0].reply.kind, ReplyKind::CursorStyle);
+                    EXPECT_EQ(out[0].reply.text, c.style);
+                } else {
+                    EXPECT_EQ(out[0].kind, InputKind::Key);
+                    EXPECT_EQ(out[0].key.scan, kAltP);
+                }
+                EXPECT_EQ(out[1].key.ch, 'y');
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -14,6 +15,10 @@
 
 #include "platform/keys.h"
 #include "platform/terminfo.h"
+
+// Last, for its macros.
+#include <curses.h>
+#include <term.h>
 
 namespace tavo {
 namespace {
@@ -79,6 +84,28 @@ std::vector<RecordedKey> LoadFixture() {
     return rows;
 }
 
+// The key strings of the entry term names, as the program loads them (from
+// TERM), and those the terminal sends beside them; false without the entry.
+// The entry is let go again, so that the cases do not pile them up.
+bool KeysOfTerminal(const std::string& term, std::vector<KeySequence>& keys) {
+    const char* const was = std::getenv("TERM");
+    const std::string saved = was != nullptr ? was : "";
+    setenv("TERM", term.c_str(), 1);
+    bool ok = false;
+    LoadTerminfo(term.c_str(), ok);
+    keys.clear();
+    if (ok) {
+        TerminfoKeys(keys);
+        for (const KeySequence& k : KeysBesideTerminfo(term)) keys.push_back(k);
+        del_curterm(cur_term);
+    }
+    if (was != nullptr)
+        setenv("TERM", saved.c_str(), 1);
+    else
+        unsetenv("TERM");
+    return ok;
+}
+
 // For gtest's listing of a failed case, in place of the object's raw bytes.
 void PrintTo(const RecordedKey& row, std::ostream* os) { *os << row.emulator << " " << row.key; }
 
@@ -109,11 +136,9 @@ TEST_P(RecordedKeys, DecodeToTheirPcKey) {
     const RecordedKey& row = GetParam();
     ASSERT_NE(row.emulator, "malformed") << "fixture line: " << row.key;
     if (row.bytes.empty()) GTEST_SKIP() << row.emulator << " keeps " << row.key << " for itself";
-    bool ok = false;
-    LoadTerminfo(row.term.c_str(), ok);
-    ASSERT_TRUE(ok) << "no terminfo entry " << row.term << " (Debian's ncurses-term and kitty-terminfo have them)";
     std::vector<KeySequence> terminal;
-    TerminfoKeys(terminal);
+    ASSERT_TRUE(KeysOfTerminal(row.term, terminal))
+        << "no terminfo entry " << row.term << " (Debian's ncurses-term and kitty-terminfo have them)";
     KeyDecoder d;
     InitKeyDecoder(d, terminal, true);
     std::vector<DecodedInput> out;
@@ -147,6 +172,89 @@ TEST(RecordedKeysFixture, HoldsEveryEmulator) {
         int n = 0;
         for (const RecordedKey& r : rows) n += r.emulator == emulator ? 1 : 0;
         EXPECT_GT(n, 0) << emulator;
+    }
+}
+
+// Alacritty's keypad Enter sends a line feed whatever its entry says: there a
+// line feed is Enter, which ends a field; elsewhere it stays Ctrl-J, which a
+// field refuses as the PC does.
+TEST(KeysBesideTerminfo, ALineFeedIsEnterOnlyWhereTheKeypadSendsIt) {
+    const struct {
+        const char* term;
+        std::string bytes;
+        std::string want;
+    } cases[] = {
+        {"alacritty", "\n", "(13,0)"},          {"alacritty", "\r", "(13,0)"},
+        {"alacritty", "\x1bOM", "(13,0)"},      {"alacritty", "\x1b\n", "(0,28)"},
+        {"alacritty-direct", "\n", "(13,0)"},   {"xterm-256color", "\n", "(10,0)"},
+        {"xterm-256color", "\x1bOM", "(13,0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + Shown(c.bytes));
+        std::vector<KeySequence> terminal;
+        ASSERT_TRUE(KeysOfTerminal(c.term, terminal)) << "no terminfo entry " << c.term;
+        KeyDecoder d;
+        InitKeyDecoder(d, terminal, true);
+        std::vector<DecodedInput> out;
+        FeedKeys(d, c.bytes, 1000, out);
+        FeedKeys(d, "", 1000 + 10 * kEscDelayMs, out);
+        std::string got;
+        for (const DecodedInput& in : out)
+            got += in.kind == InputKind::Key ? "(" + std::to_string(in.key.ch) + "," + std::to_string(in.key.scan) + ")"
+                                             : "(not a key)";
+        EXPECT_EQ(got, c.want);
+    }
+}
+
+// kitty 0.26 with the kitty keyboard protocol's flag 1 pushed, as the
+// program pushes it: the bytes each key sent (recorded as the matrix records
+// them), each the PC key it stands for.
+TEST(KittyKeyboardProtocol, KittysOwnKeysDecodeToTheirPcKeys) {
+    const struct {
+        const char* key;
+        std::string bytes;
+        std::string want;
+    } keys[] = {
+        {"F1", "\x1b[P", "(0,59)"},
+        {"F2", "\x1b[Q", "(0,60)"},
+        {"F3", "\x1b[R", "(0,61)"},
+        {"F4", "\x1b[S", "(0,62)"},
+        {"F10", "\x1b[21~", "(0,68)"},
+        {"Esc", "\x1b[27u", "(27,0)"},
+        {"Up", "\x1b[A", "(0,72)"},
+        {"Home", "\x1b[H", "(0,71)"},
+        {"End", "\x1b[F", "(0,79)"},
+        {"Del", "\x1b[3~", "(0,83)"},
+        {"Ctrl-Left", "\x1b[1;5D", "(0,115)"},
+        {"Ctrl-End", "\x1b[1;5F", "(0,117)"},
+        {"Backspace", "\x7f", "(8,0)"},
+        {"Enter", "\r", "(13,0)"},
+        {"Shift-Tab", "\x1b[9;2u", "(0,15)"},
+        {"Ctrl-A", "\x1b[97;5u", "(1,0)"},
+        {"Ctrl-Q", "\x1b[113;5u", "(17,0)"},
+        {"KP 5", "5", "(53,0)"},
+        {"KP Enter", "\x1b[57414u", "(13,0)"},
+        {"Alt-Q", "\x1b[113;131u", "(0,16)"},
+        {"Alt-L", "\x1b[108;131u", "(0,38)"},
+        {"Alt-1", "\x1b[49;131u", "(0,120)"},
+        {"Alt-F1", "\x1b[1;131P", "(0,104)"},
+        {"Alt-F10", "\x1b[21;131~", "(0,113)"},
+    };
+    std::vector<KeySequence> terminal;
+    ASSERT_TRUE(KeysOfTerminal("xterm-kitty", terminal))
+        << "no terminfo entry xterm-kitty (Debian's kitty-terminfo has it)";
+    for (const auto& k : keys) {
+        KeyDecoder d;
+        InitKeyDecoder(d, terminal, true);
+        d.escapesDisambiguated = true;
+        std::vector<DecodedInput> out;
+        FeedKeys(d, k.bytes, 1000, out);
+        FeedKeys(d, "", 1000 + 10 * kCutWaitMs, out);
+        std::string got;
+        for (const DecodedInput& in : out)
+            got += in.kind == InputKind::Key ? "(" + std::to_string(in.key.ch) + "," + std::to_string(in.key.scan) + ")"
+                                             : "(not a key)";
+        EXPECT_EQ(got, k.want) << k.key << ": " << Shown(k.bytes);
     }
 }
 

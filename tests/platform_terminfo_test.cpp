@@ -25,14 +25,15 @@ struct EntryCase {
 
 // clang-format off
 const EntryCase kEntries[] = {
-    // The entry's own Ss and Se.
-    {"xterm-256color", "\x1b[1 q", "\x1b[3 q", "\x1b[2 q", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+    // The entry's own Ss; its Se names a fixed style, not the user's, which
+    // the terminal's default stands for where it did not tell.
+    {"xterm-256color", "\x1b[1 q", "\x1b[3 q", "\x1b[0 q", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
     // No Ss in the entry, but the terminal takes the sequence: the user's own shape comes back.
     {"rxvt-unicode-256color", "\x1b[1 q", "\x1b[3 q", "\x1b[0 q", "\x1b=", "\x1b>"},
     {"xterm-kitty", "\x1b[1 q", "\x1b[3 q", "\x1b[0 q", "\x1b[?1h", "\x1b[?1l"},
     {"mlterm", "\x1b[1 q", "\x1b[3 q", "\x1b[0 q", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
     // st has Ss, and sends Ins and Del only with keypad-transmit on.
-    {"st-256color", "\x1b[1 q", "\x1b[3 q", "\x1b[2 q", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
+    {"st-256color", "\x1b[1 q", "\x1b[3 q", "\x1b[0 q", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
     // Nothing known: no shapes, nothing to put back.
     {"screen-256color", "", "", "", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>"},
     {"linux", "\x1b[?4c", "\x1b[?2c", "\x1b[?0c", "", ""},
@@ -50,19 +51,19 @@ TEST(TerminfoEntries, ShapesKeypadModeAndTheWayBack) {
         LoadTerminfo(c.term, known);
         ASSERT_TRUE(known) << "no terminfo entry (Debian's ncurses-term holds it)";
         TerminalCaps caps;
-        TerminfoCaps(c.term, caps);
+        TerminfoCaps(c.term, false, caps);
         EXPECT_EQ(caps.shapeInsert, c.insert);
         EXPECT_EQ(caps.shapeOverwrite, c.overwrite);
 
         std::string start;
-        TerminfoStart(start);
+        TerminfoStart(caps, start);
         const std::string smkx = c.smkx;
         if (!smkx.empty()) {
             ASSERT_GE(start.size(), smkx.size());
             EXPECT_EQ(start.substr(start.size() - smkx.size()), smkx) << "keypad-transmit mode comes last";
         }
         std::string restore;
-        TerminfoRestore(c.term, caps, restore);
+        TerminfoRestore(c.term, caps, "", restore);
         EXPECT_EQ(restore.compare(0, std::string(c.rmkx).size(), c.rmkx), 0) << "the keypad's mode goes back first";
         const std::string shapeBack = c.shapeBack;
         if (!shapeBack.empty())

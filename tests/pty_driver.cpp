@@ -125,6 +125,19 @@ void Csi(TermModel& m, const std::string& seq) {
     // seq: the bytes after ESC [ up to and including the final byte
     const char final = seq.back();
     std::string body = seq.substr(0, seq.size() - 1);
+    if (final == 'u' && !body.empty() && std::strchr("?><", body[0]) != nullptr) {
+        std::vector<int>& flags = m.altScreen ? m.keyboardAlt : m.keyboardMain;
+        if (body == "?") {
+            if (m.kittyKeys) m.answers += "\x1b[?" + std::to_string(flags.empty() ? 0 : flags.back()) + "u";
+        } else if (m.kittyKeys && body[0] == '>') {
+            flags.push_back(std::atoi(body.c_str() + 1));
+        } else if (m.kittyKeys && body == "<") {
+            if (!flags.empty()) flags.pop_back();
+        } else {
+            m.unknown.push_back("CSI " + seq);
+        }
+        return;
+    }
     const bool priv = !body.empty() && body[0] == '?';
     if (priv) body.erase(0, 1);
     std::string inter;
@@ -216,12 +229,17 @@ void Csi(TermModel& m, const std::string& seq) {
             // A status request: the answer goes back once all before it is taken.
             if (arg(0, 0) == 5)
                 m.answers += "\x1b[0n";
-            else if (arg(0, 0) == 6)
+            else if (arg(0, 0) == 6 && m.reportsCursor)
                 m.answers += "\x1b[" + std::to_string(m.row + 1) + ";" + std::to_string(m.col + 1) + "R";
-            else
+            else if (arg(0, 0) != 6)
                 m.unknown.push_back("CSI " + seq);
             break;
         case 't': break;  // window title stack: no effect on the cells
+        case 'h':
+        case 'l':
+            // screen's cursor visibility, a part of its cnorm
+            if (arg(0, 0) != 34) m.unknown.push_back("CSI " + seq);
+            break;
         case 'b':
             // The repeat code, where the model has it.
             if (!m.repeats) {
@@ -247,6 +265,10 @@ std::size_t EscLength(const std::string& s) {
         return 0;
     }
     if (s[1] == '(' || s[1] == ')') return s.size() >= 3 ? 3 : 0;
+    if (s[1] == 'P') {  // a device control string, ended by ST
+        const std::size_t st = s.find("\x1b\\", 2);
+        return st == std::string::npos ? 0 : st + 2;
+    }
     if (s[1] == ']') {  // an operating system command, ended by BEL or ST
         for (std::size_t i = 2; i < s.size(); ++i) {
             if (s[i] == '\a') return i + 1;
@@ -259,14 +281,31 @@ std::size_t EscLength(const std::string& s) {
 
 // OSC 12: the cursor colour set, asked for (answered as a terminal does) or reset.
 void Osc(TermModel& m, const std::string& body) {
-    if (body == "12;?")
-        m.answers += "\x1b]12;" + m.cursorColour + "\a";
-    else if (body.compare(0, 3, "12;") == 0)
+    if (body == "12;?") {
+        if (m.answersColour) m.answers += "\x1b]12;" + m.cursorColour + "\a";
+    } else if (body.compare(0, 3, "12;") == 0) {
         m.cursorColour = body.substr(3);
-    else if (body == "112")
+    } else if (body == "112") {
         m.cursorColour = kModelCursorColour;
-    else
+    } else {
         m.unknown.push_back("OSC " + body);
+    }
+}
+
+// DECRQSS for the cursor style: answered with the style in use.
+void Dcs(TermModel& m, const std::string& body) {
+    if (body != "$q q")
+        m.unknown.push_back("DCS " + body);
+    else if (m.answersStyle)
+        m.answers += "\x1bP1$r" + std::to_string(m.cursorStyle) + " q\x1b\\";
+}
+
+// G0 and G1 each hold ASCII or the line set; SO and SI choose between them.
+void Charsets(TermModel& m) { m.lineDrawing = m.shiftedOut ? m.g1Lines : m.g0Lines; }
+
+void Designate(TermModel& m, char set, bool lines) {
+    (set == '(' ? m.g0Lines : m.g1Lines) = lines;
+    Charsets(m);
 }
 }  // namespace
 
@@ -307,10 +346,10 @@ void FeedModel(TermModel& m, const std::string& bytes) {
                 Csi(m, seq.substr(2));
             else if (seq[1] == ']' && (seq.back() == '\a' || seq.back() == '\\'))
                 Osc(m, seq.substr(2, seq.size() - 2 - (seq.back() == '\a' ? 1 : 2)));
-            else if (seq == "\x1b(0")
-                m.lineDrawing = true;
-            else if (seq == "\x1b(B")
-                m.lineDrawing = false;
+            else if (seq[1] == 'P')
+                Dcs(m, seq.substr(2, seq.size() - 4));
+            else if (seq == "\x1b(0" || seq == "\x1b(B" || seq == "\x1b)0" || seq == "\x1b)B")
+                Designate(m, seq[1], seq[2] == '0');
             else if (seq == "\x1b=" || seq == "\x1b>")
                 m.keypadTransmit = seq == "\x1b=";
             else
@@ -333,8 +372,14 @@ void FeedModel(TermModel& m, const std::string& bytes) {
                     m.pendingWrap = false;
                     break;
                 case '\a': ++m.bells; break;
-                case 0x0e: m.lineDrawing = true; break;
-                case 0x0f: m.lineDrawing = false; break;
+                case 0x0e:
+                    m.shiftedOut = true;
+                    Charsets(m);
+                    break;
+                case 0x0f:
+                    m.shiftedOut = false;
+                    Charsets(m);
+                    break;
                 default: m.unknown.push_back("control " + std::to_string(b));
             }
             ++i;
@@ -404,9 +449,15 @@ long long MonotonicMs() {
 
 void StartInPty(PtyRun& run, const std::string& command, const std::string& dir, const std::vector<std::string>& env,
                 int rows, int cols) {
-    const bool repeats = run.screen.repeats;
+    // What the test set of the terminal's own ways stays.
+    const TermModel own = run.screen;
     InitModel(run.screen, rows, cols);
-    run.screen.repeats = repeats;
+    run.screen.repeats = own.repeats;
+    run.screen.reportsCursor = own.reportsCursor;
+    run.screen.kittyKeys = own.kittyKeys;
+    run.screen.cursorStyle = own.cursorStyle;
+    run.screen.answersStyle = own.answersStyle;
+    run.screen.answersColour = own.answersColour;
     struct winsize ws;
     std::memset(&ws, 0, sizeof ws);
     ws.ws_row = static_cast<unsigned short>(rows);
@@ -440,12 +491,18 @@ void SendLateBytes(PtyRun& run) {
         SendBytes(run, run.late);
         run.late.clear();
     }
+    while (!run.delayed.empty() && MonotonicMs() >= run.delayed.front().first) {
+        SendBytes(run, run.delayed.front().second);
+        run.delayed.erase(run.delayed.begin());
+    }
 }
 
 void SendAnswers(PtyRun& run) {
     std::string& a = run.screen.answers;
     if (run.answer && !a.empty()) {
-        if (run.answerCutMs == 0) {
+        if (run.answerDelayMs > 0) {
+            run.delayed.emplace_back(MonotonicMs() + run.answerDelayMs, a);
+        } else if (run.answerCutMs == 0) {
             SendBytes(run, a);
         } else if (!run.late.empty()) {
             run.late += a;  // behind the rest still on its way
@@ -461,8 +518,11 @@ void SendAnswers(PtyRun& run) {
 
 void ReadSome(PtyRun& run, int timeoutMs) {
     SendLateBytes(run);
-    if (!run.late.empty()) {
-        const long long left = run.lateAtMs - MonotonicMs();
+    const long long due = !run.late.empty()      ? run.lateAtMs
+                          : !run.delayed.empty() ? run.delayed.front().first
+                                                 : -1;
+    if (due >= 0) {
+        const long long left = due - MonotonicMs();
         if (left < timeoutMs) timeoutMs = left > 0 ? static_cast<int>(left) : 0;
     }
     struct pollfd fd = {run.master, POLLIN, 0};

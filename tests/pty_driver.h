@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavo::test {
@@ -29,10 +30,17 @@ struct TermModel {
     int col = 0;
     bool pendingWrap = false;
     bool cursorVisible = true;
-    int cursorStyle = 0;  // last DECSCUSR value
+    int cursorStyle = 0;  // last DECSCUSR value; the user's own style before the program
+    // The terminal answers the cursor style request (DECRQSS SP q) and the
+    // cursor colour's (OSC 12;?); rxvt-unicode 9.30 answers neither.
+    bool answersStyle = true;
+    bool answersColour = true;
     bool altScreen = false;
     bool bracketedPaste = false;
-    bool lineDrawing = false;
+    bool lineDrawing = false;  // what the glyphs are drawn from now: G1 after SO, else G0
+    bool g0Lines = false;      // ESC ( 0
+    bool g1Lines = false;      // ESC ) 0
+    bool shiftedOut = false;   // SO until SI
     // CSI n b repeats the glyph last printed; a model without it ignores it
     // and counts it: beyond the one probe, a writer must send it only where
     // the terminal has shown it works.
@@ -44,6 +52,15 @@ struct TermModel {
     // The cursor colour (OSC 12), as the terminal reports it when asked.
     std::string cursorColour = kModelCursorColour;
     int bells = 0;
+    // Some terminals answer a status request but never a cursor position
+    // request.
+    bool reportsCursor = true;
+    // The kitty keyboard protocol: a model that has it answers the query
+    // for its flags and keeps a stack of them for each screen; one without
+    // ignores the query, as terminals do, and takes no push or pop.
+    bool kittyKeys = false;
+    std::vector<int> keyboardMain;
+    std::vector<int> keyboardAlt;
     std::string answers;  // what the terminal owes the program for its requests
     ModelCell pen;
     std::string partial;  // an incomplete sequence waiting for more bytes
@@ -73,7 +90,11 @@ struct PtyRun {
     int answerCutMs = 0;
     std::string late;  // the rest of an answer still on its way
     long long lateAtMs = 0;
-    int status = -1;  // wait status once it ended
+    // Over a far link: each answer comes whole this much later (keys sent
+    // meanwhile overtake it).
+    int answerDelayMs = 0;
+    std::vector<std::pair<long long, std::string>> delayed;  // when due, and what
+    int status = -1;                                         // wait status once it ended
     bool ended = false;
 };
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -64,12 +65,14 @@ TEST_F(SharedSaves, RacingSetsOfDifferentSettingsAllArriveInTheFile) {
     long lost = 0;
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        if (round % 2 == 1) WriteFile(kSettingsFile, DefaultFileBytes());  // from a file, and from none
-        else ::unlink(kSettingsFile.c_str());
+        if (round % 2 == 1)
+            WriteFile(kSettingsFile, DefaultFileBytes());  // from a file, and from none
+        else
+            ::unlink(kSettingsFile.c_str());
         std::string command;
         for (int n : slots)
-            command += Program() + " --set " + SettingName(n) + "=R" + std::to_string(round) + "S" + std::to_string(n) +
-                       " & ";
+            command +=
+                Program() + " --set " + SettingName(n) + "=R" + std::to_string(round) + "S" + std::to_string(n) + " & ";
         command += "wait";
         std::string out;
         ASSERT_EQ(ShellBoth(command, out), 0) << out;
@@ -188,9 +191,9 @@ TEST_F(OtherUsersLinks, AreFollowedOnlyToTheUsersOwnOrTheLinkOwnersFile) {
             EXPECT_EQ(status, 0) << out;
             EXPECT_EQ(table[TaxRate], ".07");
         } else {
+            // Not even read: the link is judged as a save would judge it.
             EXPECT_EQ(status, 1);
-            EXPECT_EQ(out, "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: it is a link to a file "
-                           "of another user\n");
+            EXPECT_EQ(out, "tavo-config: 'TAVO.CNF' cannot be read: it is a link to a file of another user\n");
             EXPECT_TRUE(ReadFile(victim) == DefaultFileBytes());
         }
         EXPECT_EQ(StateOf(victim).owner, c.targetOwner);
@@ -209,7 +212,8 @@ TEST_F(OtherUsersLinks, ALinkSwappedInWhileTheMenuWaitsIsNotFollowed) {
     StartInPty(run, "exec " + Program(), dir_ + "/shop", {"TERM=xterm-256color", "LANG=C.UTF-8"}, 25, 80);
     ExpectRowText(run, kWaitMs, 1, "C O N F I G U R E");
     std::string out;
-    ASSERT_EQ(ShellBoth(kNobody + "sh -c 'ln -s ../root-only/victim shop/next && mv -fT shop/next shop/TAVO.CNF'", out), 0)
+    ASSERT_EQ(ShellBoth(kNobody + "sh -c 'ln -s ../root-only/victim shop/next && mv -fT shop/next shop/TAVO.CNF'", out),
+              0)
         << out;
     SendBytes(run, "\x1b");  // Esc saves
     ExpectRowText(run, kWaitMs, 7, "SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN");
@@ -223,6 +227,149 @@ TEST_F(OtherUsersLinks, ALinkToNothingNeverMakesAFileAtItsEnd) {
     ASSERT_EQ(ShellBoth(kNobody + "ln -s ../root-only/profile shop/TAVO.CNF", out), 0) << out;
     EXPECT_EQ(ShellBoth(Program() + " -C shop --set TaxRate=.07", out), 1) << out;
     EXPECT_FALSE(FileThere("root-only/profile"));
+}
+
+TEST_F(OtherUsersLinks, EveryLinkOnTheWayIsJudgedNotOnlyTheFirst) {
+    // Root's own link, then a link of the shop user's on the way: at the
+    // end, or as a directory of the path.
+    struct Case {
+        const char* name;
+        const char* rootsLink;    // shop/TAVO.CNF, laid by root
+        const char* usersLink;    // the user's link, in shop/
+        const char* usersTarget;  // where it points
+    };
+    const Case cases[] = {
+        {"a chain through the user's link", "hop", "shop/hop", "../root-only/victim"},
+        {"the user's link as a directory", "through/victim", "shop/through", "../root-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink("shop/TAVO.CNF");
+        ::unlink("shop/hop");
+        ::unlink("shop/through");
+        WriteFile("root-only/victim", DefaultFileBytes());
+        ASSERT_EQ(::symlink(c.rootsLink, "shop/TAVO.CNF"), 0);
+        std::string out;
+        ASSERT_EQ(ShellBoth(kNobody + "ln -s " + c.usersTarget + " " + c.usersLink, out), 0) << out;
+        EXPECT_EQ(ShellBoth(Program() + " -C shop --set TaxRate=.07", out), 1);
+        EXPECT_EQ(out, "tavo-config: 'TAVO.CNF' cannot be read: it is a link to a file of another user\n");
+        EXPECT_TRUE(ReadFile("root-only/victim") == DefaultFileBytes());
+        EXPECT_TRUE(Temporaries("root-only").empty());
+        EXPECT_FALSE(FileThere("root-only/victim.lock"));
+    }
+}
+
+TEST_F(OtherUsersLinks, ADirectorySwappedUnderTheLinkWhileRootSavesRedirectsNothing) {
+    // The race itself is the benchmark's, run for a few tries of each kind
+    // of timing: one swap at a late step, and swaps back and forth at every
+    // step from an early or a late one on.
+    // It plays the other user from a copy of its own that user may read.
+    const std::string script = std::string(TAVO_SOURCE_DIR) + "/bench/dir_swap.py";
+    const std::string variants = "12,flip1,flip8,flip16,flip24";
+    std::string out;
+    ASSERT_EQ(ShellBoth("/usr/bin/python3 " + script + " " + Program() + " --tries 15 --variants " + variants, out), 0)
+        << out;
+    std::printf("[ figures  ] %s", out.c_str());
+    int lines = 0;
+    for (std::size_t at = 0, end = 0; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = out.substr(at, end - at);
+        ++lines;
+        EXPECT_NE(line.find(" 15 swapped,"), std::string::npos) << line;
+        EXPECT_NE(line.find(" 0 root-only files replaced, 0 strays"), std::string::npos) << line;
+    }
+    EXPECT_EQ(lines, 5) << out;
+}
+
+TEST_F(OtherUsersLinks, ReadingThroughTheUsersLinkToARootOnlyFileShowsNoByteOfIt) {
+    // A password file, whose first line a check would quote, and a
+    // settings file of root's, whose values a list would show.
+    std::string password = DefaultFileBytes();
+    password.replace(0, password.find('\r'), "root:$6$s3cret-hash:19000:0:99999:7:::");
+    const std::string settings = FileWith({{SalesCategory1, "s3cret"}});
+    std::string out;
+    ASSERT_EQ(ShellBoth(kNobody + "ln -s ../root-only/secret shop/TAVO.CNF", out), 0) << out;
+    for (const std::string& secret : {password, settings}) {
+        WriteFile("root-only/secret", secret);
+        ASSERT_EQ(::chmod("root-only/secret", 0600), 0);
+        for (const char* command : {"--check", "--check --json", "--list", "--get SalesCategory1"}) {
+            SCOPED_TRACE(command);
+            EXPECT_EQ(ShellBoth(Program() + " -C shop " + command, out), 1);
+            EXPECT_NE(out.find("it is a link to a file of another user"), std::string::npos) << out;
+            EXPECT_EQ(out.find("s3cret"), std::string::npos) << out;
+        }
+        // The screens' load: the defaults stand in, and the file is left alone.
+        ASSERT_EQ(::chdir("shop"), 0);
+        SettingsTable table;
+        std::int16_t status = 0;
+        LoadOutcome outcome = LoadedFromFile;
+        LoadSettings(table, kVersionTag, status, outcome);
+        ASSERT_EQ(::chdir(".."), 0);
+        EXPECT_EQ(outcome, LoadedUnreadable);
+        EXPECT_EQ(table[SalesCategory1], DefaultText(SalesCategory1));
+        EXPECT_TRUE(ReadFile("root-only/secret") == secret);
+    }
+}
+
+TEST_F(OtherUsersLinks, AReadersLocksDelayNoSave) {
+    // Root's shop, which the other user may only read: its directory, its
+    // file, and the lock file a killed save of root's left there.
+    ASSERT_EQ(::mkdir("store", 0755), 0);
+    WriteFile("store/TAVO.CNF", DefaultFileBytes());
+    WriteFile("store/TAVO.CNF.lock", "");
+    ASSERT_EQ(::chmod("store/TAVO.CNF.lock", 0644), 0);
+    // The reader locks each of them as far as a reader can, for as long as
+    // the saves run.
+    int toHolder[2];
+    int fromHolder[2];
+    ASSERT_EQ(::pipe(toHolder), 0);
+    ASSERT_EQ(::pipe(fromHolder), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::dup2(toHolder[0], 0);
+        ::dup2(fromHolder[1], 1);
+        ::close(toHolder[1]);
+        ::close(fromHolder[0]);
+        ::execlp("setpriv", "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+                 "import fcntl, os, sys\n"
+                 "f = open('store/TAVO.CNF', 'rb')\n"
+                 "fcntl.lockf(f, fcntl.LOCK_SH)\n"
+                 "left = open('store/TAVO.CNF.lock', 'rb')\n"
+                 "fcntl.lockf(left, fcntl.LOCK_SH)\n"
+                 "d = os.open('store', os.O_RDONLY)\n"
+                 "fcntl.flock(d, fcntl.LOCK_EX)\n"
+                 "print('held', flush=True)\n"
+                 "sys.stdin.read()\n",
+                 static_cast<char*>(nullptr));
+        ::_exit(97);
+    }
+    ::close(toHolder[0]);
+    ::close(fromHolder[1]);
+    char word[8] = {};
+    ASSERT_EQ(::read(fromHolder[0], word, 5), 5);
+    ASSERT_EQ(std::string(word), "held\n");
+    const int tries = 10;
+    int waited = 0;
+    int failed = 0;
+    for (int n = 0; n < tries; ++n) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::string out;
+        if (ShellBoth(Program() + " -C store --set StartingCustomerId=" + std::to_string(100 + n), out) != 0) ++failed;
+        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(500)) ++waited;
+    }
+    ::close(toHolder[1]);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    ::close(fromHolder[0]);
+    std::printf("[ figures  ] saves past another user's held locks: %d tries, %d waited, %d failed\n", tries, waited,
+                failed);
+    EXPECT_EQ(waited, 0);
+    EXPECT_EQ(failed, 0);
+    SettingsTable table;
+    TableIn("store/TAVO.CNF", table);
+    EXPECT_EQ(table[StartingCustomerId], std::to_string(100 + tries - 1));
+    EXPECT_TRUE(Temporaries("store").empty());
+    EXPECT_FALSE(FileThere("store/TAVO.CNF.lock"));
 }
 
 // Files a replace would break: written in place, owner and links kept.
@@ -256,8 +403,9 @@ TEST_F(SharedSaves, WhereAReplaceWouldBreakTheFileItIsWrittenInPlace) {
         ASSERT_EQ(::chmod("shop", c.dirMode), 0);
         const FileState before = StateOf("shop/TAVO.CNF");
         std::string out;
-        EXPECT_EQ(ShellBoth((c.asNobody ? kNobody + ProgramForAnyUser() : Program()) + " -C shop --set SalesCategory1=Eleven-char",
-                        out),
+        EXPECT_EQ(ShellBoth((c.asNobody ? kNobody + ProgramForAnyUser() : Program()) +
+                                " -C shop --set SalesCategory1=Eleven-char",
+                            out),
                   0)
             << out;
         // The file is cut to its new, shorter length.
@@ -289,8 +437,8 @@ TEST_F(SharedSaves, TheCommandLineSaysWhyAFileCannotBeReadOrWritten) {
     const Case cases[] = {
         {"a directory of that name", [] { ASSERT_EQ(::mkdir("shop/TAVO.CNF", 0755), 0); }, "--get TaxRate",
          "tavo-config: 'TAVO.CNF' cannot be read: it is a directory\n"},
-        {"a directory that refuses new files", [] { ASSERT_EQ(::chmod("shop", 0555), 0); },
-         "--set TaxRate=.07", "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: Permission denied\n"},
+        {"a directory that refuses new files", [] { ASSERT_EQ(::chmod("shop", 0555), 0); }, "--set TaxRate=.07",
+         "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: Permission denied\n"},
         {"a read-only file",
          [] {
              WriteFile("shop/TAVO.CNF", DefaultFileBytes());
@@ -323,8 +471,9 @@ TEST_F(SharedSaves, ASaveThatWouldPassTheLargestReadableFileIsRefused) {
     WriteFile(kSettingsFile, bytes);
     std::string out;
     EXPECT_EQ(ShellBoth(Program() + " --set 'HeaderLine2=To Insert Your Own Data In Here'", out), 1);
-    EXPECT_EQ(out, "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: the settings would be larger "
-                   "than the 64 MiB the program reads\n");
+    EXPECT_EQ(out,
+              "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: the settings would be larger "
+              "than the 64 MiB the program reads\n");
     EXPECT_TRUE(ReadFile(kSettingsFile) == bytes) << "the file changed";
     EXPECT_EQ(ShellBoth(Program() + " --set HeaderLine2=Short", out), 0) << out;
     EXPECT_TRUE(Temporaries(".").empty());
@@ -332,15 +481,21 @@ TEST_F(SharedSaves, ASaveThatWouldPassTheLargestReadableFileIsRefused) {
 
 TEST_F(SharedSaves, ASaveWaitsForAnotherOnlySoLongAndSaysSo) {
     WriteFile(kSettingsFile, DefaultFileBytes());
-    // A save that never ends, as far as the program can tell.
-    const int other = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A save that never ends, as far as the program can tell: its lock
+    // file stands beside the file, locked.
+    const int other = ::open("TAVO.CNF.lock", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
     std::string out;
     EXPECT_EQ(ShellBoth(Program() + " --set TaxRate=.07", out), 1);
-    EXPECT_EQ(out, "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: another save of it did not "
-                   "finish\n");
+    EXPECT_EQ(out,
+              "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: another save of it did not "
+              "finish\n");
     EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
+    // Its save ends and removes it.
+    ::unlink("TAVO.CNF.lock");
     ::close(other);
     EXPECT_EQ(ShellBoth(Program() + " --set TaxRate=.07", out), 0) << out;
 }

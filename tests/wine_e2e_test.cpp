@@ -43,10 +43,10 @@ class WineRun : public InTempDir {
     void Start(const std::string& tail = "", int rows = 25, int cols = 80) {
         // Wine in place of the shell, so its exit status is the program's own
         // and Ctrl-C reaches no shell that would end the run.
-        StartInPty(run_, "exec wine tavo-config.exe" + tail, dir_,
-                   {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + dir_,
-                    "WINEPREFIX=" + prefix_, "WINEDEBUG=-all"},
-                   rows, cols);
+        std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8",          "PATH=/usr/bin:/bin",
+                                        "HOME=" + dir_,        "WINEPREFIX=" + prefix_, "WINEDEBUG=-all"};
+        env.insert(env.end(), env_.begin(), env_.end());
+        StartInPty(run_, "exec wine tavo-config.exe" + tail, dir_, env, rows, cols);
     }
 
     void WaitForText(int row, const std::string& text) { ExpectRowText(run_, kWaitMs, row, text); }
@@ -77,8 +77,32 @@ class WineRun : public InTempDir {
 
     int Attr(int row, int col) { return ModelAttribute(CellOf(run_.screen, row, col)); }
 
+    // A DOS program in TAVO.EXE's place.
+    void WithDosProgram() {
+        std::string dos(0x200, '\0');
+        dos[0] = 'M';
+        dos[1] = 'Z';
+        dos[0x3C] = '\x40';  // no "PE" where the newer header would be
+        WriteFile("TAVO.EXE", dos);
+    }
+
+    // The Windows name of a directory here, through Wine's drive Z:.
+    static std::string WindowsName(std::string path) {
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        return "Z:" + path;
+    }
+
+    // Everything Wine's console showed, its rows joined.
+    std::string Shown() {
+        std::string shown;
+        for (int row = 0; row < run_.screen.rows; ++row) shown += ModelRow(run_.screen, row);
+        return shown;
+    }
+
     std::string build_;
     std::string prefix_;
+    std::vector<std::string> env_;  // besides the run's own
     PtyRun run_;
 };
 
@@ -142,25 +166,56 @@ TEST_F(WineRun, WithoutTavoExeTheStatusIs127AndOneLineSaysWhy) {
 
 // A DOS TAVO.EXE: the start is refused for its format, and the line says
 // what the file is and what to do.
-TEST_F(WineRun, ADosProgramIsNamedWhenItCannotStart) {
-    std::string dos(0x200, '\0');
-    dos[0] = 'M';
-    dos[1] = 'Z';
-    dos[0x3C] = '\x40';  // no "PE" where the newer header would be
-    WriteFile("TAVO.EXE", dos);
+// A DOS TAVO.EXE without dosbox.exe on the PATH: the start is refused for
+// its format, and the line says what the file is and what to do.
+TEST_F(WineRun, ADosProgramIsNamedWhenNoEmulatorIsAtHand) {
+    WithDosProgram();
     Start();
     WaitForKeys();
     SendBytes(run_, "Q");
     ExpectStatus(127);
     // Wine's console draws the error output as cells of its own, the line
     // wrapped at the window's edge.
-    std::string shown;
-    for (int row = 0; row < run_.screen.rows; ++row) shown += ModelRow(run_.screen, row);
-    EXPECT_NE(shown.find("tavo-config: cannot start TAVO.EXE: TAVO.EXE is a DOS program; start it through a DOS "
-                         "emulator (see the manual)"),
+    EXPECT_NE(Shown().find("tavo-config: cannot start TAVO.EXE: TAVO.EXE is a DOS program and no DOS emulator is at "
+                           "hand: install DOSBox (dosbox.exe on the PATH) or name one in TAVO_DOS_EMULATOR (see the "
+                           "manual)"),
               std::string::npos)
         << DumpModel(run_.screen);
     EXPECT_TRUE(FileThere("TAVO.CNF")) << "the settings are saved before the hand-over";
+}
+
+// A DOS TAVO.EXE with a stand-in dosbox.exe on the PATH, or named by the
+// shop: it is given the current directory to mount as C:, the program to
+// run and the way out, and its exit status is the program's.
+TEST_F(WineRun, ADosProgramIsStartedThroughDosboxExe) {
+    const struct {
+        const char* what;
+        std::string variable;  // TAVO_DOS_EMULATOR, where set
+        std::string head;      // the arguments before the mount's
+    } cases[] = {
+        {"dosbox.exe on the PATH", "", ""},
+        {"the shop's command, .exe left out", "TAVO_DOS_EMULATOR=dosbox -conf \"my dosbox.conf\"",
+         "-conf\nmy dosbox.conf\n"},
+    };
+    std::filesystem::create_directory(dir_ + "/emulator");
+    std::filesystem::copy_file(build_ + "/tests/tavo_stub_dosbox.exe", dir_ + "/emulator/dosbox.exe");
+    WithDosProgram();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StopRun(run_);
+        run_ = PtyRun{};
+        std::filesystem::remove("DOSBOX-ARGS.TXT");
+        // Wine puts WINEPATH before the Windows PATH.
+        env_ = {"WINEPATH=" + WindowsName(dir_ + "/emulator")};
+        if (!c.variable.empty()) env_.push_back(c.variable);
+        Start();
+        WaitForKeys();
+        SendBytes(run_, "Q");
+        ExpectStatus(5);
+        EXPECT_EQ(ReadFile("DOSBOX-ARGS.TXT"),
+                  c.head + "-c\nmount c \"" + WindowsName(dir_) + "\"\n-c\nc:\n-c\nTAVO.EXE\n-c\nexit\n");
+        EXPECT_TRUE(FileThere("TAVO.CNF"));
+    }
 }
 
 TEST_F(WineRun, ASmallWindowAsksToBeEnlargedAndCtrlCLeavesWithoutSaving) {

@@ -16,11 +16,12 @@ function(write_base root)
   file(WRITE ${root}/app/app.h "#pragma once\n#include \"console/console.h\"\n#include \"settings/settings.h\"\n")
   file(WRITE ${root}/screens/labor_tax.cpp "#include \"app/app.h\"\n#include \"console/toolkit.h\"\n// #include \"platform/tty.h\" in a comment is no include\n")
   file(WRITE ${root}/shell/exit.cpp "#include \"screens/screens.h\"\n#include \"printing/printing.h\"\n#include <cstdio>\n")
+  file(WRITE ${root}/cli/command_line.cpp "#include \"settings/report.h\"\n#include \"printing/printing.h\"\n#include \"files/files.h\"\n")
   file(WRITE ${root}/devices/window.cpp "#include \"devices/window.h\"\n#include \"console/console.h\"\n#include \"files/files.h\"\n")
   file(WRITE ${root}/platform/tty.cpp "#include \"platform/tty.h\"\n#include \"console/console.h\"\n#include <sys/ioctl.h>\n")
   file(WRITE ${root}/platform/writer.cpp "#include \"devices/window.h\"\n")
   file(WRITE ${root}/platform-windows/screen.cpp "#include \"devices/window.h\"\n#include \"files/files.h\"\n")
-  file(WRITE ${root}/main.cpp "#include \"platform/terminal.h\"\n#include \"shell/shell.h\"\n")
+  file(WRITE ${root}/main.cpp "#include \"platform/terminal.h\"\n#include \"shell/shell.h\"\n#include \"cli/command_line.h\"\n")
 endfunction()
 
 # expect: PASS, or a regular expression the check's output must match.
@@ -74,6 +75,11 @@ check_case(console-reaches-up console/field.h "#pragma once\n  #  include \"sett
            "console/field.h: includes \"settings/settings.h\", but console/ may not use settings/")
 check_case(app-reaches-shell app/app.h "#include \"shell/shell.h\"\n"
            "app/app.h: includes \"shell/shell.h\", but app/ may not use shell/")
+# The command line and the shell stand side by side: neither sees the other.
+check_case(cli-reaches-shell cli/backup.cpp "#include \"cli/backup.h\"\n#include \"shell/shell.h\"\n"
+           "cli/backup.cpp: includes \"shell/shell.h\", but cli/ may not use shell/")
+check_case(shell-reaches-cli shell/main_menu.cpp "#include \"cli/command_line.h\"\n"
+           "shell/main_menu.cpp: includes \"cli/command_line.h\", but shell/ may not use cli/")
 check_case(windows-device-reaches-settings platform-windows/device.cpp "#include \"files/files.h\"\n#include \"settings/settings.h\"\n"
            "platform-windows/device.cpp: includes \"settings/settings.h\", but platform-windows/ may not use settings/")
 check_case(devices-see-each-other platform-windows/printer.cpp "#include \"platform/printer.h\"\n"

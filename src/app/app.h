@@ -2,6 +2,7 @@
 // shared result words, the settings table and the file-failure memory.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "console/console.h"
@@ -20,6 +21,8 @@ struct App {
     bool SaveFailed = false;
     // The unreadable-file message is shown once per run.
     bool ReadFailureShown = false;
+    // How long a save waits for another save of the file to finish.
+    std::chrono::milliseconds SaveWaitLimit{10000};
 };
 
 }  // namespace tavo

@@ -147,6 +147,11 @@ void Console::AwaitInput() {
     Call(Dev.WaitInput, "WaitInput");
 }
 
+void Console::DropTypedAhead() {
+    SendFrame(*this);
+    Call(Dev.DropTypedAhead, "DropTypedAhead");
+}
+
 void Console::WaitKey(KeyPress& key) {
     bool got = false;
     for (;;) {

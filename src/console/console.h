@@ -112,6 +112,9 @@ struct Device {
     std::function<void(const Frame& frame)> Present;
     // Waits, within a limit, until what was presented is on the screen.
     std::function<void()> Show;
+    // Waits as Show does, keys typed meanwhile notwithstanding, then forgets
+    // the typed keys still waiting (a paste on its way stays whole).
+    std::function<void()> DropTypedAhead;
     // Sounds frequency Hz for ticks of 1/18.2 s; frequency 0 is silence.
     std::function<void(int frequency, int ticks)> Tone;
     std::function<void()> Bell;
@@ -174,6 +177,9 @@ struct Console {
     void WaitKey(KeyPress& key);
     // Sends the frame and blocks until input may be there: for loops on ReadKey.
     void AwaitInput();
+    // Puts the screen in view and forgets the keys typed before it was: a
+    // question that decides something takes only keys pressed once it is seen.
+    void DropTypedAhead();
 
     // Sound
     void PlayTone(int frequency, int ticks);

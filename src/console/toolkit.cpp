@@ -120,7 +120,10 @@ void ShowNotice(Console& con, const std::string& text) {
     CenterText(con, 20, text);
 }
 
-void ShowMessage(Console& con, int row, int column, const std::string& text) {
+namespace {
+enum class Answer { AnyKey, KeysOnceInView };
+
+void MessageBox(Console& con, int row, int column, const std::string& text, Answer answer) {
     const int length = static_cast<int>(text.size());
     const int right = column + length + 2;
     const int top = row - 1;
@@ -134,13 +137,23 @@ void ShowMessage(Console& con, int row, int column, const std::string& text) {
     con.MoveCursor(row, column + 1);
     con.WriteLine(text);
     con.MoveCursor(row, column + length, 1);
+    if (answer == Answer::KeysOnceInView) con.DropTypedAhead();
     ReadChoiceKey(con, "YN\r");
     con.SetColor(ColourYellow, ColourBlack);
     con.RestoreRegion(buffer.data(), top, column, bottom, right);
 }
 
-void ShowCentredMessage(Console& con, const std::string& text) {
-    ShowMessage(con, 8, (80 - (static_cast<int>(text.size()) + 2)) / 2 + 1, text);
+int CentredColumn(const std::string& text) { return (80 - (static_cast<int>(text.size()) + 2)) / 2 + 1; }
+}  // namespace
+
+void ShowMessage(Console& con, int row, int column, const std::string& text) {
+    MessageBox(con, row, column, text, Answer::AnyKey);
+}
+
+void ShowCentredMessage(Console& con, const std::string& text) { ShowMessage(con, 8, CentredColumn(text), text); }
+
+void ShowCentredDecision(Console& con, const std::string& text) {
+    MessageBox(con, 8, CentredColumn(text), text, Answer::KeysOnceInView);
 }
 
 void WaitAnyKey(Console& con) {

@@ -75,6 +75,9 @@ void ShowNotice(Console& con, const std::string& text);
 void ShowMessage(Console& con, int row, int column, const std::string& text);
 // The system's own one-line messages: row 8, centred frame.
 void ShowCentredMessage(Console& con, const std::string& text);
+// The same for a message that decides something: keys typed before it was
+// in view are dropped, never taken as its answer.
+void ShowCentredDecision(Console& con, const std::string& text);
 // Waits for any key and throws it away.
 void WaitAnyKey(Console& con);
 

@@ -56,8 +56,4 @@ void ProbeDosProgram(const std::string& path, bool& dos) {
     dos = ok && facts.Regular && IsDosProgram(head, facts.Size, signature);
 }
 
-std::string DosProgramReason(const std::string& file) {
-    return file + " is a DOS program; start it through a DOS emulator (see the manual)";
-}
-
 }  // namespace tavo

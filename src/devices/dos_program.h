@@ -1,6 +1,6 @@
 // A DOS program in TAVO.EXE's place: neither system starts one itself, so a
-// start refused for its format looks at the header to say why in words a
-// shop can act on.
+// start refused for its format (or for want of an execute bit) looks at the
+// header, and a DOS program goes to a DOS emulator (devices/emulator.h).
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,5 @@ bool IsDosProgram(const std::string& head, std::uint64_t size, const std::string
 // Reads path's header through the file seam, no more of it than the
 // judgement needs; dos is false where the file cannot be read.
 void ProbeDosProgram(const std::string& path, bool& dos);
-
-// The reason a device prints after "cannot start TAVO.EXE: ".
-std::string DosProgramReason(const std::string& file);
 
 }  // namespace tavo

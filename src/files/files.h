@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavo {
@@ -58,13 +60,6 @@ void CreateExclusive(const std::string& path, std::uint32_t mode, FileHandle& fi
 // Opens a file that is already there for writing in place, never following
 // a link at the name itself and never creating anything.
 void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error);
-// Opens path to append to, without blocking and without taking a terminal:
-// made anew when the name is free (created true), else the file already
-// there. The open itself never follows a link at the name: a link is read
-// once and the file it leads to is opened, never created, with link holding
-// the facts of that very link (link.Link is false when the name was none),
-// so a rule can judge the open file against the link that led to it.
-void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFacts& link, std::int16_t& error);
 // Reads at most size bytes into data; got is 0 at the end of the file.
 void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok);
 // Reads at most size bytes from offset on, wherever the last read ended.
@@ -80,9 +75,117 @@ void FlushFile(FileHandle file, bool& ok);
 // Closes and forgets the file; ok is false when the close reported an error.
 void CloseFile(FileHandle& file, bool& ok);
 
+// An open file owned: closed when it goes, handed on by moving only.
+class OwnedFile {
+  public:
+    OwnedFile() = default;
+    explicit OwnedFile(FileHandle file) : file_(file) {}
+    ~OwnedFile() { Forget(); }
+    OwnedFile(OwnedFile&& other) noexcept : file_(std::exchange(other.file_, kNoFile)) {}
+    OwnedFile& operator=(OwnedFile&& other) noexcept {
+        if (this != &other) {
+            Forget();
+            file_ = std::exchange(other.file_, kNoFile);
+        }
+        return *this;
+    }
+    OwnedFile(const OwnedFile&) = delete;
+    OwnedFile& operator=(const OwnedFile&) = delete;
+
+    FileHandle Get() const { return file_; }
+    bool IsOpen() const { return file_ != kNoFile; }
+    // Closes now, for a writer that must know the close went well.
+    [[nodiscard]] bool Close() {
+        bool ok = true;
+        CloseFile(file_, ok);
+        return ok;
+    }
+
+  private:
+    void Forget() {
+        bool ignored = true;
+        CloseFile(file_, ignored);
+    }
+    FileHandle file_ = kNoFile;
+};
+
+// A directory held open: every later step on a name in it happens in this
+// very directory, whatever is renamed or swapped on the path that led here.
+// Path is the way it was reached, for systems that hold no directories.
+struct HeldDir {
+    OwnedFile Handle;
+    std::string Path;
+};
+
+// Where a chain of links ends, resolved one step at a time: the directory
+// that holds the last name, held open, and that name in it (which may not
+// be there yet). Links has the facts of each link crossed on the way, the
+// name's own first. Error is 0 when the place was reached, else 3 or 5.
+struct LinkWalk {
+    HeldDir Dir;
+    std::string Name;
+    std::vector<FileFacts> Links;
+    std::int16_t Error = 0;
+};
+// At most this many links are crossed on one walk.
+constexpr int kMostLinks = 40;
+[[nodiscard]] LinkWalk WalkToEnd(const std::string& path);
+
+// The operations on a name in a held directory; none follows a link at the
+// name itself.
+void HeldDirFacts(const HeldDir& dir, FileFacts& facts, bool& ok);
+void NameFactsIn(const HeldDir& dir, const std::string& name, FileFacts& facts, std::int16_t& error);
+void OpenReadIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error);
+void OpenWriteIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error);
+void CreateExclusiveIn(const HeldDir& dir, const std::string& name, std::uint32_t mode, OwnedFile& file,
+                       std::int16_t& error);
+// Opens name to append to, without blocking: made anew when mayCreate and
+// the name is free (created true), else the plain file already there.
+void OpenAppendIn(const HeldDir& dir, const std::string& name, bool mayCreate, OwnedFile& file, bool& created,
+                  std::int16_t& error);
+void RenameIn(const HeldDir& dir, const std::string& from, const std::string& to, bool& ok);
+void RemoveNameIn(const HeldDir& dir, const std::string& name, std::int16_t& error);
+void FlushDirectory(const HeldDir& dir);
+// The names in dir that begin with prefix.
+void NamesStartingWith(const HeldDir& dir, const std::string& prefix, std::vector<std::string>& names);
+// Removes name if it is a plain file of user's, of that one name, that no
+// process marks as in use; removed is false when it was left.
+void RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t user, bool& removed);
+
 // Gives a file the permission bits of like and, where the process may set
 // them, its owner and group; ok is false only when the bits could not be set.
 void SetModeAndOwner(FileHandle file, const FileFacts& like, bool& ok);
+// What became of giving a new file the mode and owner of the one it replaces.
+enum class ModeOutcome {
+    Kept,
+    Refused,      // the file system keeps modes and would not take this one
+    NotKeptHere,  // the file system keeps no modes or owners at all: nothing to keep
+};
+// As SetModeAndOwner, for a file this process created with the bits created.
+// A file system without modes (FAT, exFAT, many shares) is told by the
+// refusal's own kind together with what it shows of the file itself: a kind
+// of file system known to have none, or bits the creator never asked for.
+[[nodiscard]] ModeOutcome GiveModeAndOwner(FileHandle file, const FileFacts& like, std::uint32_t created);
+
+// Whether the disk has room for file to grow to size bytes, made sure of
+// before a byte of it changes; the file's length and bytes stay as they are.
+enum class Room { Reserved, NoRoom, CannotTell };
+[[nodiscard]] Room ReserveRoom(FileHandle file, std::uint64_t size);
+// Writes all of the bytes at offset, wherever the file's position is.
+[[nodiscard]] bool WriteWholeAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size);
+// The most bytes that one write at the start of a file puts there whole or
+// not at all, even when the process is killed during it (one memory page).
+[[nodiscard]] std::uint64_t WholeWriteLimit();
+// The user's own directories for the program's state, that no one else may
+// enter, made where missing when make asks it: the one in the user's home,
+// and for a user without one, one in the temporary directory.
+[[nodiscard]] std::vector<std::string> PrivateDirectories(bool make);
+// Whether no one but the file's owner may read the file of these facts.
+[[nodiscard]] bool OwnerAloneMayRead(const FileFacts& facts);
+// Marks an open file as in use, as MarkInUse does; false when another
+// process marks it already.
+[[nodiscard]] bool TryMarkInUse(FileHandle file);
+
 // Replaces to with from in one step.
 void RenameOver(const std::string& from, const std::string& to, bool& ok);
 // Removes the name itself (a link, not what it points to); error 0, 2, 3 or 5.
@@ -101,30 +204,75 @@ void LastFailureWords(std::string& words);
 // The user the program runs as, as files' owners are numbered.
 void ProcessUser(std::uint32_t& user);
 
-// Whether a name that is a link (link: the name's own facts) may be followed
-// to write or delete opened, the file it was found to end at: only when the
-// link is the program's user's own, or that file belongs to the link's owner.
-// Judged on the open file, so a link swapped in after a look cannot redirect
-// the write.
-void LinkMayBeFollowed(FileHandle opened, const FileFacts& link, bool& may);
+// Whether the links a walk crossed may be followed to read, write or
+// delete opened, the file found at the walk's end: only when each link is
+// the program's user's own, or that file belongs to the link's owner.
+// Judged on the file opened in the directory the walk holds, so nothing
+// swapped in after a look or on the path can redirect the step.
+[[nodiscard]] bool LinkMayBeFollowed(const LinkWalk& walk, FileHandle opened);
+// Opens path for reading as the loader and the looks at a file do: a link
+// is followed by the rule above, else the file counts as refused (5) with
+// LinkRefused true, and nothing of it is read.
+struct ReadOpening {
+    OwnedFile File;
+    std::int16_t Error = 0;
+    bool LinkRefused = false;
+};
+[[nodiscard]] ReadOpening OpenToRead(const std::string& path);
 
-// The saves of one directory take turns: tries once to take its lock,
-// which lasts until ReleaseSaveLock or the process's end and leaves nothing
-// in the directory. lock is kNoFile when it was not taken, with busy true
-// when another process holds it (false: this directory cannot be locked).
-void TryLockSaves(const std::string& dir, FileHandle& lock, bool& busy);
-void ReleaseSaveLock(FileHandle& lock);
+// The turn of one save of a file, held until the guard goes. Only someone
+// who may change the file can hold it, so no reader can delay a save: a
+// lock file beside the file that only those who may make files there can
+// make, locked for writing before it is put in place and removed after; or,
+// where the directory refuses new files, a write lock on the file itself,
+// opened for writing. A lock file that no one holds for writing was left by
+// a save that was killed, and goes.
+class SaveLock;
+void ReleaseSaveLock(SaveLock& lock);
+class SaveLock {
+  public:
+    SaveLock() = default;
+    ~SaveLock() { ReleaseSaveLock(*this); }
+    SaveLock(SaveLock&& other) noexcept = default;
+    SaveLock& operator=(SaveLock&& other) noexcept {
+        if (this != &other) {
+            ReleaseSaveLock(*this);
+            Lock = std::move(other.Lock);
+            Dir = std::move(other.Dir);
+            LockName = std::move(other.LockName);
+        }
+        return *this;
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+    bool Held() const { return Lock.IsOpen(); }
+
+    // What the system's side keeps; only files_*.cpp looks inside.
+    OwnedFile Lock;
+    HeldDir Dir;           // where a lock file stands, to be removed from
+    std::string LockName;  // the lock file's name, empty for a lock on the file
+};
+enum class LockTry { Taken, Busy, Unlockable };
+// Tries once to take the turn of name's saves in dir.
+[[nodiscard]] LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock);
 // Marks a file this process created as in use for as long as it is open.
 void MarkInUse(FileHandle file);
-// The names in dir that begin with prefix.
-void NamesStartingWith(const std::string& dir, const std::string& prefix, std::vector<std::string>& names);
-// Removes path if it is a plain file of user's, of that one name, that no
-// process marks as in use; removed is false when it was left.
-void RemoveIfUnused(const std::string& path, std::uint32_t user, bool& removed);
 
 // Signals that would end the process wait while a save has a file half made,
 // and come after it; held keeps what to restore.
 void HoldEndingSignals(std::uint64_t& held);
 void ReleaseEndingSignals(std::uint64_t held);
+
+// Holds the ending signals for as long as it lives.
+class HeldSignals {
+  public:
+    HeldSignals() { HoldEndingSignals(held_); }
+    ~HeldSignals() { ReleaseEndingSignals(held_); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+  private:
+    std::uint64_t held_ = 0;
+};
 
 }  // namespace tavo

@@ -3,12 +3,15 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 
 #include "files/files.h"
@@ -92,61 +95,6 @@ void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error) {
     error = fd < 0 ? ErrorCode(errno, path) : 0;
 }
 
-void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFacts& link, std::int16_t& error) {
-    file = kNoFile;
-    created = false;
-    link = FileFacts{};
-    constexpr int kAppend = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    // The name may change under us between the steps; a few rounds settle it.
-    int err = ENOENT;
-    for (int round = 0; round < 8; ++round) {
-        int fd = ::open(path.c_str(), kAppend | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-        if (fd >= 0) {
-            created = true;
-            file = fd;
-            error = 0;
-            return;
-        }
-        err = errno;
-        if (err != EEXIST) break;
-        fd = ::open(path.c_str(), kAppend | O_NOFOLLOW);
-        if (fd >= 0) {
-            file = fd;
-            error = 0;
-            return;
-        }
-        err = errno;
-        if (err == ENOENT) continue;
-        if (err != ELOOP) break;
-        // The link itself is held open, so its owner and its target are read
-        // from one and the same link, whatever is laid in its place meanwhile.
-        const int held = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (held < 0) {
-            err = errno;
-            if (err == ENOENT) continue;
-            break;
-        }
-        struct stat st {};
-        char target[PATH_MAX];
-        ssize_t n = -1;
-        if (::fstat(held, &st) == 0 && S_ISLNK(st.st_mode)) n = ::readlinkat(held, "", target, sizeof target - 1);
-        err = errno;
-        ::close(held);
-        if (n < 0 && !S_ISLNK(st.st_mode)) continue;  // no longer a link: start again
-        if (n < 0) break;
-        target[n] = '\0';
-        std::string dir;
-        DirectoryOf(path, dir);
-        const std::string to = target[0] == '/' ? std::string(target) : dir + "/" + target;
-        fd = ::open(to.c_str(), kAppend);
-        FactsOf(st, link);
-        file = fd < 0 ? kNoFile : fd;
-        error = fd < 0 ? ErrorCode(errno, to) : 0;
-        return;
-    }
-    error = ErrorCode(err, path);
-}
-
 void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok) {
     got = 0;
     for (;;) {
@@ -216,6 +164,111 @@ void SetModeAndOwner(FileHandle file, const FileFacts& like, bool& ok) {
     ok = ::fchmod(Fd(file), static_cast<mode_t>(like.Mode)) == 0;
 }
 
+ModeOutcome GiveModeAndOwner(FileHandle file, const FileFacts& like, std::uint32_t created) {
+    bool ok = false;
+    SetModeAndOwner(file, like, ok);
+    if (ok) return ModeOutcome::Kept;
+    const int err = errno;
+    struct stat st {};
+    if (::fstat(Fd(file), &st) == 0 && (st.st_mode & 07777) == like.Mode) return ModeOutcome::Kept;
+    // Kinds of refusal only a file system without modes gives for a file
+    // its creator holds; a system with modes answers them for other causes
+    // too, so the file itself must show that it has none.
+    if (err != ENOSYS && err != EPERM && err != ENOTSUP && err != EOPNOTSUPP) {
+        errno = err;
+        return ModeOutcome::Refused;
+    }
+    // No such operation at all: nothing there to keep.
+    if (err == ENOSYS) return ModeOutcome::NotKeptHere;
+    constexpr long kMsdos = 0x4d44, kExfat = 0x2011BAB0, kSmb = 0x517B, kSmb2 = 0xFE534D42, kCifs = 0xFF534D42,
+                   kNtfs = 0x5346544e;
+    struct statfs fs {};
+    if (::fstatfs(Fd(file), &fs) == 0) {
+        const long kind = static_cast<long>(fs.f_type) & 0xffffffffL;
+        if (kind == kMsdos || kind == kExfat || kind == kSmb || kind == kSmb2 || kind == kCifs || kind == kNtfs)
+            return ModeOutcome::NotKeptHere;
+    }
+    // A umask only takes bits away: bits beyond those asked for at the
+    // creation were made up by the file system, the same for every file.
+    if ((st.st_mode & 0777 & ~created) != 0) return ModeOutcome::NotKeptHere;
+    errno = err;
+    return ModeOutcome::Refused;
+}
+
+Room ReserveRoom(FileHandle file, std::uint64_t size) {
+    int r = 0;
+    do r = ::fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    while (r != 0 && errno == EINTR);
+    if (r == 0) return Room::Reserved;
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return Room::NoRoom;
+    return Room::CannotTell;
+}
+
+bool WriteWholeAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(Fd(file), data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::uint64_t WholeWriteLimit() {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<std::uint64_t>(page) : 4096;
+}
+
+namespace {
+// base/below as a directory of this user's alone, each missing step made
+// when make asks it; the last step is judged on what was opened, so a link
+// or a stranger's directory there is refused.
+std::optional<std::string> OwnDirectory(const std::string& base, const std::string& below, bool make) {
+    std::string path = base;
+    for (std::size_t at = 1; at <= below.size(); ++at) {
+        if (at < below.size() && below[at] != '/') continue;
+        path = base + below.substr(0, at);
+        if (make && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    bool mine = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
+    if (mine && (st.st_mode & 077) != 0) mine = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    if (!mine) return std::nullopt;
+    return path;
+}
+}  // namespace
+
+std::vector<std::string> PrivateDirectories(bool make) {
+    std::vector<std::string> dirs;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    std::optional<std::string> own;
+    if (state != nullptr && state[0] == '/') {
+        // The state directory itself may be one still to make.
+        if (make) ::mkdir(state, 0700);
+        own = OwnDirectory(state, "/tavo-config", make);
+    }
+    else if (home != nullptr && home[0] == '/')
+        own = OwnDirectory(home, "/.local/state/tavo-config", make);
+    if (own) dirs.push_back(*own);
+    // The one in the temporary directory is made only for a user without
+    // the other, and looked in by all.
+    if (own && make) return dirs;
+    const char* temp = std::getenv("TMPDIR");
+    const std::string tempBase = temp != nullptr && temp[0] == '/' ? temp : "/tmp";
+    if (std::optional<std::string> t =
+            OwnDirectory(tempBase, "/tavo-config-" + std::to_string(::geteuid()), make))
+        dirs.push_back(*t);
+    return dirs;
+}
+
 void RenameOver(const std::string& from, const std::string& to, bool& ok) {
     ok = ::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -251,36 +304,196 @@ void LastFailureWords(std::string& words) { words = std::strerror(errno); }
 
 void ProcessUser(std::uint32_t& user) { user = static_cast<std::uint32_t>(::geteuid()); }
 
-void TryLockSaves(const std::string& dir, FileHandle& lock, bool& busy) {
-    lock = kNoFile;
-    busy = false;
-    // The directory itself carries the lock: it is there whether or not the
-    // file is, and the lock goes with the process, however it ends.
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    int r = 0;
-    do r = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (r != 0 && errno == EINTR);
-    if (r == 0) {
-        lock = fd;
-        return;
-    }
-    busy = errno == EWOULDBLOCK;
-    ::close(fd);
-}
-
-void ReleaseSaveLock(FileHandle& lock) {
-    if (lock == kNoFile) return;
-    ::close(Fd(lock));
-    lock = kNoFile;
-}
-
 void MarkInUse(FileHandle file) { ::flock(Fd(file), LOCK_EX | LOCK_NB); }
 
-void NamesStartingWith(const std::string& dir, const std::string& prefix, std::vector<std::string>& names) {
+bool OwnerAloneMayRead(const FileFacts& facts) { return (facts.Mode & 077) == 0; }
+
+bool TryMarkInUse(FileHandle file) {
+    int r = 0;
+    do r = ::flock(Fd(file), LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+namespace {
+int DirFd(const HeldDir& dir) { return dir.Handle.IsOpen() ? Fd(dir.Handle.Get()) : AT_FDCWD; }
+
+// errno of a step in a held directory as the PC's codes.
+std::int16_t ErrorCodeIn(int err) {
+    if (err == ENOENT) return ErrFileNotFound;
+    if (err == ENOTDIR) return ErrPathNotFound;
+    if (err == EEXIST) return ErrFileExists;
+    return ErrAccessDenied;
+}
+
+// The parts of a path between its slashes, in order.
+void PushParts(const std::string& path, std::deque<std::string>& parts) {
+    std::deque<std::string> mine;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t slash = path.find('/', at);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > at) mine.push_back(path.substr(at, slash - at));
+        at = slash + 1;
+    }
+    parts.insert(parts.begin(), mine.begin(), mine.end());
+}
+
+OwnedFile OpenPath(int at, const char* name) {
+    const int fd = ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return OwnedFile(fd < 0 ? kNoFile : fd);
+}
+}  // namespace
+
+LinkWalk WalkToEnd(const std::string& path) {
+    LinkWalk walk;
+    std::deque<std::string> parts;
+    PushParts(path, parts);
+    OwnedFile dir = OpenPath(AT_FDCWD, path.compare(0, 1, "/") == 0 ? "/" : ".");
+    std::string dirPath = path.compare(0, 1, "/") == 0 ? "/" : ".";
+    auto fail = [&walk](int err) {
+        walk.Error = err == ENOENT || err == ENOTDIR ? ErrPathNotFound : ErrAccessDenied;
+        errno = err;
+        return std::move(walk);
+    };
+    if (!dir.IsOpen()) return fail(errno);
+    if (parts.empty()) return fail(EISDIR);
+    while (!parts.empty()) {
+        const std::string part = parts.front();
+        parts.pop_front();
+        if (part == ".") continue;
+        const bool last = parts.empty();
+        // Each step is opened from the directory held, never through a
+        // link: a link is read and its text walked by the same steps.
+        const int fd = ::openat(Fd(dir.Get()), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (last && errno == ENOENT) {
+                walk.Name = part;
+                break;
+            }
+            return fail(errno);
+        }
+        OwnedFile step(fd);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return fail(errno);
+        if (S_ISLNK(st.st_mode)) {
+            if (static_cast<int>(walk.Links.size()) >= kMostLinks) return fail(ELOOP);
+            char text[PATH_MAX];
+            const ssize_t n = ::readlinkat(fd, "", text, sizeof text - 1);
+            if (n <= 0) return fail(n < 0 ? errno : ENOENT);
+            FileFacts link;
+            FactsOf(st, link);
+            walk.Links.push_back(link);
+            const std::string to(text, static_cast<std::size_t>(n));
+            if (to[0] == '/') {
+                dir = OpenPath(AT_FDCWD, "/");
+                dirPath = "/";
+                if (!dir.IsOpen()) return fail(errno);
+            }
+            PushParts(to, parts);
+            if (parts.empty()) return fail(EISDIR);
+            continue;
+        }
+        if (last) {
+            walk.Name = part;
+            break;
+        }
+        if (!S_ISDIR(st.st_mode)) return fail(ENOTDIR);
+        dir = std::move(step);
+        dirPath = dirPath == "/" ? "/" + part : dirPath + "/" + part;
+    }
+    if (walk.Name.empty() || walk.Name == "..") return fail(EISDIR);
+    // A directory opened for reading can be flushed and listed; one that
+    // refuses reading is still held for the steps in it.
+    const int readable = ::openat(Fd(dir.Get()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable >= 0) dir = OwnedFile(readable);
+    walk.Dir.Handle = std::move(dir);
+    walk.Dir.Path = dirPath;
+    return walk;
+}
+
+void HeldDirFacts(const HeldDir& dir, FileFacts& facts, bool& ok) {
+    facts = FileFacts{};
+    struct stat st {};
+    ok = dir.Handle.IsOpen() ? ::fstat(DirFd(dir), &st) == 0 : ::stat(".", &st) == 0;
+    if (ok) FactsOf(st, facts);
+}
+
+void NameFactsIn(const HeldDir& dir, const std::string& name, FileFacts& facts, std::int16_t& error) {
+    facts = FileFacts{};
+    struct stat st {};
+    if (::fstatat(DirFd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = ErrorCodeIn(errno);
+        return;
+    }
+    FactsOf(st, facts);
+    error = 0;
+}
+
+namespace {
+void OpenIn(const HeldDir& dir, const std::string& name, int flags, std::uint32_t mode, OwnedFile& file,
+            std::int16_t& error) {
+    const int fd =
+        ::openat(DirFd(dir), name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+    file = OwnedFile(fd < 0 ? kNoFile : fd);
+    error = fd < 0 ? ErrorCodeIn(errno) : 0;
+}
+}  // namespace
+
+void OpenReadIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error) {
+    OpenIn(dir, name, O_RDONLY | O_NONBLOCK, 0, file, error);
+}
+
+void OpenWriteIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error) {
+    OpenIn(dir, name, O_WRONLY | O_NONBLOCK, 0, file, error);
+}
+
+void CreateExclusiveIn(const HeldDir& dir, const std::string& name, std::uint32_t mode, OwnedFile& file,
+                       std::int16_t& error) {
+    OpenIn(dir, name, O_WRONLY | O_CREAT | O_EXCL, mode, file, error);
+}
+
+void OpenAppendIn(const HeldDir& dir, const std::string& name, bool mayCreate, OwnedFile& file, bool& created,
+                  std::int16_t& error) {
+    constexpr int kAppend = O_WRONLY | O_APPEND | O_NONBLOCK;
+    created = false;
+    // The name may come and go between the steps; a few rounds settle it.
+    for (int round = 0; round < 8; ++round) {
+        if (mayCreate) {
+            OpenIn(dir, name, kAppend | O_CREAT | O_EXCL, 0644, file, error);
+            if (file.IsOpen()) {
+                created = true;
+                return;
+            }
+            if (error != ErrFileExists) return;
+        }
+        OpenIn(dir, name, kAppend, 0, file, error);
+        if (file.IsOpen() || error != ErrFileNotFound || !mayCreate) return;
+    }
+}
+
+void RenameIn(const HeldDir& dir, const std::string& from, const std::string& to, bool& ok) {
+    ok = ::renameat(DirFd(dir), from.c_str(), DirFd(dir), to.c_str()) == 0;
+}
+
+void RemoveNameIn(const HeldDir& dir, const std::string& name, std::int16_t& error) {
+    error = ::unlinkat(DirFd(dir), name.c_str(), 0) == 0 ? 0 : ErrorCodeIn(errno);
+}
+
+void FlushDirectory(const HeldDir& dir) {
+    if (dir.Handle.IsOpen()) ::fsync(Fd(dir.Handle.Get()));
+}
+
+void NamesStartingWith(const HeldDir& dir, const std::string& prefix, std::vector<std::string>& names) {
     names.clear();
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return;
+    // The listing gets a descriptor of its own: closing it closes that one.
+    const int fd = ::openat(DirFd(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+        ::close(fd);
+        return;
+    }
     while (const struct dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
@@ -288,20 +501,167 @@ void NamesStartingWith(const std::string& dir, const std::string& prefix, std::v
     ::closedir(d);
 }
 
-void RemoveIfUnused(const std::string& path, std::uint32_t user, bool& removed) {
+void RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t user, bool& removed) {
     removed = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
+    OwnedFile file;
+    std::int16_t error = 0;
+    OpenIn(dir, name, O_RDONLY | O_NONBLOCK, 0, file, error);
+    if (!file.IsOpen()) return;
     struct stat held {};
     struct stat named {};
     // Removed only while this process holds the mark itself, only if the
     // name still stands for the file that was marked, and never a file that
     // has other names (a copy a save makes has one).
+    const int fd = Fd(file.Get());
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == user && held.st_nlink == 1 &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino)
-        removed = ::unlink(path.c_str()) == 0;
-    ::close(fd);
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(DirFd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        removed = ::unlinkat(DirFd(dir), name.c_str(), 0) == 0;
+}
+
+namespace {
+// An open-file-description lock: it goes with the open file, not with the
+// process, so two saves in one process exclude each other too.
+bool WriteLock(int fd, bool& busy) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    int r = 0;
+    do r = ::fcntl(fd, F_OFD_SETLK, &fl);
+    while (r != 0 && errno == EINTR);
+    busy = r != 0 && (errno == EAGAIN || errno == EACCES);
+    return r == 0;
+}
+
+// Whether no save holds a lock file. Anyone may open one to look, and a
+// reader may lock it for reading, but only its maker holds it for writing.
+bool Unheld(int fd) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_WRLCK;
+}
+
+// A lock file may be looked at by all once its maker holds it, so that a
+// killed save's is told and removed by any later save.
+void OpenToLooks(int fd) { ::fchmod(fd, 0644); }
+
+const std::string kLockMark = ".lock";
+}  // namespace
+
+// Makes the lock file under a name of its own, locks it, and only then
+// puts it in place without replacing anything, so that a lock file is never
+// seen unlocked while its maker lives: one found unlocked was left by a
+// save that was killed. Where the file system has neither links nor such a
+// rename, it is made in place and locked at once. err is EEXIST when
+// another save's lock file stands there.
+OwnedFile MakeLockFile(const HeldDir& dir, const std::string& name, const std::string& lockName, int& err) {
+    constexpr int kMake = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    std::uint32_t tag = static_cast<std::uint32_t>(::getpid()) * 2654435761u ^ static_cast<std::uint32_t>(ts.tv_nsec) ^
+                        static_cast<std::uint32_t>(ts.tv_sec);
+    std::string hex(8, '0');
+    for (int k = 7; k >= 0; --k, tag >>= 4) hex[static_cast<std::size_t>(k)] = "0123456789abcdef"[tag & 15];
+    // Named as a save's copy and marked in use as one is, so a kill here
+    // leaves a leftover that the next save removes.
+    const std::string candidate = name + ".new-" + hex;
+    const int fd = ::openat(DirFd(dir), candidate.c_str(), kMake, 0600);
+    if (fd < 0) {
+        err = errno;
+        return OwnedFile();
+    }
+    OwnedFile file(fd);
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    bool busy = false;
+    bool placed = false;
+    err = ENOLCK;
+    if (WriteLock(fd, busy)) {
+        OpenToLooks(fd);
+        placed = ::linkat(DirFd(dir), candidate.c_str(), DirFd(dir), lockName.c_str(), 0) == 0;
+        err = placed ? 0 : errno;
+        if (!placed && err != EEXIST) {
+            placed = ::renameat2(DirFd(dir), candidate.c_str(), DirFd(dir), lockName.c_str(), RENAME_NOREPLACE) == 0;
+            err = placed ? 0 : errno;
+        }
+    }
+    ::unlinkat(DirFd(dir), candidate.c_str(), 0);  // gone already after the rename
+    if (placed || err == EEXIST) return placed ? std::move(file) : OwnedFile();
+    file = OwnedFile();
+    const int direct = ::openat(DirFd(dir), lockName.c_str(), kMake, 0600);
+    if (direct < 0) {
+        err = errno;
+        return OwnedFile();
+    }
+    if (WriteLock(direct, busy)) OpenToLooks(direct);  // where locks are not kept, the file alone is the lock
+    return OwnedFile(direct);
+}
+
+LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock) {
+    ReleaseSaveLock(lock);
+    const std::string lockName = name + kLockMark;
+    // Only someone who may make files here can make the lock file.
+    int err = 0;
+    for (int round = 0; round < 2; ++round) {
+        OwnedFile made = MakeLockFile(dir, name, lockName, err);
+        if (made.IsOpen()) {
+            lock.Lock = std::move(made);
+            lock.LockName = lockName;
+            const int copy = ::fcntl(DirFd(dir), F_DUPFD_CLOEXEC, 0);
+            lock.Dir.Handle = OwnedFile(copy < 0 ? kNoFile : copy);
+            lock.Dir.Path = dir.Path;
+            return LockTry::Taken;
+        }
+        if (err != EEXIST) break;
+        // Another save's, or one a killed save left, removed only while the
+        // name still stands for the very file found unlocked.
+        OwnedFile probe;
+        std::int16_t error = 0;
+        OpenIn(dir, lockName, O_RDONLY | O_NONBLOCK, 0, probe, error);
+        struct stat st {};
+        if (!probe.IsOpen() || ::fstat(Fd(probe.Get()), &st) != 0 || !Unheld(Fd(probe.Get()))) return LockTry::Busy;
+        // Unheld: its maker was killed before it could remove it.
+        struct stat named {};
+        if (::fstatat(DirFd(dir), lockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+            named.st_ino == st.st_ino)
+            ::unlinkat(DirFd(dir), lockName.c_str(), 0);
+    }
+    if (err == EEXIST) return LockTry::Busy;
+    if (err != EACCES && err != EPERM && err != EROFS) return LockTry::Unlockable;
+    // A directory that refuses new files: the file itself carries the lock,
+    // taken by those who may write it, and only while the name still holds
+    // the file that was locked.
+    OwnedFile file;
+    std::int16_t error = 0;
+    OpenIn(dir, name, O_WRONLY | O_NONBLOCK, 0, file, error);
+    if (!file.IsOpen()) return LockTry::Unlockable;
+    bool busy = false;
+    if (!WriteLock(Fd(file.Get()), busy)) return busy ? LockTry::Busy : LockTry::Unlockable;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(Fd(file.Get()), &held) != 0 || ::fstatat(DirFd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+        return LockTry::Busy;
+    lock.Lock = std::move(file);
+    lock.LockName.clear();
+    return LockTry::Taken;
+}
+
+void ReleaseSaveLock(SaveLock& lock) {
+    if (!lock.Held()) return;
+    // The lock file goes while it is still locked, so no waiter can find
+    // it unheld; only the very file this save made.
+    if (!lock.LockName.empty()) {
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(Fd(lock.Lock.Get()), &held) == 0 &&
+            ::fstatat(DirFd(lock.Dir), lock.LockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlinkat(DirFd(lock.Dir), lock.LockName.c_str(), 0);
+    }
+    lock.Lock = OwnedFile();
+    lock.Dir = HeldDir();
+    lock.LockName.clear();
 }
 
 void HoldEndingSignals(std::uint64_t& held) {

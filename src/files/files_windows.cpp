@@ -117,6 +117,7 @@ void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error) {
     error = h == INVALID_HANDLE_VALUE ? ErrorCode(GetLastError()) : 0;
 }
 
+namespace {
 void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFacts& link, std::int16_t& error) {
     file = kNoFile;
     created = false;
@@ -153,6 +154,7 @@ void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFa
     error = ErrorCode(err);
     if (error == ErrFileExists) error = ErrAccessDenied;
 }
+}  // namespace
 
 void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok) {
     DWORD n = 0;
@@ -246,6 +248,53 @@ void RemoveName(const std::string& path, std::int16_t& error) {
 }
 
 // MOVEFILE_WRITE_THROUGH has already put the directory's entry on the disk.
+ModeOutcome GiveModeAndOwner(FileHandle file, const FileFacts& like, std::uint32_t) {
+    bool ok = false;
+    SetModeAndOwner(file, like, ok);
+    return ok ? ModeOutcome::Kept : ModeOutcome::Refused;
+}
+
+// The disk's room is found by the writes themselves.
+Room ReserveRoom(FileHandle, std::uint64_t) { return Room::CannotTell; }
+
+bool WriteWholeAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) {
+    // The file's position is left where it was, as a positioned write leaves it.
+    LARGE_INTEGER zero{};
+    LARGE_INTEGER was{};
+    if (SetFilePointerEx(Handle(file), zero, &was, FILE_CURRENT) == 0) return false;
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN) == 0) return false;
+    bool ok = false;
+    WriteWhole(file, data, size, ok);
+    return SetFilePointerEx(Handle(file), was, nullptr, FILE_BEGIN) != 0 && ok;
+}
+
+std::uint64_t WholeWriteLimit() { return 4096; }
+
+// Copies kept during a save stay beside the file on Windows.
+std::vector<std::string> PrivateDirectories(bool make) {
+    // The user's own application data, which others may not read.
+    std::wstring base(MAX_PATH, L'\0');
+    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", base.data(), static_cast<DWORD>(base.size()));
+    if (n == 0 || n >= base.size()) return {};
+    base.resize(n);
+    const std::wstring dir = base + L"\\tavo-config";
+    if (make && CreateDirectoryW(dir.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) return {};
+    const DWORD attrs = GetFileAttributesW(dir.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return {};
+    return {Narrow(dir)};
+}
+
+// Files take the permissions of the directory they are made in: the user's
+// own for the copies a save keeps.
+bool OwnerAloneMayRead(const FileFacts&) { return true; }
+
+// A file this process opened is held by its share mode already.
+bool TryMarkInUse(FileHandle) { return true; }
+
 void FlushDirectory(const std::string&) {}
 
 void FinalTarget(const std::string& path, std::string& target, bool& ok) {
@@ -303,19 +352,18 @@ void LastFailureWords(std::string& words) {
 // Windows keeps no owner numbers in FileFacts: every file counts as the user's.
 void ProcessUser(std::uint32_t& user) { user = 0; }
 
-void TryLockSaves(const std::string& dir, FileHandle& lock, bool& busy) {
-    lock = kNoFile;
-    busy = false;
+LockTry TryLockSaves(const HeldDir& dir, const std::string&, SaveLock& lock) {
+    ReleaseSaveLock(lock);
     // A named mutex of the directory's full path: nothing in the directory,
     // and one that a process left by dying is handed to the next waiter.
-    std::wstring wide = Wide(dir);
+    std::wstring wide = Wide(dir.Path.empty() ? std::string(".") : dir.Path);
     std::wstring full(MAX_PATH, L'\0');
     DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (n >= full.size()) {
         full.resize(n + 1);
         n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     }
-    if (n == 0 || n >= full.size()) return;
+    if (n == 0 || n >= full.size()) return LockTry::Unlockable;
     full.resize(n);
     while (!full.empty() && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
     std::uint64_t hash = 14695981039346656037ull;
@@ -327,27 +375,27 @@ void TryLockSaves(const std::string& dir, FileHandle& lock, bool& busy) {
     wsprintfW(name, L"Global\\TavoConfigSave-%08lx%08lx", static_cast<unsigned long>(hash >> 32),
               static_cast<unsigned long>(hash & 0xffffffffu));
     HANDLE h = CreateMutexW(nullptr, FALSE, name);
-    if (h == nullptr) return;
+    if (h == nullptr) return LockTry::Unlockable;
     const DWORD got = WaitForSingleObject(h, 0);
     if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) {
-        lock = reinterpret_cast<FileHandle>(h);
-        return;
+        lock.Lock = OwnedFile(reinterpret_cast<FileHandle>(h));
+        return LockTry::Taken;
     }
-    busy = got == WAIT_TIMEOUT;
     CloseHandle(h);
+    return got == WAIT_TIMEOUT ? LockTry::Busy : LockTry::Unlockable;
 }
 
-void ReleaseSaveLock(FileHandle& lock) {
-    if (lock == kNoFile) return;
-    ReleaseMutex(Handle(lock));
-    CloseHandle(Handle(lock));
-    lock = kNoFile;
+void ReleaseSaveLock(SaveLock& lock) {
+    if (!lock.Held()) return;
+    ReleaseMutex(Handle(lock.Lock.Get()));
+    lock.Lock = OwnedFile();
 }
 
 // CreateExclusive shares nothing: while its handle is open the file cannot
 // be deleted by anyone.
 void MarkInUse(FileHandle) {}
 
+namespace {
 void NamesStartingWith(const std::string& dir, const std::string& prefix, std::vector<std::string>& names) {
     names.clear();
     WIN32_FIND_DATAW found{};
@@ -359,12 +407,108 @@ void NamesStartingWith(const std::string& dir, const std::string& prefix, std::v
     } while (FindNextFileW(h, &found));
     FindClose(h);
 }
+}  // namespace
 
+namespace {
 void RemoveIfUnused(const std::string& path, std::uint32_t, bool& removed) {
     const DWORD attrs = GetFileAttributesW(Wide(path).c_str());
     removed = attrs != INVALID_FILE_ATTRIBUTES &&
               (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) == 0 &&
               DeleteFileW(Wide(path).c_str()) != 0;
+}
+}  // namespace
+
+// Windows holds no directories for these steps: each is taken by the path
+// the walk found, a link there resolved by the system.
+namespace {
+std::string In(const HeldDir& dir, const std::string& name) {
+    if (dir.Path.empty() || dir.Path == ".") return name;
+    const char last = dir.Path.back();
+    return last == '\\' || last == '/' || last == ':' ? dir.Path + name : dir.Path + "\\" + name;
+}
+
+void Own(FileHandle raw, OwnedFile& file) { file = OwnedFile(raw); }
+}  // namespace
+
+LinkWalk WalkToEnd(const std::string& path) {
+    LinkWalk walk;
+    std::string target = path;
+    FileFacts facts;
+    std::int16_t error = 0;
+    NameFacts(path, facts, error);
+    if (facts.Link) {
+        bool found = false;
+        FinalTarget(path, target, found);
+        if (!found) target = path;
+    }
+    DirectoryOf(target, walk.Dir.Path);
+    const std::size_t slash = target.find_last_of("/\\");
+    walk.Name = slash == std::string::npos ? (target.size() >= 2 && target[1] == ':' ? target.substr(2) : target)
+                                           : target.substr(slash + 1);
+    if (walk.Name.empty()) walk.Error = ErrAccessDenied;
+    return walk;
+}
+
+void HeldDirFacts(const HeldDir& dir, FileFacts& facts, bool& ok) {
+    std::int16_t error = 0;
+    NameFacts(dir.Path.empty() ? std::string(".") : dir.Path, facts, error);
+    ok = error == 0;
+}
+
+void NameFactsIn(const HeldDir& dir, const std::string& name, FileFacts& facts, std::int16_t& error) {
+    NameFacts(In(dir, name), facts, error);
+}
+
+void OpenReadIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error) {
+    FileHandle raw = kNoFile;
+    OpenRead(In(dir, name), raw, error);
+    Own(raw, file);
+}
+
+void OpenWriteIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error) {
+    FileHandle raw = kNoFile;
+    OpenWrite(In(dir, name), raw, error);
+    Own(raw, file);
+}
+
+void CreateExclusiveIn(const HeldDir& dir, const std::string& name, std::uint32_t mode, OwnedFile& file,
+                       std::int16_t& error) {
+    FileHandle raw = kNoFile;
+    CreateExclusive(In(dir, name), mode, raw, error);
+    Own(raw, file);
+}
+
+void OpenAppendIn(const HeldDir& dir, const std::string& name, bool mayCreate, OwnedFile& file, bool& created,
+                  std::int16_t& error) {
+    FileHandle raw = kNoFile;
+    FileFacts link;
+    OpenAppend(In(dir, name), raw, created, link, error);
+    Own(raw, file);
+    if (created && !mayCreate) {
+        file = OwnedFile();
+        std::int16_t ignored = 0;
+        RemoveName(In(dir, name), ignored);
+        created = false;
+        error = ErrFileNotFound;
+    }
+}
+
+void RenameIn(const HeldDir& dir, const std::string& from, const std::string& to, bool& ok) {
+    RenameOver(In(dir, from), In(dir, to), ok);
+}
+
+void RemoveNameIn(const HeldDir& dir, const std::string& name, std::int16_t& error) {
+    RemoveName(In(dir, name), error);
+}
+
+void FlushDirectory(const HeldDir&) {}
+
+void NamesStartingWith(const HeldDir& dir, const std::string& prefix, std::vector<std::string>& names) {
+    NamesStartingWith(dir.Path.empty() ? std::string(".") : dir.Path, prefix, names);
+}
+
+void RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t user, bool& removed) {
+    RemoveIfUnused(In(dir, name), user, removed);
 }
 
 // A console's break comes on a thread of its own; nothing to hold here.

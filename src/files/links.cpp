@@ -2,16 +2,44 @@
 
 namespace tavo {
 
-void LinkMayBeFollowed(FileHandle opened, const FileFacts& link, bool& may) {
-    // A link of the user's own leads where the user chose; another user's
-    // link only to that user's own files, so it can never make this program
-    // write what its owner could not (root's files through a user's link).
-    FileFacts facts;
-    bool ok = false;
-    HandleFacts(opened, facts, ok);
+namespace {
+// A link of the user's own leads where the user chose; another user's link
+// only to that user's own files, so it can never make this program write
+// what its owner could not (root's files through a user's link).
+bool MayFollow(const FileFacts& link, const FileFacts& reached, std::uint32_t user) {
+    return link.Owner == user || reached.Owner == link.Owner;
+}
+}  // namespace
+
+bool LinkMayBeFollowed(const LinkWalk& walk, FileHandle opened) {
+    if (walk.Links.empty()) return true;
+    // The file was opened in the directory the walk holds, never by a path
+    // again, so the file judged is the one every later step meets; nothing
+    // is made in that directory before this says yes.
+    FileFacts file;
+    bool known = false;
+    HandleFacts(opened, file, known);
+    if (!known) return false;
     std::uint32_t user = 0;
     ProcessUser(user);
-    may = ok && (link.Owner == user || facts.Owner == link.Owner);
+    for (const FileFacts& link : walk.Links)
+        if (!MayFollow(link, file, user)) return false;
+    return true;
+}
+
+ReadOpening OpenToRead(const std::string& path) {
+    ReadOpening result;
+    LinkWalk walk = WalkToEnd(path);
+    result.Error = walk.Error;
+    if (result.Error != 0) return result;
+    // A link to nothing is a missing file like any other.
+    OpenReadIn(walk.Dir, walk.Name, result.File, result.Error);
+    if (result.File.IsOpen() && !LinkMayBeFollowed(walk, result.File.Get())) {
+        result.File = OwnedFile();
+        result.Error = ErrAccessDenied;
+        result.LinkRefused = true;
+    }
+    return result;
 }
 
 }  // namespace tavo

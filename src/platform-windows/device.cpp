@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <deque>
 #include <memory>
 
 #include "console/frame.h"
+#include "devices/typeahead.h"
 #include "platform-windows/codepage.h"
 #include "platform-windows/keys.h"
 #include "platform-windows/modes.h"
@@ -20,7 +20,7 @@ namespace {
 struct ConsoleDevice {
     ConsoleModes modes;
     ConsoleScreen screen;
-    std::deque<KeyPress> queue;
+    TypedAhead queue;
 };
 
 void Bell(ConsoleDevice& d) {
@@ -61,7 +61,8 @@ void TakeKey(ConsoleDevice& d, const KEY_EVENT_RECORD& k) {
         return;
     }
     const int times = k.wRepeatCount > 0 ? k.wRepeatCount : 1;
-    for (int i = 0; i < times; ++i) d.queue.push_back(press);
+    for (int i = 0; i < times; ++i)
+        if (TypeAhead(d.queue, press, false) == TypeAheadOutcome::DroppedRing) Bell(d);
 }
 
 // Takes every waiting event, so a wait that follows blocks until new ones.
@@ -83,16 +84,14 @@ void ReadEvents(ConsoleDevice& d) {
 }
 
 void PollKey(ConsoleDevice& d, KeyPress& key, bool& got) {
-    if (d.queue.empty()) ReadEvents(d);
-    got = !d.queue.empty();
-    if (got) {
-        key = d.queue.front();
-        d.queue.pop_front();
-    }
+    if (d.queue.entries.empty()) ReadEvents(d);
+    const auto entry = TakeTypedAhead(d.queue);
+    got = entry.has_value();
+    if (got) key = entry->key;
 }
 
 void WaitInput(ConsoleDevice& d) {
-    if (!d.queue.empty()) return;
+    if (!d.queue.entries.empty()) return;
     // The input handle is signalled while events wait: no timer, no polling.
     if (WaitForSingleObject(d.modes.in, INFINITE) == WAIT_FAILED) LeaveNow(kHangUpStatus);
 }
@@ -141,6 +140,11 @@ void OpenConsoleDevice(Device& dev, int& status) {
     dev.Present = [d](const Frame& frame) { Present(*d, frame); };
     // A console write is on the screen when it returns: Show has nothing to wait for.
     dev.Show = [] {};
+    // Keys typed before are forgotten, those the console still holds as well.
+    dev.DropTypedAhead = [d] {
+        ReadEvents(*d);
+        DropTypedKeys(d->queue);
+    };
     dev.Tone = [](int frequency, int ticks) { Tone(frequency, ticks); };
     dev.Bell = [d]() { Bell(*d); };
     dev.PrintPage = [d](const std::string& page, PrintOutcome& outcome) { PrintPage(d->screen.cp, page, outcome); };

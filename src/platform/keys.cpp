@@ -1,6 +1,7 @@
 #include "platform/keys.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 
@@ -78,11 +79,13 @@ struct AltChar {
 const AltChar kAltPunctuation[] = {{'-', 130}, {'=', 131}, {'[', 26}, {']', 27}, {';', 39}, {'\'', 40},
                                    {'`', 41},  {'\\', 43}, {',', 51}, {'.', 52}, {'/', 53}};
 
-// The xterm modifier parameter (1 + Shift 1, Alt 2, Ctrl 4, Meta 8) applied
-// to a key; 0 where the parameter is no modifier at all.
+// The xterm modifier parameter (1 + Shift 1, Alt 2, Ctrl 4, Meta 8; the
+// kitty keyboard protocol's Caps Lock 64 and Num Lock 128 change no key)
+// applied to a key; 0 where the parameter is no modifier at all.
 std::uint8_t ModifiedScan(int nav, int modifier) {
-    if (modifier < 1 || modifier > 16) return 0;
-    const int bits = modifier - 1;
+    if (modifier < 1 || modifier > 256) return 0;
+    const int bits = (modifier - 1) & ~(64 | 128);
+    if (bits > 15) return 0;
     const PcScans& s = kNavScans[nav];
     if (bits & (2 | 8)) return s.alt;
     if (bits & 4) return s.ctrl;
@@ -236,15 +239,110 @@ bool LetterModifier(const std::vector<int>& n, int& modifier) {
     return n.size() <= 1 || (n.size() == 2 && n[0] == 1);
 }
 
+// The kitty keyboard protocol's functional keys that the PC has: the
+// keypad's own codes, and those no PC key answers at all (the lock and
+// modifier keys alone, reported in some modes).
+const struct {
+    int code;
+    char ch;  // 0: the navigation key
+    int nav;
+} kKittyKeypad[] = {
+    {57399, '0', 0}, {57400, '1', 0}, {57401, '2', 0}, {57402, '3', 0},  {57403, '4', 0},  {57404, '5', 0},
+    {57405, '6', 0}, {57406, '7', 0}, {57407, '8', 0}, {57408, '9', 0},  {57409, '.', 0},  {57410, '/', 0},
+    {57411, '*', 0}, {57412, '-', 0}, {57413, '+', 0}, {57414, '\r', 0}, {57415, '=', 0},  {57416, ',', 0},
+    {57417, 0, Left}, {57418, 0, Right}, {57419, 0, Up}, {57420, 0, Down}, {57421, 0, PgUp}, {57422, 0, PgDn},
+    {57423, 0, Home}, {57424, 0, End},   {57425, 0, Ins}, {57426, 0, Del},
+};
+
+bool KittySilent(int code) { return (code >= 57358 && code <= 57363) || (code >= 57441 && code <= 57452); }
+
+// ESC [ code[:alternates] [; modifiers[:event]] [; text] u: a key of the
+// kitty keyboard protocol, Esc and the Alt and Ctrl keys among them.
+void CsiU(const std::string& params, std::size_t length, Parsed& r) {
+    SetOther(r, length, Got::Unknown);
+    // Fields between ';', each of parts between ':'; an empty part is 1.
+    std::vector<std::vector<int>> fields(1, std::vector<int>(1, 0));
+    bool digits = false;
+    for (char c : params) {
+        if (c == ';' || c == ':') {
+            if (!digits) fields.back().back() = 1;
+            if (c == ';') fields.emplace_back();
+            fields.back().push_back(0);
+            digits = false;
+        } else if (c >= '0' && c <= '9') {
+            int& v = fields.back().back();
+            v = v < 100000 ? v * 10 + (c - '0') : v;
+            digits = true;
+        } else {
+            return;
+        }
+    }
+    if (!digits) fields.back().back() = 1;
+    if (params.empty() || params[0] == ';' || params[0] == ':') return;
+    const int field[3] = {fields[0][0], fields.size() > 1 ? fields[1][0] : 1,
+                          fields.size() > 1 && fields[1].size() > 1 ? fields[1][1] : 1};  // code, modifiers, event
+    const int code = field[0];
+    const int bits = (field[1] > 0 ? field[1] - 1 : 0) & ~(64 | 128);  // Caps Lock and Num Lock change no key
+    // A release is no key press; nor is a lock or modifier key on its own.
+    if (field[2] == 3 || KittySilent(code)) {
+        SetOther(r, length, Got::Reply);
+        return;
+    }
+    const bool alt = (bits & (2 | 32)) != 0;
+    const bool ctrl = (bits & 4) != 0;
+    KeyPress key;
+    if (code == 27 || code == 13 || code == 9 || code == 127) {
+        key.ch = static_cast<std::uint8_t>(code == 127 ? 8 : code);
+    } else if (code >= 32 && code <= 126) {
+        key.ch = static_cast<std::uint8_t>(code);
+        if ((bits & 1) && code >= 'a' && code <= 'z') key.ch = static_cast<std::uint8_t>(code - 'a' + 'A');
+    } else {
+        for (const auto& kp : kKittyKeypad) {
+            if (kp.code != code) continue;
+            if (kp.ch == 0) {
+                SetExt(r, length, ModifiedScan(kp.nav, 1 + (alt ? 2 : 0) + (ctrl ? 4 : 0)));
+                return;
+            }
+            key.ch = static_cast<std::uint8_t>(kp.ch);
+        }
+        if (key.ch == 0) return;
+    }
+    if (alt) {
+        SetExt(r, length, AltOf(key).scan);
+        return;
+    }
+    if (ctrl) {
+        // The PC's Ctrl with a key: the letters' control codes, Ctrl-[ ] \ and
+        // Ctrl-Enter, Ctrl-Backspace; no other.
+        const char c = static_cast<char>(key.ch);
+        if (c >= 'a' && c <= 'z') key.ch = static_cast<std::uint8_t>(c - 'a' + 1);
+        else if (c >= 'A' && c <= 'Z') key.ch = static_cast<std::uint8_t>(c - 'A' + 1);
+        else if (c == '[' || c == '\\' || c == ']') key.ch = static_cast<std::uint8_t>(c - '[' + 27);
+        else if (c == '\r') key.ch = 10;
+        else if (c == '\b') key.ch = 127;
+        else return;
+    }
+    if (key.ch == '\t' && (bits & 1)) {
+        SetExt(r, length, kScanShiftTab);
+        return;
+    }
+    SetKey(r, length, key.ch, 0);
+}
+
 void CsiMeaning(const KeyDecoder& d, const std::string& params, bool intermediates, char final, std::size_t length,
                 Parsed& r) {
     SetOther(r, length, Got::Unknown);
     // The private parameters are the terminal's reports, never keys.
     if (!params.empty() && std::strchr("<=>?", params[0]) != nullptr) {
-        SetOther(r, length, Got::Reply);
+        const bool flags = params[0] == '?' && final == 'u' && !intermediates;
+        SetOther(r, length, Got::Reply, flags ? ReplyKind::KeyboardFlags : ReplyKind::Report);
         return;
     }
     if (intermediates) return;
+    if (final == 'u') {
+        CsiU(params, length, r);
+        return;
+    }
     std::vector<int> n;
     if (!Numbers(params, n)) return;
     if (final == 'n') {
@@ -278,8 +376,8 @@ void CsiMeaning(const KeyDecoder& d, const std::string& params, bool intermediat
     const char* const letters = "ABCDHFPQRS";
     const int letterKeys[] = {Up, Down, Right, Left, Home, End, F1, F2, F3, F4};
     const char* at = std::strchr(letters, final);
-    if (final == 'P' && n.empty()) {
-        SetExt(r, length, ScanDel);  // st, outside keypad-transmit mode
+    if (final == 'P' && n.empty() && !d.escapesDisambiguated) {
+        SetExt(r, length, ScanDel);  // st, outside keypad-transmit mode; F1 where the kitty protocol is on
     } else if (at != nullptr && LetterModifier(n, modifier)) {
         SetExt(r, length, ModifiedScan(letterKeys[at - letters], modifier));
     } else if (final >= 'a' && final <= 'd' && n.empty()) {
@@ -397,6 +495,43 @@ void ParseOsc(const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
     }
 }
 
+void ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r);
+
+// ESC P starts the cursor style's answer while it is owed, and wherever
+// what follows is one ("1$r", or "0$r" for none); else it is Alt-P.
+bool DcsAnswerAt(const KeyDecoder& d, const std::string& p, std::size_t at) {
+    if (d.styleAwaited) return true;
+    const std::string head = p.substr(at + 2, 3);
+    return head == "1$r" || head == "0$r";
+}
+
+// ESC P ... ESC \: a device control string the terminal answers with. Only
+// the cursor style is read from it; never keys, whatever it holds, and cut
+// short for good it is dropped whole with one bell.
+void ParseDcs(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
+    std::size_t i = at + 2;
+    while (i < p.size() && i - at <= kLongestReport && p[i] != kEsc) ++i;
+    if (i + 1 >= p.size() || p[i + 1] != '\\') {
+        const bool more = i - at <= kLongestReport && i + 1 >= p.size();
+        if (more && !timedOut) return;
+        if (p.size() == at + 2)
+            ParseAltCharacter(d, p, at, timedOut, r);  // Alt-P alone
+        else
+            SetOther(r, (more ? p.size() : i) - at, Got::Unknown);
+        return;
+    }
+    const std::string body = p.substr(at + 2, i - at - 2);
+    SetOther(r, i + 2 - at, Got::Reply);
+    if (body.compare(0, 3, "1$r") != 0 && body.compare(0, 3, "0$r") != 0) return;
+    r.reply.kind = ReplyKind::CursorStyle;
+    // Old terminals swap the 1 and the 0; a style named is taken either way.
+    const std::string style = body.substr(3);
+    if (style.size() >= 3 && style.size() <= 4 && style.compare(style.size() - 2, 2, " q") == 0 &&
+        std::isdigit(static_cast<unsigned char>(style[0])) &&
+        std::isdigit(static_cast<unsigned char>(style[style.size() - 3])))
+        r.reply.text = style.substr(0, style.size() - 2);
+}
+
 void ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r);
 
 // ESC ESC ...: Alt with a key that comes as a sequence, or Alt-Esc. Esc
@@ -418,7 +553,10 @@ void ParseAltSequence(const KeyDecoder& d, const std::string& p, std::size_t at,
         case Got::PasteStart: SetKey(r, 1, 27, 0); return;
         case Got::Unknown: SetOther(r, inner.length + 1, Got::Unknown); return;
         case Got::Key: {
-            const KeyPress alt = AltOf(inner.key);
+            // mlterm sends Esc before a key that already says Alt (ESC ESC [1;3P).
+            bool already = false;
+            for (const PcScans& n : kNavScans) already = already || (inner.key.ch == 0 && n.alt == inner.key.scan);
+            const KeyPress alt = already ? inner.key : AltOf(inner.key);
             SetKey(r, inner.length + 1, 0, alt.scan);
             return;
         }
@@ -429,7 +567,10 @@ void ParseAltSequence(const KeyDecoder& d, const std::string& p, std::size_t at,
 void ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut, Parsed& r) {
     const auto b = static_cast<unsigned char>(p[at + 1]);
     if (b < 0x80) {
-        const KeyPress alt = AltOf(KeyPress{static_cast<std::uint8_t>(b == 0x7f ? 8 : b), 0});
+        KeyPress key{static_cast<std::uint8_t>(b == 0x7f ? 8 : b), 0};
+        for (const KeySequence& k : d.table)
+            if (k.bytes.size() == 1 && k.bytes[0] == p[at + 1]) key = k.key;
+        const KeyPress alt = AltOf(key);
         SetExt(r, 2, alt.scan);
         return;
     }
@@ -474,6 +615,8 @@ void ParseEscape(const KeyDecoder& d, const std::string& p, std::size_t at, bool
         ParseSs3(p, at, timedOut, r);
     else if (second == ']')
         ParseOsc(p, at, timedOut, r);
+    else if (second == 'P' && DcsAnswerAt(d, p, at))
+        ParseDcs(d, p, at, timedOut, r);
     else if (second == kEsc)
         ParseAltSequence(d, p, at, timedOut, r);
     else
@@ -554,18 +697,20 @@ void PasteBytes(const KeyDecoder& d, const std::string& p, std::size_t& at, std:
 
 // Input that can only be the start of an answer owed or of a paste's start
 // marker waits the longer time for its next byte.
-bool WaitsForCut(const KeyDecoder& d) {
-    const std::string& p = d.pending;
+bool WaitsForCut(const KeyDecoder& d, const std::string& p) {
     if (p.empty()) return false;
+    if (d.escapesDisambiguated && p[0] == kEsc) return true;
     if (d.escTimedOut && CutOf(p, 0, "[200~")) return true;
     const std::size_t at = (p.size() >= 2 && p[0] == kEsc && p[1] == kEsc) ? 1 : 0;
     if (p[at] != kEsc) return false;
     if (p.size() - at >= 2 && (CutOf(p, at, kPasteStart) || p[at + 1] == ']')) return true;
+    if (d.styleAwaited && p.size() - at == 1) return true;
+    if (p.size() - at >= 2 && p[at + 1] == 'P' && DcsAnswerAt(d, p, at)) return true;
     if (StatusOwed(d) > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"))) return true;
     return CursorOwed(d) > 0 && CutOfCursorReport(p, at);
 }
 
-long long TypedWait(const KeyDecoder& d) { return WaitsForCut(d) ? kCutWaitMs : kEscDelayMs; }
+long long TypedWait(const KeyDecoder& d) { return WaitsForCut(d, d.pending) ? kCutWaitMs : kEscDelayMs; }
 
 // A marker cut at the end of the held bytes may still be completed by a
 // slow link.
@@ -581,6 +726,15 @@ long long TailWait(const KeyDecoder& d) {
 void DecodeTypedCharacter(KeyDecoder& d, std::size_t& at, bool timedOut, std::vector<DecodedInput>& out, bool& wait) {
     const std::string& p = d.pending;
     const auto b = static_cast<unsigned char>(p[at]);
+    if (b < 0x20) {
+        for (const KeySequence& k : d.table) {
+            if (k.bytes.size() == 1 && k.bytes[0] == p[at]) {
+                ++at;
+                EmitKey(out, k.key.ch, k.key.scan);
+                return;
+            }
+        }
+    }
     if (b < 0x20 || b == 0x7f) {
         ++at;
         if (b != 0) EmitKey(out, b == 0x7f ? 8 : b, 0);  // DEL is what most terminals send for Backspace
@@ -804,10 +958,27 @@ void EndPaste(KeyDecoder& d, std::vector<DecodedInput>& out) {
     EmitKey(out, 0, 0, PasteEnd);
 }
 
+// A lone Esc held past the Esc wait only because an owed answer may begin
+// with it is no Alt for what comes after that wait: unless the late bytes
+// go on as an answer (or a paste's start), the Esc is the Esc key, and they
+// are read on their own.
+void SettleLateEsc(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedInput>& out) {
+    if (d.paste != PasteState::None || d.escapesDisambiguated || bytes.empty() || nowMs - d.lastByteMs < kEscDelayMs)
+        return;
+    if (d.pending != "\x1b" && d.pending != "\x1b\x1b") return;
+    const std::string joined = d.pending + bytes;
+    Parsed r;
+    ParseEscape(d, joined, joined[1] == kEsc ? 1 : 0, false, r);
+    const bool answer = r.got == Got::Reply || r.got == Got::PasteStart ||
+                        (r.got == Got::More && WaitsForCut(d, joined));
+    if (!answer) Decode(d, true, out);
+}
+
 // Typed bytes that came at nowMs: what waited too long is settled before
 // they join it.
 void FeedTyped(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedInput>& out) {
     if (!d.pending.empty() && nowMs - d.lastByteMs >= TypedWait(d)) Decode(d, true, out);
+    SettleLateEsc(d, bytes, nowMs, out);
     if (nowMs - d.lastByteMs >= kCutWaitMs) d.escTimedOut = false;
     d.pending += bytes;
     d.lastByteMs = nowMs;
@@ -837,8 +1008,17 @@ void ReleaseTail(KeyDecoder& d, std::vector<DecodedInput>& out) {
 void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys, bool utf8) {
     d = KeyDecoder{};
     d.utf8 = utf8;
-    for (const KeySequence& k : terminalKeys)
-        if (k.bytes.size() >= 2 && k.bytes[0] == kEsc) d.table.push_back(k);
+    for (const KeySequence& k : terminalKeys) {
+        const bool control = k.bytes.size() == 1 && static_cast<unsigned char>(k.bytes[0]) < 0x20 && k.bytes[0] != kEsc;
+        if ((k.bytes.size() >= 2 && k.bytes[0] == kEsc) || control) d.table.push_back(k);
+    }
+}
+
+std::vector<KeySequence> KeysBesideTerminfo(const std::string& term) {
+    // There Ctrl-J sends the line feed too; the PC refuses Ctrl-J in every
+    // field, while keypad Enter is the Enter that ends one.
+    if (term.rfind("alacritty", 0) == 0) return {KeySequence{"\n", KeyPress{13, 0}}};
+    return {};
 }
 
 void AwaitReplies(KeyDecoder& d, int status, int cursor) {
@@ -861,6 +1041,7 @@ void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vec
     if (d.paste == PasteState::Tail && quiet >= TailWait(d)) ReleaseTail(d, out);
     // What waited too long is settled before the new bytes join it.
     if (d.paste == PasteState::None && !d.pending.empty() && quiet >= TypedWait(d)) Decode(d, true, out);
+    SettleLateEsc(d, bytes, nowMs, out);
     if (bytes.empty()) return;
     if (quiet >= kCutWaitMs) d.escTimedOut = false;
     d.pending += bytes;

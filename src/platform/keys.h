@@ -47,13 +47,15 @@ enum class ReplyKind : std::uint8_t {
     CursorPosition,  // ESC [row;colR, read as one only while a report is awaited
     Report,          // anything else a terminal reports (its attributes, modes, focus): dropped
     CursorColour,    // ESC ]12;colour BEL (or ESC \), the answer to ESC ]12;? BEL
+    KeyboardFlags,   // ESC [?flags u: the terminal has the kitty keyboard protocol
+    CursorStyle,     // ESC P 1 $ r n SP q ESC \\, the answer to the style request (DECRQSS)
 };
 
 struct TerminalReply {
     ReplyKind kind = ReplyKind::Status;
     int row = 0;  // CursorPosition, from 1
     int col = 0;
-    std::string text;  // CursorColour: the colour as the terminal names it
+    std::string text;  // CursorColour: the colour as the terminal names it; CursorStyle: its number, or empty
 };
 
 enum class InputKind : std::uint8_t {
@@ -92,6 +94,8 @@ struct KeyDecoder {
     // The answers the terminal still owes, from the device (AwaitReplies).
     int statusAwaited = 0;
     int cursorAwaited = 0;
+    // The cursor style answer is still to come: ESC P is its start, not Alt-P.
+    bool styleAwaited = false;
     // Owed answers taken from the bytes held behind a paste's end, in the
     // order taken; the first tailTakenBefore of them came in earlier feeds.
     // A marker behind them shows they were pasted text.
@@ -104,12 +108,29 @@ struct KeyDecoder {
     // An Esc just became a key when its time was up: the rest of a paste's
     // start marker or of an answer cut behind it may still come.
     bool escTimedOut = false;
+    // The terminal sends Esc and Alt keys as sequences of their own (the
+    // kitty keyboard protocol is on): an Esc byte only ever begins one, so
+    // it waits for the rest as for a cut answer, and nothing is Alt by timing.
+    bool escapesDisambiguated = false;
 };
 
+// The keys a terminal known by name sends otherwise than its entry says,
+// to go beside the entry's key strings: Alacritty's keypad Enter sends a
+// line feed in either keypad mode, though its entry names ESC O M.
+[[nodiscard]] std::vector<KeySequence> KeysBesideTerminfo(const std::string& term);
+
+// terminalKeys: sequences that begin with Esc, and control bytes that a
+// terminal's key sends in place of the key the PC gives for that byte.
 void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys, bool utf8);
 // The answers the terminal owes for the requests the device has sent and
 // not yet had answered or given up: status answers and cursor reports.
 void AwaitReplies(KeyDecoder& d, int status, int cursor);
+// The kitty keyboard protocol's request for its flags, the push of flag 1
+// (Esc and Alt keys as sequences of their own) and its pop.
+inline const char* const kKeyboardQuery = "\x1b[?u";
+inline const char* const kKeyboardPush = "\x1b[>1u";
+inline const char* const kKeyboardPop = "\x1b[<u";
+
 // Takes the bytes that came at nowMs (none: only the clock moved on) and
 // appends what they complete.
 void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedInput>& out);

@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <vector>
 
+#include "devices/typeahead.h"
 #include "platform/keys.h"
 #include "platform/pacing.h"
 #include "platform/printer.h"
@@ -31,6 +31,9 @@ namespace {
 // A step that must have its screen in view waits at most this long for a
 // slow terminal to show it.
 constexpr long long kShowLimitMs = 3000;
+// Keys typed ahead are drained in at most this many reads: a key held down
+// must not keep the question from being asked.
+constexpr int kDrainReads = 16;
 
 struct TerminalDevice {
     int in = 0;
@@ -48,16 +51,30 @@ struct TerminalDevice {
     bool draining = false;
     // Committed bytes the system has not yet taken, sent before anything new.
     std::string tail;
-    std::deque<KeyPress> queue;
+    TypedAhead queue;
+    BellBudget bells;
     std::vector<DecodedInput> decoded;
     // A paste that came while the window was too small has had its bell.
     bool pasteBelled = false;
+    // The kitty keyboard protocol's query is out, and the status answer
+    // behind it not yet in: an answer to it before then says the terminal
+    // has the protocol.
+    bool keyboardAsked = false;
     // The repeat probe is out and its cursor report not yet in (since then).
     bool repeatAsked = false;
     long long repeatAskedMs = 0;
-    // The restore bytes as the entry gives them, before the cursor colour
-    // the terminal reports is put in front.
-    std::string restore;
+    // The way back is put together again as the terminal's answers come:
+    // the user's cursor style and colour, where it tells them.
+    std::string term;
+    TerminalCaps caps;
+    std::string styleBack;
+    std::string colourBack;
+    // The bytes that take the terminal over again after a stop.
+    std::string resume;
+    // The cursor style answer may still come (until the status answer sent
+    // behind its question is in, or the time for it is up).
+    bool styleAsked = false;
+    long long styleAskedMs = 0;
 };
 
 long long NowMs() {
@@ -115,6 +132,11 @@ void SetNonBlocking(int fd) {
 void Commit(TerminalDevice& t, const std::string& bytes) {
     PacingCommitted(t.pacing, bytes.size(), NowMs());
     t.tail += bytes;
+}
+
+// The terminal's bell, unless a second of bells already waits to be heard.
+void RingBell(TerminalDevice& t) {
+    if (BellMayRing(t.bells, NowMs())) Commit(t, "\a");
 }
 
 void AskStatus(TerminalDevice& t) {
@@ -182,35 +204,66 @@ void Feed(TerminalDevice& t, const std::string& bytes) {
     // A terminal that does not report the cursor is not waited for long: a
     // report awaited reads keys that look like one (Ctrl-F3) as a report.
     if (t.repeatAsked && NowMs() - t.repeatAskedMs > kAnswerLostMs) t.repeatAsked = false;
+    if (t.styleAsked && NowMs() - t.styleAskedMs > kAnswerLostMs) t.styleAsked = false;
+    t.keys.styleAwaited = t.styleAsked;
     AwaitReplies(t.keys, static_cast<int>(t.pacing.requests.size()), t.repeatAsked ? 1 : 0);
     FeedKeys(t.keys, bytes, NowMs(), t.decoded);
+}
+
+void UpdateRestore(const TerminalDevice& t) {
+    std::string restore;
+    TerminfoRestore(t.term.c_str(), t.caps, t.styleBack, restore);
+    SetRestoreBytes(t.colourBack + restore);
+}
+
+// An answer about the cursor: what goes back on the way out. The colour is
+// changed only now, once it can be given back.
+void TakeCursorReply(TerminalDevice& t, const TerminalReply& reply) {
+    if (reply.kind == ReplyKind::CursorStyle) {
+        t.styleAsked = false;
+        CursorStyleRestore(reply.text, t.styleBack);
+        UpdateRestore(t);
+    }
+    if (reply.kind == ReplyKind::CursorColour && t.colourBack.empty()) {
+        CursorColourRestore(reply.text, t.colourBack);
+        if (t.colourBack.empty()) return;
+        UpdateRestore(t);
+        Commit(t, kVisibleCursorColour);
+        t.resume += kVisibleCursorColour;
+        SetResumeBytes(t.resume);
+    }
 }
 
 void TakeDecoded(TerminalDevice& t) {
     for (const DecodedInput& k : t.decoded) {
         const bool typed = k.key.source == Typed;
         if (k.kind == InputKind::Reply) {
-            if (k.reply.kind == ReplyKind::Status) PacingAnswered(t.pacing, NowMs());
+            if (k.reply.kind == ReplyKind::Status) {
+                PacingAnswered(t.pacing, NowMs());
+                t.keyboardAsked = false;
+                t.styleAsked = false;  // answers come in order: the style's did not
+            }
+            if (k.reply.kind == ReplyKind::KeyboardFlags && t.keyboardAsked) {
+                // Esc and the Alt keys come as sequences of their own from now on.
+                t.keyboardAsked = false;
+                Commit(t, kKeyboardPush);
+                SetKeyboardModeBytes(kKeyboardPush, kKeyboardPop);
+                t.keys.escapesDisambiguated = true;
+            }
             if (k.reply.kind == ReplyKind::CursorPosition && t.repeatAsked) {
                 t.repeatAsked = false;
                 t.writer.repeat = k.reply.col == kRepeatProbeColumn;
             }
-            if (k.reply.kind == ReplyKind::CursorColour) {
-                std::string colour;
-                CursorColourRestore(k.reply.text, colour);
-                if (!colour.empty()) SetRestoreBytes(colour + t.restore);
-            }
+            TakeCursorReply(t, k.reply);
         } else if (t.writer.tooSmall) {
             // The one way out of a window too small to show anything.
             if (typed && k.kind == InputKind::Key && k.key.ch == 3) LeaveWithoutSaving();
             // Keys typed while the screen cannot be seen must not answer
             // anything; a paste rings once.
-            if (typed || !t.pasteBelled) Commit(t, "\a");
+            if (typed || !t.pasteBelled) RingBell(t);
             if (!typed) t.pasteBelled = true;
-        } else if (k.kind == InputKind::Refused) {
-            Commit(t, "\a");
-        } else {
-            t.queue.push_back(k.key);
+        } else if (TypeAhead(t.queue, k.key, k.kind == InputKind::Refused) == TypeAheadOutcome::DroppedRing) {
+            RingBell(t);
         }
         if (k.key.source == PasteEnd) t.pasteBelled = false;
     }
@@ -254,20 +307,29 @@ void Wait(TerminalDevice& t, int timeoutMs) {
 }
 
 void PollKey(TerminalDevice& t, KeyPress& key, bool& got) {
-    if (t.queue.empty()) {
+    if (t.queue.entries.empty()) {
         Wait(t, 0);
         Feed(t, std::string());  // a lone Esc whose time is up
         TakeDecoded(t);
     }
-    got = !t.queue.empty();
-    if (got) {
-        key = t.queue.front();
-        t.queue.pop_front();
+    got = false;
+    bool rang = false;
+    // Input no key stands for has its bell when its turn comes, as a key
+    // the program refuses would.
+    for (auto entry = TakeTypedAhead(t.queue); entry; entry = TakeTypedAhead(t.queue)) {
+        if (!entry->refused) {
+            key = entry->key;
+            got = true;
+            break;
+        }
+        RingBell(t);
+        rang = true;
     }
+    if (rang) Pump(t);
 }
 
 void WaitInput(TerminalDevice& t) {
-    if (!t.queue.empty()) return;
+    if (!t.queue.entries.empty()) return;
     const long long deadline = KeyDeadline(t.keys);
     // No timer at all unless a lone Esc waits to be told from a sequence, a
     // paste's end or an answer cut short waits (or the pacing awaits an answer).
@@ -304,7 +366,7 @@ void Show(TerminalDevice& t, bool last) {
     const long long end = NowMs() + kShowLimitMs;
     t.draining = true;
     for (;;) {
-        if (!last && !t.queue.empty()) break;
+        if (!last && !t.queue.entries.empty()) break;
         Pump(t);
         if (t.drawn && t.tail.empty() && PacingSettled(t.pacing, last, NowMs())) break;
         if (t.drawn && t.tail.empty()) {
@@ -318,6 +380,22 @@ void Show(TerminalDevice& t, bool last) {
         Wait(t, static_cast<int>(left));
     }
     t.draining = false;
+}
+
+// A question that decides something takes only keys pressed once it is in
+// view: the screen is shown whole first (keys typed meanwhile do not cut
+// the wait short), then what was typed before is read and forgotten. The
+// terminal's answers among it still count.
+void DropTypedAhead(TerminalDevice& t) {
+    Show(t, true);
+    for (int reads = 0; reads < kDrainReads; ++reads) {
+        struct pollfd fd = {t.in, POLLIN, 0};
+        if (poll(&fd, 1, 0) <= 0) break;
+        Wait(t, 0);
+    }
+    Feed(t, std::string());
+    TakeDecoded(t);
+    DropTypedKeys(t.queue);
 }
 
 void Tone(TerminalDevice& t, int frequency, int ticks) {
@@ -334,7 +412,7 @@ void Tone(TerminalDevice& t, int frequency, int ticks) {
 }
 
 void Bell(TerminalDevice& t) {
-    Commit(t, "\a");
+    RingBell(t);
     Pump(t);
 }
 
@@ -371,10 +449,13 @@ void OpenTerminalDevice(Device& dev, int& status) {
     if (!known) return;
 
     auto t = std::make_shared<TerminalDevice>();
-    TerminalCaps caps;
-    TerminfoCaps(term, caps);
+    t->term = term;
+    TerminalCaps& caps = t->caps;
+    const char* tmux = std::getenv("TMUX");
+    TerminfoCaps(term, tmux != nullptr && *tmux != '\0', caps);
     std::vector<KeySequence> keys;
     TerminfoKeys(keys);
+    for (const KeySequence& k : KeysBesideTerminfo(term)) keys.push_back(k);
     InitKeyDecoder(t->keys, keys, caps.utf8);
 
     int wake[2];
@@ -384,29 +465,41 @@ void OpenTerminalDevice(Device& dev, int& status) {
     }
     t->wakeRead = wake[0];
 
-    TerminfoRestore(term, caps, t->restore);
+    std::string restore;
+    TerminfoRestore(term, caps, t->styleBack, restore);
     bool ok = false;
-    EnterRawMode(t->in, t->out, t->restore, ok);
+    EnterRawMode(t->in, t->out, restore, ok);
     if (!ok) {
         std::fprintf(stderr, "tavo-config: cannot set the terminal modes: %s\n", std::strerror(errno));
         return;
     }
     SetNonBlocking(t->out);
-    // The first status request goes out at once, ahead of all else: its
-    // answer, if any comes, is back by the time the first frame is ready,
-    // and tells whether to pace that frame or send it whole.
+    // The first status request goes out at once, behind only the questions
+    // about the cursor: its answer, if any comes, is back by the time the
+    // first frame is ready, and tells whether to pace that frame or send it
+    // whole.
     InitPacing(t->pacing);
     PacingLineRate(t->pacing, SerialLineRate(t->out));
+    // Whether the terminal tells Esc from the start of a sequence: only one
+    // that has the keyboard protocol answers before the status answer.
+    Commit(*t, kKeyboardQuery);
+    t->keyboardAsked = true;
+    // The user's cursor style and colour are asked for just before the status
+    // request, so that its answer also tells that theirs are not coming.
+    if (ShapesByNumber(caps)) {
+        Commit(*t, kCursorStyleRequest);
+        t->styleAsked = true;
+        t->styleAskedMs = NowMs();
+    }
+    std::string ask;
+    CursorColourAsk(term, ask);
+    Commit(*t, ask);
     AskStatus(*t);
     // The alternate screen keeps the shell's screen for afterwards; the same
     // bytes take the terminal back after a stop.
-    std::string start;
-    TerminfoStart(start);
-    std::string colour;
-    CursorColourStart(term, colour);
-    start += colour;
-    SetResumeBytes(start);
-    Commit(*t, start);
+    TerminfoStart(caps, t->resume);
+    SetResumeBytes(t->resume);
+    Commit(*t, t->resume);
     // Whether the terminal really repeats a glyph, asked on the alternate
     // screen so early that a terminal close by has answered before the first
     // frame: until it has shown so, the writer does without.
@@ -430,6 +523,7 @@ void OpenTerminalDevice(Device& dev, int& status) {
     dev.Bell = [t]() { Bell(*t); };
     dev.PrintPage = [](const std::string& page, PrintOutcome& outcome) { PrintPage(page, outcome); };
     dev.Show = [t]() { Show(*t, false); };
+    dev.DropTypedAhead = [t]() { DropTypedAhead(*t); };
     dev.RunProgram = [t](const std::string& file) { HandOver(*t, file); };
     status = 0;
 }

@@ -111,7 +111,7 @@ void TerminfoKeys(std::vector<KeySequence>& keys) {
     }
 }
 
-void TerminfoCaps(const char* term, TerminalCaps& caps) {
+void TerminfoCaps(const char* term, bool underTmux, TerminalCaps& caps) {
     const char* codeset = nl_langinfo(CODESET);
     caps.utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     caps.colours = tigetnum("colors") > 0 ? tigetnum("colors") : 0;
@@ -130,7 +130,8 @@ void TerminfoCaps(const char* term, TerminalCaps& caps) {
     TerminfoString("cnorm", caps.cursorShow);
     std::string ss;
     TerminfoString("Ss", ss);
-    if (ss.empty() && TakesShapeByName(term)) ss = "\x1b[%p1%d q";
+    // tmux passes the shape on to the terminal outside, whatever TERM it is given.
+    if (ss.empty() && (TakesShapeByName(term) || underTmux)) ss = "\x1b[%p1%d q";
     if (!ss.empty()) {
         WithParameter(ss, kShapeBlock, caps.shapeInsert);
         WithParameter(ss, kShapeUnderline, caps.shapeOverwrite);
@@ -147,13 +148,19 @@ void TerminfoSize(int& rows, int& cols) {
     cols = tigetnum("cols") > 0 ? tigetnum("cols") : 80;
 }
 
-void TerminfoStart(std::string& start) {
+void TerminfoStart(const TerminalCaps& caps, std::string& start) {
     TerminfoString("smcup", start);
+    // Where the writer draws lines with smacs, the entry may need its line
+    // set made ready first (screen and tmux shift to a second set).
+    std::string s;
+    if (!caps.utf8 && !caps.lineDrawingOn.empty()) {
+        TerminfoString("enacs", s);
+        start += s;
+    }
     // Mouse and focus reports off, whatever an earlier program left on.
     start += "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1004l";
     // Bracketed paste on, so pasted text is told from typed keys; a terminal
     // without it ignores the request, as it ignores the mouse ones.
-    std::string s;
     TerminfoString("BE", s);
     start += s.empty() ? "\x1b[?2004h" : s;
     // Keypad-transmit mode: the keys send what the entry's key strings say
@@ -162,7 +169,7 @@ void TerminfoStart(std::string& start) {
     start += s;
 }
 
-void TerminfoRestore(const char* term, const TerminalCaps& caps, std::string& restore) {
+void TerminfoRestore(const char* term, const TerminalCaps& caps, const std::string& styleBack, std::string& restore) {
     std::string s;
     TerminfoString("rmkx", s);
     restore = s;
@@ -172,19 +179,37 @@ void TerminfoRestore(const char* term, const TerminalCaps& caps, std::string& re
     restore += s;
     TerminfoString("sgr0", s);
     restore += s.empty() ? "\x1b[m" : s;
-    if (!caps.shapeInsert.empty()) {
+    // The user's own style: as the terminal told it, else the terminal's
+    // default. An entry's Se of the same sequence names one fixed style.
+    if (IsLinuxConsole(term) && !caps.shapeInsert.empty()) {
+        restore += "\x1b[?0c";
+    } else if (ShapesByNumber(caps)) {
+        restore += styleBack.empty() ? kShapeUsers : styleBack;
+    } else if (!caps.shapeInsert.empty()) {
         TerminfoString("Se", s);
-        restore += !s.empty() ? s : (IsLinuxConsole(term) ? "\x1b[?0c" : kShapeUsers);
+        restore += s;
     }
     restore += caps.cursorShow;
     TerminfoString("rmcup", s);
     restore += s.empty() ? "\x1b[H\x1b[2J" : s;
 }
 
-void CursorColourStart(const char* term, std::string& start) {
-    start.clear();
-    // The question comes first: the answer names the colour before ours.
-    if (std::strncmp(term, "rxvt-unicode", 12) == 0) start = "\x1b]12;?\a\x1b]12;#ffffff\a";
+bool ShapesByNumber(const TerminalCaps& caps) {
+    const std::string& s = caps.shapeInsert;
+    return s.size() > 4 && s.compare(0, 2, "\x1b[") == 0 && s.compare(s.size() - 2, 2, " q") == 0;
+}
+
+void CursorColourAsk(const char* term, std::string& ask) {
+    ask.clear();
+    if (std::strncmp(term, "rxvt-unicode", 12) == 0) ask = "\x1b]12;?\a";
+}
+
+void CursorStyleRestore(const std::string& reported, std::string& restore) {
+    restore.clear();
+    if (reported.empty() || reported.size() > 2) return;
+    for (char c : reported)
+        if (c < '0' || c > '9') return;
+    restore = "\x1b[" + reported + " q";
 }
 
 void CursorColourRestore(const std::string& reported, std::string& restore) {

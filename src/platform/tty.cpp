@@ -23,6 +23,12 @@ struct RestoreState {
     // What takes the terminal over again after a stop.
     char resume[512];
     std::size_t resumeLength;
+    // A keyboard mode of the terminal's: taken back after resume, given
+    // back before bytes.
+    char keyboardPush[16];
+    std::size_t keyboardPushLength;
+    char keyboardPop[16];
+    std::size_t keyboardPopLength;
     int inFd;
     int outFd;
     int outFlags;  // the file status flags, blocking as the shell left them
@@ -76,6 +82,8 @@ void Wake(char note) {
 void RestoreNow() {
     if (!gArmed) return;
     gArmed = 0;
+    // The mode belongs to the alternate screen: popped before it is left.
+    WriteAll(gRestore.keyboardPop, gRestore.keyboardPopLength);
     WriteAll(gRestore.bytes, gRestore.length);
     tcsetattr(gRestore.inFd, TCSADRAIN, &gRestore.modes);
 }
@@ -98,6 +106,7 @@ void TakeBack() {
     if ((gArmed || gStopped) && tcgetpgrp(gRestore.inFd) == getpgrp()) {
         tcsetattr(gRestore.inFd, TCSADRAIN, &gRestore.raw);
         WriteAll(gRestore.resume, gRestore.resumeLength);
+        WriteAll(gRestore.keyboardPush, gRestore.keyboardPushLength);
         gStopped = 0;
         gArmed = 1;
         Wake('c');
@@ -223,6 +232,11 @@ void KeepBytes(const std::string& from, char (&to)[N], std::size_t& length) {
 void SetResumeBytes(const std::string& resume) { KeepBytes(resume, gRestore.resume, gRestore.resumeLength); }
 
 void SetRestoreBytes(const std::string& restore) { KeepBytes(restore, gRestore.bytes, gRestore.length); }
+
+void SetKeyboardModeBytes(const std::string& push, const std::string& pop) {
+    KeepBytes(push, gRestore.keyboardPush, gRestore.keyboardPushLength);
+    KeepBytes(pop, gRestore.keyboardPop, gRestore.keyboardPopLength);
+}
 
 void RestoreTerminal() {
     sigset_t old;

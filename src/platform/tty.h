@@ -18,6 +18,10 @@ void EnterRawMode(int fd, int outFd, const std::string& restore, bool& ok);
 void SetResumeBytes(const std::string& resume);
 // Replaces the restore bytes, once more is known of what to put back.
 void SetRestoreBytes(const std::string& restore);
+// A keyboard mode taken on the alternate screen once the terminal said it
+// has it: push goes out after the take-over bytes when the program is
+// continued, pop before the restore bytes on every way out.
+void SetKeyboardModeBytes(const std::string& push, const std::string& pop);
 // Sends the restore bytes and the old modes back. Async-signal-safe; only
 // the first call does anything.
 void RestoreTerminal();

@@ -3,11 +3,13 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "files/files.h"
 #include "files/probes.h"
+#include "settings/in_place.h"
 #include "settings/slots.h"
 
 namespace tavo {
@@ -226,20 +228,16 @@ struct ReadBeside {
     std::array<bool, kSlots> same{};
 };
 
-void ReadSettingsFileBeside(const std::string& path, SettingsTable& table, const std::string& versionTag,
+void ReadSettingsFileBeside(const OwnedFile& opened, SettingsTable& table, const std::string& versionTag,
                             ReadBeside& beside, bool& ok, bool& matches) {
     ok = false;
     matches = false;
-    FileHandle file = kNoFile;
-    std::int16_t error = 0;
-    OpenRead(path, file, error);
-    if (file == kNoFile) return;
+    if (!opened.IsOpen()) return;
+    const FileHandle file = opened.Get();
     FileFacts facts;
-    bool closed = false;
     HandleFacts(file, facts, ok);
     if (!ok || !facts.Regular || facts.Size > kLargestFile) {
         ok = false;
-        CloseFile(file, closed);
         return;
     }
     for (int n = 1; n <= kSlots; ++n) AssignFresh(table[n], std::string());
@@ -270,26 +268,34 @@ void ReadSettingsFileBeside(const std::string& path, SettingsTable& table, const
     } catch (const std::bad_alloc&) {
         ok = false;
     }
-    CloseFile(file, closed);
     if (!ok) matches = false;
 }
 
 void ReadSettingsFile(const std::string& path, SettingsTable& table, const std::string& versionTag, bool& ok,
                       bool& matches) {
+    const ReadOpening opening = OpenToRead(path);
     ReadBeside none;
-    ReadSettingsFileBeside(path, table, versionTag, none, ok, matches);
+    ReadSettingsFileBeside(opening.File, table, versionTag, none, ok, matches);
 }
 
 // The save's output: small pieces gathered, big texts written as they are,
 // so no formatted copy of the table is ever made.
 struct FileWriter {
-    FileHandle file = kNoFile;
+    FileHandle file = kNoFile;  // owned by the caller
     std::string buffer;
     bool ok = true;
+    std::string* gathered = nullptr;  // set: the bytes go here instead of the file
 };
 
+void Emit(FileWriter& w, const std::string& bytes) {
+    if (w.gathered != nullptr)
+        *w.gathered += bytes;
+    else
+        WriteWhole(w.file, bytes, w.ok);
+}
+
 void FlushWriter(FileWriter& w) {
-    if (w.ok && !w.buffer.empty()) WriteWhole(w.file, w.buffer, w.ok);
+    if (w.ok && !w.buffer.empty()) Emit(w, w.buffer);
     w.buffer.clear();
 }
 
@@ -297,33 +303,38 @@ void PutLine(FileWriter& w, const std::string& text) {
     if (!w.ok) return;
     if (w.buffer.size() + text.size() + 2 > kPiece) FlushWriter(w);
     if (text.size() + 2 > kPiece) {
-        if (w.ok) WriteWhole(w.file, text, w.ok);
+        if (w.ok) Emit(w, text);
     } else {
         w.buffer += text;
     }
     w.buffer += "\r\n";
 }
 
+// Why a link is not followed, to read or to write.
+const std::string kLinkOfAnother = "it is a link to a file of another user";
+
 // A save's temporary file is the target's name, this and eight hex digits.
 const std::string kTempMark = ".new-";
 
-// Creates a new temporary file of this save's own beside target; an existing
-// name is never opened, so no leftover or other instance can get in the way.
-void CreateTemporary(const std::string& target, std::uint32_t mode, std::string& temp, FileHandle& file) {
+// Creates a new temporary file of this save's own beside name in dir; an
+// existing name is never opened, so no leftover or other instance can get
+// in the way.
+void CreateTemporary(const HeldDir& dir, const std::string& name, std::uint32_t mode, std::string& temp,
+                     OwnedFile& file) {
     std::uint32_t process = 0;
     ProcessTag(process);
     std::int16_t error = 0;
-    file = kNoFile;
+    file = OwnedFile();
     for (std::uint32_t attempt = 0; attempt < 100; ++attempt) {
         const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         std::uint32_t tag = process * 2654435761u ^ static_cast<std::uint32_t>(now) ^
                             static_cast<std::uint32_t>(now >> 32) ^ attempt * 0x9e3779b9u;
         std::string hex(8, '0');
         for (int k = 7; k >= 0; --k, tag >>= 4) hex[static_cast<std::size_t>(k)] = "0123456789abcdef"[tag & 15];
-        temp = target + kTempMark + hex;
-        CreateExclusive(temp, mode, file, error);
-        if (file != kNoFile) MarkInUse(file);
-        if (file != kNoFile || error != ErrFileExists) return;
+        temp = name + kTempMark + hex;
+        CreateExclusiveIn(dir, temp, mode, file, error);
+        if (file.IsOpen()) MarkInUse(file.Get());
+        if (file.IsOpen() || error != ErrFileExists) return;
     }
 }
 }  // namespace
@@ -379,6 +390,7 @@ void LoadFromFile(SettingsTable& table, const std::string& versionTag, std::int1
 }  // namespace
 
 void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, LoadOutcome& outcome) {
+    table.RestoredFromCopy = RestoreCutSave(kSettingsFile) == RestoreOutcome::Restored;
     LoadFromFile(table, versionTag, keyStatus, outcome);
     table.FileUnread = outcome == LoadedUnreadable;
     NoteLoaded(table);
@@ -419,69 +431,61 @@ std::uint64_t Digest(const std::string& text) {
     return hash;
 }
 
-// How long a save waits for another one in the same directory to finish.
-constexpr auto kLockWait = std::chrono::seconds(10);
-
-// The file a save writes: TAVO.CNF itself, or the file its link ends at when
-// the link may be followed; facts.Exists is false for a file still to come.
-void FindTarget(std::string& target, FileFacts& facts, bool& ok, std::string& reason) {
-    ok = false;
-    target = kSettingsFile;
+// Whether the name the walk ended at may be saved: the name itself when
+// no link led there, else the file a link ends at when the rule allows it
+// in the directory held; old gets the name's facts (Exists false for a file
+// still to come). Judged anew after the lock: another save may have
+// replaced the file meanwhile.
+bool JudgeTarget(const LinkWalk& walk, FileFacts& old, std::string& reason) {
     std::int16_t error = 0;
-    FileFacts name;
-    NameFacts(kSettingsFile, name, error);
-    if (!name.Link) {
-        facts = name;
-        ok = error == 0 || error == ErrFileNotFound;
-        if (!ok) LastFailureWords(reason);
-        return;
+    NameFactsIn(walk.Dir, walk.Name, old, error);
+    if (error != 0 && error != ErrFileNotFound) {
+        LastFailureWords(reason);
+        return false;
     }
-    // Judged on the file the link leads to once opened; a link that ends at
-    // nothing is never followed to make a file there.
-    FileHandle file = kNoFile;
-    OpenRead(kSettingsFile, file, error);
-    if (file == kNoFile) {
-        reason = error == ErrFileNotFound ? "it is a link to no file" : "it is a link to a file that cannot be read";
-        return;
-    }
-    bool may = false;
-    bool known = false;
-    FileFacts opened;
-    LinkMayBeFollowed(file, name, may);
-    HandleFacts(file, opened, known);
-    bool closed = false;
-    CloseFile(file, closed);
-    if (!may || !known) {
-        reason = "it is a link to a file of another user";
-        return;
-    }
-    bool found = false;
-    FinalTarget(kSettingsFile, target, found);
-    if (found) NameFacts(target, facts, error);
-    // The link changed between the open and the look at its end.
-    if (!found || facts.Link || !SameFile(facts, opened)) {
+    if (old.Link) {
         reason = "its link changed while it was followed";
-        return;
+        return false;
     }
-    ok = true;
+    if (walk.Links.empty()) return true;
+    // A link that ends at nothing is never followed to make a file there.
+    if (!old.Exists) {
+        reason = "it is a link to no file";
+        return false;
+    }
+    OwnedFile file;
+    OpenReadIn(walk.Dir, walk.Name, file, error);
+    if (!file.IsOpen()) {
+        reason = "it is a link to a file that cannot be read";
+        return false;
+    }
+    FileFacts opened;
+    bool known = false;
+    HandleFacts(file.Get(), opened, known);
+    if (!LinkMayBeFollowed(walk, file.Get()) || !known) {
+        reason = kLinkOfAnother;
+        return false;
+    }
+    if (!SameFile(opened, old)) {
+        reason = "its link changed while it was followed";
+        return false;
+    }
+    return true;
 }
 
 // The leftovers of saves that were killed: this user's temporary files
-// beside target that no running save holds.
-void RemoveLeftovers(const std::string& target) {
-    std::string dir;
-    DirectoryOf(target, dir);
-    const std::size_t slash = target.find_last_of("/\\");
-    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + kTempMark;
+// beside name that no running save holds.
+void RemoveLeftovers(const HeldDir& dir, const std::string& name) {
+    const std::string prefix = name + kTempMark;
     std::vector<std::string> names;
     NamesStartingWith(dir, prefix, names);
     std::uint32_t user = 0;
     ProcessUser(user);
-    for (const std::string& name : names) {
-        if (name.size() != prefix.size() + 8) continue;
-        if (name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
+    for (const std::string& leftover : names) {
+        if (leftover.size() != prefix.size() + 8) continue;
+        if (leftover.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
         bool removed = false;
-        RemoveIfUnused(dir == "." ? name : dir + "/" + name, user, removed);
+        RemoveIfUnusedIn(dir, leftover, user, removed);
     }
 }
 
@@ -503,63 +507,88 @@ void WriteLines(FileWriter& w, const Merge& merge, const std::string& versionTag
     FlushWriter(w);
 }
 
-// Writes the file where it stands, for the cases a replace cannot serve; a
-// failure part-way may leave it part-written.
+// Writes the file where it stands, for the cases a replace cannot serve.
 // opened is false when the file could not even be opened for it.
-void WriteInPlace(const std::string& target, const FileFacts& old, const Merge& merge, const std::string& versionTag,
+void WriteInPlace(const LinkWalk& target, const FileFacts& old, const Merge& merge, const std::string& versionTag,
                   std::uint64_t size, bool& ok, bool& opened, std::string& reason) {
-    FileWriter w;
+    OwnedFile out;
     std::int16_t error = 0;
-    OpenWrite(target, w.file, error);
-    opened = w.file != kNoFile;
+    OpenWriteIn(target.Dir, target.Name, out, error);
+    opened = out.IsOpen();
     if (!opened) {
         ok = false;
         LastFailureWords(reason);
         return;
     }
+    // The old bytes are read for the copy kept while they are overwritten.
+    OwnedFile in;
+    OpenReadIn(target.Dir, target.Name, in, error);
     FileFacts now;
-    HandleFacts(w.file, now, ok);
-    if (!ok || !SameFile(now, old)) {
+    FileFacts read;
+    bool known = false;
+    HandleFacts(out.Get(), now, ok);
+    if (in.IsOpen()) HandleFacts(in.Get(), read, known);
+    if (!ok || !known || !SameFile(now, old) || !SameFile(read, old)) {
         ok = false;
         reason = "it changed while it was saved";
     } else {
-        WriteLines(w, merge, versionTag);
-        ok = w.ok;
-        if (ok) CutFile(w.file, size, ok);
-        if (ok) FlushFile(w.file, ok);
-        if (!ok) LastFailureWords(reason);
+        NewBytes bytes;
+        bytes.Size = size;
+        bytes.Write = [&](FileHandle file) {
+            FileWriter w;
+            w.file = file;
+            WriteLines(w, merge, versionTag);
+            return w.ok;
+        };
+        bytes.Gather = [&] {
+            std::string all;
+            FileWriter w;
+            w.gathered = &all;
+            WriteLines(w, merge, versionTag);
+            return all;
+        };
+        InPlaceOutcome written = WriteOver(out.Get(), in.Get(), old, target, bytes);
+        ok = written.Written;
+        if (!ok) reason = written.Reason;
     }
-    bool closed = false;
-    CloseFile(w.file, closed);
+    const bool closedIn = in.Close();
+    const bool closed = out.Close();
+    static_cast<void>(closedIn);
     ok = ok && closed;
 }
 
 // The whole-or-nothing replace; inPlace is set instead where the directory
 // refuses a new file or the new one could not keep the old one's owner.
-void WriteReplacing(const std::string& target, const FileFacts& old, const Merge& merge,
-                    const std::string& versionTag, bool keepOwner, bool& ok, bool& inPlace, std::string& reason) {
+void WriteReplacing(const LinkWalk& target, const FileFacts& old, const Merge& merge, const std::string& versionTag,
+                    bool keepOwner, bool& ok, bool& inPlace, std::string& reason) {
     ok = false;
     inPlace = false;
     // The new file is private until it has the old one's mode and owner; a
-    // first file gets the usual mode for new files.
+    // first file gets the usual mode for new files. It is made, renamed and
+    // flushed in the directory held, wherever the path to it leads now.
+    const HeldDir& dir = target.Dir;
     std::string temp;
+    OwnedFile file;
+    CreateTemporary(dir, target.Name, old.Exists ? 0600u : 0666u, temp, file);
     FileWriter w;
-    CreateTemporary(target, old.Exists ? 0600u : 0666u, temp, w.file);
-    if (w.file == kNoFile) {
+    w.file = file.Get();
+    if (!file.IsOpen()) {
         LastFailureWords(reason);
         inPlace = old.Exists;
         return;
     }
     std::int16_t error = 0;
     if (old.Exists) {
-        SetModeAndOwner(w.file, old, ok);
+        // A file system that keeps no modes or owners has none to lose.
+        const ModeOutcome kept = GiveModeAndOwner(w.file, old, 0600u);
+        ok = kept != ModeOutcome::Refused;
+        if (kept == ModeOutcome::NotKeptHere) keepOwner = false;
         FileFacts made;
         bool known = false;
         HandleFacts(w.file, made, known);
         if (keepOwner && ok && known && (made.Owner != old.Owner || made.Group != old.Group)) {
-            bool closed = false;
-            CloseFile(w.file, closed);
-            RemoveName(temp, error);
+            file = OwnedFile();
+            RemoveNameIn(dir, temp, error);
             inPlace = true;
             return;
         }
@@ -572,33 +601,30 @@ void WriteReplacing(const std::string& target, const FileFacts& old, const Merge
     }
     if (ok) FlushFile(w.file, ok);
     if (!ok) LastFailureWords(reason);
-    bool closed = false;
-    CloseFile(w.file, closed);
+    const bool closed = file.Close();
     ok = ok && closed;
     // Only the file that was judged is replaced.
     if (ok) {
         FileFacts now;
-        NameFacts(target, now, error);
+        NameFactsIn(dir, target.Name, now, error);
         ok = old.Exists ? SameFile(now, old) : !now.Exists;
         if (!ok) reason = "it changed while it was saved";
     }
     if (ok) {
-        RenameOver(temp, target, ok);
+        RenameIn(dir, temp, target.Name, ok);
         if (!ok) LastFailureWords(reason);
     }
     if (!ok) {
-        RemoveName(temp, error);
+        RemoveNameIn(dir, temp, error);
         return;
     }
-    std::string dir;
-    DirectoryOf(target, dir);
     FlushDirectory(dir);
 }
 
 // The save proper, under the directory's lock: the file as it is now, this
 // run's changes over it, written whole.
-void SaveLocked(const SettingsTable& table, const std::string& versionTag, const std::string& target,
-                const FileFacts& old, bool& saved, std::string& reason) {
+void SaveLocked(const SettingsTable& table, const std::string& versionTag, const LinkWalk& target, const FileFacts& old,
+                bool& saved, std::string& reason) {
     saved = false;
     const bool whole = !table.Loaded.Known;
     SettingsTable file;
@@ -631,20 +657,19 @@ void SaveLocked(const SettingsTable& table, const std::string& versionTag, const
         // be read, as any file replaced must.
         bool ok = false;
         bool matches = false;
-        if (whole) {
-            FileHandle probe = kNoFile;
-            std::int16_t error = 0;
-            OpenRead(target, probe, error);
-            ok = probe != kNoFile;
-            bool closed = false;
-            CloseFile(probe, closed);
-        } else {
+        OwnedFile reading;
+        std::int16_t error = 0;
+        OpenReadIn(target.Dir, target.Name, reading, error);
+        FileFacts opened;
+        if (reading.IsOpen()) HandleFacts(reading.Get(), opened, ok);
+        ok = ok && SameFile(opened, old);
+        if (ok && !whole) {
             // Neither the slots this run changed nor those the file holds as
             // this run does are kept twice: a big value costs one copy.
             ReadBeside beside;
             beside.like = &table;
             beside.skip = &merge.changed;
-            ReadSettingsFileBeside(target, file, versionTag, beside, ok, matches);
+            ReadSettingsFileBeside(reading, file, versionTag, beside, ok, matches);
             if (ok && matches) merge.same = beside.same;
             if (ok && !matches) ApplyDefaults(file);
         }
@@ -694,47 +719,57 @@ void NoteLoaded(SettingsTable& table) {
     }
 }
 
-void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved, std::string& reason) {
+void SaveSettings(const SettingsTable& table, const std::string& versionTag, const SaveWait& wait, bool& saved,
+                  std::string& reason) {
     saved = false;
     reason.clear();
-    std::string target;
+    // Every step from here on is taken in the directory the walk ended in,
+    // held open, so that a directory swapped on the way cannot lead a step
+    // elsewhere.
+    const LinkWalk target = WalkToEnd(kSettingsFile);
+    if (target.Error != 0) {
+        LastFailureWords(reason);
+        return;
+    }
     FileFacts old;
-    bool ok = false;
-    FindTarget(target, old, ok, reason);
-    if (!ok) return;
-    std::string dir;
-    DirectoryOf(target, dir);
-    // Saves in one directory take turns, each for as long as its own read
-    // and write; a directory that cannot be locked is saved without.
-    FileHandle lock = kNoFile;
-    bool busy = false;
-    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    // Judged before anything is made in that directory, the lock included.
+    if (!JudgeTarget(target, old, reason)) return;
+    // Saves of one file take turns, each for as long as its own read and
+    // write; a file that cannot be locked is saved without. The signals
+    // that would end the run wait while a lock or a copy is half made.
+    std::optional<HeldSignals> held;  // released after the lock, which goes first
+    SaveLock lock;
+    const auto until = std::chrono::steady_clock::now() + wait.Limit;
+    bool waiting = false;
     for (;;) {
-        TryLockSaves(dir, lock, busy);
-        if (lock != kNoFile || !busy) break;
+        held.emplace();
+        const LockTry got = TryLockSaves(target.Dir, target.Name, lock);
+        if (got != LockTry::Busy) break;
+        held.reset();
         if (std::chrono::steady_clock::now() >= until) {
             reason = "another save of it did not finish";
             return;
         }
+        if (!waiting && wait.Began) wait.Began();
+        waiting = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // A save cut while it wrote in place is undone first, so this one
+    // starts from a whole file.
+    const RestoreOutcome restore = RestoreCutSave(target);
+    if (restore == RestoreOutcome::Busy || restore == RestoreOutcome::Failed) {
+        reason = restore == RestoreOutcome::Busy ? "another save of it did not finish"
+                                                 : "the copy a cut save kept of it cannot be written back";
+        return;
+    }
     // The file as it is now that no other save is under way.
-    std::string again;
-    FindTarget(again, old, ok, reason);
-    std::string dirAgain;
-    DirectoryOf(again, dirAgain);
-    if (ok && dirAgain != dir) {
-        ok = false;
-        reason = "its link changed while it was followed";
-    }
-    if (ok) {
-        std::uint64_t held = 0;
-        HoldEndingSignals(held);
-        if (lock != kNoFile) RemoveLeftovers(again);
-        SaveLocked(table, versionTag, again, old, saved, reason);
-        ReleaseEndingSignals(held);
-    }
-    ReleaseSaveLock(lock);
+    if (!JudgeTarget(target, old, reason)) return;
+    if (lock.Held()) RemoveLeftovers(target.Dir, target.Name);
+    SaveLocked(table, versionTag, target, old, saved, reason);
+}
+
+void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved, std::string& reason) {
+    SaveSettings(table, versionTag, SaveWait{}, saved, reason);
 }
 
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved) {
@@ -774,6 +809,7 @@ void WhyNotRead(const FileFacts& facts, bool ok, std::string& why) {
 
 void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool wholeFile, SettingsFileView& view) {
     view = SettingsFileView{};
+    const bool restored = RestoreCutSave(kSettingsFile) == RestoreOutcome::Restored;
     std::int16_t status = 0;
     FileExists(kSettingsFile, status);
     bool present = true;
@@ -784,10 +820,15 @@ void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool 
         return;
     }
     view.Outcome = LoadedUnreadable;
-    FileHandle file = kNoFile;
-    std::int16_t error = 0;
-    OpenRead(kSettingsFile, file, error);
-    if (file == kNoFile) {
+    const ReadOpening opening = OpenToRead(kSettingsFile);
+    const std::int16_t error = opening.Error;
+    const FileHandle file = opening.File.Get();
+    if (opening.LinkRefused) {
+        view.Why = kLinkOfAnother;
+        ApplyDefaults(table);
+        return;
+    }
+    if (!opening.File.IsOpen()) {
         // Windows refuses to open a directory as access denied.
         FileFacts named;
         std::int16_t namedError = 0;
@@ -801,11 +842,9 @@ void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool 
     }
     FileFacts facts;
     bool ok = false;
-    bool closed = false;
     HandleFacts(file, facts, ok);
     if (!ok || !facts.Regular || facts.Size > kLargestFile) {
         WhyNotRead(facts, ok, view.Why);
-        CloseFile(file, closed);
         ApplyDefaults(table);
         return;
     }
@@ -852,7 +891,6 @@ void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool 
         ok = false;
         view.Why = "the program ran out of memory";
     }
-    CloseFile(file, closed);
     if (!ok) {
         std::string why = view.Why.empty() ? std::string("a read failed") : view.Why;
         view = SettingsFileView{};
@@ -863,6 +901,7 @@ void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool 
         view.Matches = matches;
     }
     if (!view.Matches) ApplyDefaults(table);
+    view.Restored = restored;
 }
 
 }  // namespace tavo

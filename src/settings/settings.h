@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tavo {
@@ -48,6 +50,9 @@ struct SettingsTable {
     // A settings file was there that this table could not be loaded from
     // (the defaults stand in): a save must not replace that file with them.
     bool FileUnread = false;
+    // The last load put the file back as it was before a save that was cut
+    // while it wrote in place: the user is told.
+    bool RestoredFromCopy = false;
     // Slot n, n from 1 to 33.
     std::string& operator[](int n) { return Slots[static_cast<std::size_t>(n - 1)]; }
     const std::string& operator[](int n) const { return Slots[static_cast<std::size_t>(n - 1)]; }
@@ -78,6 +83,14 @@ void NoteLoaded(SettingsTable& table);
 // reason then says why in the system's words, or is empty.
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved, std::string& reason);
 void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved);
+// How long a save waits for another save of the same file to end, and
+// what is told once when it starts to wait (a notice that it waits).
+struct SaveWait {
+    std::chrono::milliseconds Limit{10000};
+    std::function<void()> Began;
+};
+void SaveSettings(const SettingsTable& table, const std::string& versionTag, const SaveWait& wait, bool& saved,
+                  std::string& reason);
 
 // Whether the bytes begin with a UTF-8 byte-order mark, which the loader
 // passes over on the version line and a save does not write.
@@ -98,6 +111,9 @@ struct SettingsFileView {
     std::uint64_t Lines = 0;
     // Why a file that is there cannot be read, in a few words.
     std::string Why;
+    // The file was first put back as it was before a save that was cut
+    // while it wrote in place.
+    bool Restored = false;
     static constexpr std::size_t kFirstLineShown = 60;
 };
 // Reads TAVO.CNF into the table in one pass, as the loader does, without

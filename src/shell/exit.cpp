@@ -1,5 +1,5 @@
-#include "files/probes.h"
 #include "console/toolkit.h"
+#include "files/probes.h"
 #include "shell/shell.h"
 
 namespace tavo {
@@ -18,9 +18,7 @@ void ResetSettings(App& app) {
     ShowMessage(app.Con, 8, 7, " ALL SETTINGS HAVE BEEN RESET TO THE ORIGINAL DEFAULT SETTING ");
 }
 
-void ExitToMainProgram(App& app, ExitOutcome& outcome) {
-    outcome = HandedOver;
-    Console& con = app.Con;
+void DrawSavingNotice(Console& con) {
     con.SetColor(ColourWhite, ColourRed);
     DrawBox(con, 10, 13, 14, 70);
     con.SetColor(ColourWhite, ColourBlack);
@@ -33,13 +31,28 @@ void ExitToMainProgram(App& app, ExitOutcome& outcome) {
     con.MoveCursor(12, 52, 0);
     con.WriteLine("PLEASE STANDBY");
     con.SetColor(ColourLightGray, ColourBlack);
+}
+
+void ShowSaveWaiting(Console& con) {
+    DrawSavingNotice(con);
+    con.SetColor(ColourYellow, ColourBlack);
+    CenterText(con, 13, kSaveWaiting);
+    con.SetColor(ColourLightGray, ColourBlack);
+    con.Present();
+}
+
+void ExitToMainProgram(App& app, ExitOutcome& outcome) {
+    outcome = HandedOver;
+    Console& con = app.Con;
+    DrawSavingNotice(con);
     con.Present();  // the saving box is in view while it is true
     SaveAndRemember(app);
     if (app.SaveFailed) {
         app.SaveFailed = false;
-        // The edits exist only in memory now: Esc keeps them for another try.
-        ShowCentredMessage(con, kMsgNotSavedOnExit);
-        if (con.KeyStatus == StatusEsc) {
+        // The edits exist only in memory now: Esc, or F1 (every screen's way
+        // back), keeps them for another try.
+        ShowCentredDecision(con, kMsgNotSavedOnExit);
+        if (con.KeyStatus == StatusEsc || con.KeyStatus == StatusF1) {
             outcome = BackToMainMenu;
             return;
         }

@@ -41,6 +41,7 @@ void LoadForPass(App& app) {
             app.ReadFailureShown = true;
             ShowCentredMessage(app.Con, kMsgUnreadable);
         }
+        if (app.Settings.RestoredFromCopy) ShowCentredMessage(app.Con, kMsgRestored);
     }
     if (app.SaveFailed) {
         app.SaveFailed = false;
@@ -53,7 +54,9 @@ void LoadForPass(App& app) {
 // wait for it would only hold up the next screen.
 void SaveAndRemember(App& app) {
     bool saved = false;
-    SaveSettings(app.Settings, app.VersionTag, saved);
+    std::string reason;
+    SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, [&app] { ShowSaveWaiting(app.Con); }}, saved,
+                 reason);
     app.KeepTable = !saved;
     app.SaveFailed = !saved;
 }

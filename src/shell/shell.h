@@ -2,8 +2,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "app/app.h"
 
@@ -14,18 +12,14 @@ inline const std::string kMsgNotSaved = " SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT
 inline const std::string kMsgNotSavedOnExit = " SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN - ESC RETURNS TO MENU ";
 inline const std::string kMsgNotReset = " SETTINGS NOT RESET - 'TAVO.CNF' CANNOT BE DELETED ";
 inline const std::string kMsgUnreadable = " 'TAVO.CNF' CANNOT BE READ - DEFAULT SETTINGS IN USE ";
+// A save cut while it wrote the file in place was undone from its copy.
+inline const std::string kMsgRestored = " 'TAVO.CNF' RESTORED - ITS LAST SAVE DID NOT FINISH ";
 inline const std::string kMsgPrinterFile = " PRINTER NOT READY - REPORT SAVED IN 'TAVO.PRN' ";
 inline const std::string kMsgPrinterLost = " REPORT NOT PRINTED - 'TAVO.PRN' CANNOT BE WRITTEN ";
 
 // Runs the menu until the exit path hands over to TAVO.EXE.
 void MainMenu(App& app);
 void PrintSettingsReport(App& app);
-// The report's lines as printed, without their line ends and without the
-// form feed that ends the page.
-void SettingsReportLines(const SettingsTable& table, std::vector<std::string>& lines);
-// The same lines as their labels and the slot whose text follows each (0:
-// the label alone), for a writer that takes the texts from the table itself.
-void SettingsReportLayout(std::vector<std::pair<std::string, int>>& layout);
 void ResetSettings(App& app);
 // How the exit path ended where it did not hand over: the user went back
 // from a failed save to the menu, the edits kept.
@@ -36,5 +30,10 @@ enum ExitOutcome : int {
 void ExitToMainProgram(App& app, ExitOutcome& outcome);
 // Saves the table and remembers a failure for the next pass.
 void SaveAndRemember(App& app);
+// The saving notice's box, and the same in view with the line that says a
+// save waits for another save of the file to finish.
+inline const std::string kSaveWaiting = "WAITING FOR ANOTHER SAVE TO FINISH";
+void DrawSavingNotice(Console& con);
+void ShowSaveWaiting(Console& con);
 
 }  // namespace tavo

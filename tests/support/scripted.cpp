@@ -42,9 +42,11 @@ void Attach(Console& con, Script& script) {
         ++s->shows;
         if (s->hooks.show) s->hooks.show();
     };
-    con.Dev.Show = [s]() {
-        ++s->shows;
-        if (s->hooks.show) s->hooks.show();
+    con.Dev.DropTypedAhead = [s]() {
+        ++s->drops;
+        for (; s->typedAhead > 0 && !s->keys.empty(); --s->typedAhead) s->keys.pop_front();
+        s->typedAhead = 0;
+        if (s->hooks.dropTypedAhead) s->hooks.dropTypedAhead();
     };
     con.Dev.Tone = [s](int frequency, int ticks) {
         s->tones.emplace_back(frequency, ticks);

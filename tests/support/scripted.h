@@ -30,6 +30,7 @@ struct Hooks {
     std::function<void(const Console& con)> beforeKey;  // each key, before it is given
     std::function<void(const Console& con)> present;
     std::function<void()> show;  // a wait until what was presented is in view
+    std::function<void()> dropTypedAhead;
     std::function<void(int frequency, int ticks)> tone;
     std::function<void()> outOfKeys;
     std::function<void(const std::string& file)> runProgram;
@@ -45,6 +46,10 @@ struct Script {
     Frame lastPresented;
     int presents = 0;
     int shows = 0;
+    // Keys at the front of the script that were typed before the screen
+    // came into view: the next drop of typed-ahead keys takes them.
+    std::size_t typedAhead = 0;
+    int drops = 0;
     std::vector<std::pair<int, int>> tones;
     int bells = 0;
     std::string printed;

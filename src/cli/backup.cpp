@@ -1,4 +1,4 @@
-#include "shell/backup.h"
+#include "cli/backup.h"
 
 #include <cstring>
 
@@ -41,7 +41,7 @@ void AppendEscaped(std::string& out, char32_t code) {
 // The next step of the reading; a reading that has stopped stays stopped,
 // whatever the piece in hand would lead to.
 void Go(BackupReader& r, BackupStep next) {
-    if (r.step != BackupStopped) r.step = next;
+    if (r.Step != BackupStopped) r.Step = next;
 }
 
 void Refuse(BackupReader& r, std::uint64_t line, const std::string& words) {
@@ -49,62 +49,61 @@ void Refuse(BackupReader& r, std::uint64_t line, const std::string& words) {
     r.Refusals.push_back({line, words});
     if (r.Refusals.size() == kMostRefusals) {
         r.Refusals.push_back({0, "too many lines refused: the rest was not read"});
-        r.step = BackupStopped;
+        r.Step = BackupStopped;
     }
 }
 
 // The input cannot be followed any further.
 void Stop(BackupReader& r, const std::string& words) {
-    Refuse(r, r.line, words);
-    r.step = BackupStopped;
+    Refuse(r, r.Line, words);
+    r.Step = BackupStopped;
 }
 
 // Gives up the current value: its slot keeps nothing of it.
 void RefuseValue(BackupReader& r, const std::string& words) {
-    if (!r.valueRefused) Refuse(r, r.pairLine, SettingName(r.slot) + ": " + words);
-    r.valueRefused = true;
-    if (r.slot != 0) {
-        r.stored -= r.Values[r.slot].size();
-        std::string().swap(r.Values[r.slot]);
+    if (!r.ValueRefused) Refuse(r, r.PairLine, SettingName(r.Slot) + ": " + words);
+    r.ValueRefused = true;
+    if (r.Slot != 0) {
+        r.Stored -= r.Values[r.Slot].size();
+        std::string().swap(r.Values[r.Slot]);
     }
-    r.slot = 0;
+    r.Slot = 0;
 }
 
 // The name just read: the slot it gives, or a refusal.
 void TakeName(BackupReader& r) {
-    r.slot = 0;
-    r.valueRefused = true;  // until the name is known
-    std::string shown;
-    ShownGiven(r.name, shown);
-    if (r.nameTooLong) {
-        Refuse(r, r.pairLine, "\"" + shown + "...\" is no setting's name");
+    r.Slot = 0;
+    r.ValueRefused = true;  // until the name is known
+    const std::string shown = ShownGiven(r.Name);
+    if (r.NameTooLong) {
+        Refuse(r, r.PairLine, "\"" + shown + "...\" is no setting's name");
         return;
     }
     int slot = 0;
     bool found = false;
-    FindSetting(r.name, slot, found);
+    FindSetting(r.Name, slot, found);
     if (!found) {
-        Refuse(r, r.pairLine,
+        Refuse(r, r.PairLine,
                r.Json ? "\"" + shown + "\" is no setting's name"
                       : "not Name=value of a setting: \"" + shown + "\" is no setting's name");
         return;
     }
     if (r.LineOf[static_cast<std::size_t>(slot)] != 0) {
-        Refuse(r, r.pairLine,
+        Refuse(r, r.PairLine,
                SettingName(slot) + " is given twice (first on line " +
                    std::to_string(r.LineOf[static_cast<std::size_t>(slot)]) + ")");
         return;
     }
-    r.LineOf[static_cast<std::size_t>(slot)] = r.pairLine;
-    r.slot = slot;
-    r.valueRefused = false;
+    r.LineOf[static_cast<std::size_t>(slot)] = r.PairLine;
+    r.Slot = slot;
+    r.ValueRefused = false;
     std::string().swap(r.Values[slot]);
 }
 
 // Room in the current value for size more bytes, and for all the input
 // still to come where that is known.
 void Room(BackupReader& r, std::size_t size) {
-    std::string& value = r.Values[r.slot];
+    std::string& value = r.Values[r.Slot];
     if (value.capacity() >= value.size() + size) return;
     // Short values grow as strings do; only a long one is given the rest.
     if (value.size() + size < kLongValue) return;
@@ -115,7 +114,7 @@ void Room(BackupReader& r, std::size_t size) {
 
 // One character of a value, as Unicode.
 void TakeCharacter(BackupReader& r, char32_t code) {
-    if (r.slot == 0) return;
+    if (r.Slot == 0) return;
     if (code < 32 || code == 127) {
         RefuseValue(r, "a control character, which --list writes as its glyph");
         return;
@@ -126,8 +125,7 @@ void TakeCharacter(BackupReader& r, char32_t code) {
     if (!found) {
         std::string character;
         AppendUtf8(character, code);
-        std::string shown;
-        ShownGiven(character, shown);
+        const std::string shown = ShownGiven(character);
         RefuseValue(r, "\"" + shown + "\" is no character of code page 437");
         return;
     }
@@ -139,60 +137,60 @@ void TakeCharacter(BackupReader& r, char32_t code) {
         RefuseValue(r, "\"" + glyph + "\" stands for a line end, which no setting can hold");
         return;
     }
-    if (r.stored >= kLargestValues) {
+    if (r.Stored >= kLargestValues) {
         RefuseValue(r, "the values would make TAVO.CNF larger than the 64 MiB the program reads");
-        r.step = BackupStopped;
+        r.Step = BackupStopped;
         return;
     }
     Room(r, 1);
-    r.Values[r.slot] += static_cast<char>(byte);
-    ++r.stored;
+    r.Values[r.Slot] += static_cast<char>(byte);
+    ++r.Stored;
 }
 
 // A run of printable ASCII, which is its own CP437.
 void TakeAscii(BackupReader& r, const char* data, std::size_t size) {
-    if (r.slot == 0) return;
-    if (r.stored + size > kLargestValues) {
+    if (r.Slot == 0) return;
+    if (r.Stored + size > kLargestValues) {
         RefuseValue(r, "the values would make TAVO.CNF larger than the 64 MiB the program reads");
-        r.step = BackupStopped;
+        r.Step = BackupStopped;
         return;
     }
     Room(r, size);
-    r.Values[r.slot].append(data, size);
-    r.stored += size;
+    r.Values[r.Slot].append(data, size);
+    r.Stored += size;
 }
 
 // A character cut short is malformed, like a wrong one.
 void Malformed(BackupReader& r) {
-    r.pending.clear();
-    r.pendingNeed = 0;
-    if (r.slot != 0 || !r.valueRefused) RefuseValue(r, "the value is not valid UTF-8");
+    r.Pending.clear();
+    r.PendingNeed = 0;
+    if (r.Slot != 0 || !r.ValueRefused) RefuseValue(r, "the value is not valid UTF-8");
 }
 
 // A byte of a value at or above 0x80: part of a UTF-8 character.
 void TakeUtf8Byte(BackupReader& r, unsigned char byte) {
-    if (r.pendingNeed == 0) {
+    if (r.PendingNeed == 0) {
         const std::size_t need = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 0;
         if (need == 0) {
             Malformed(r);
             return;
         }
-        r.pending.assign(1, static_cast<char>(byte));
-        r.pendingNeed = need;
+        r.Pending.assign(1, static_cast<char>(byte));
+        r.PendingNeed = need;
         return;
     }
     if ((byte & 0xC0) != 0x80) {
         Malformed(r);
         return;
     }
-    r.pending += static_cast<char>(byte);
-    if (r.pending.size() < r.pendingNeed) return;
+    r.Pending += static_cast<char>(byte);
+    if (r.Pending.size() < r.PendingNeed) return;
     char32_t code = 0;
     std::size_t used = 0;
-    DecodeUtf8(r.pending, 0, code, used);
-    const bool real = code != 0xFFFD || r.pending == "\xEF\xBF\xBD";
-    r.pending.clear();
-    r.pendingNeed = 0;
+    DecodeUtf8(r.Pending, 0, code, used);
+    const bool real = code != 0xFFFD || r.Pending == "\xEF\xBF\xBD";
+    r.Pending.clear();
+    r.PendingNeed = 0;
     if (!real) {
         Malformed(r);
         return;
@@ -202,10 +200,10 @@ void TakeUtf8Byte(BackupReader& r, unsigned char byte) {
 
 // A JSON name's byte, kept for the look-up.
 void NameByte(BackupReader& r, char c) {
-    if (r.name.size() >= kLongestName)
-        r.nameTooLong = true;
+    if (r.Name.size() >= kLongestName)
+        r.NameTooLong = true;
     else
-        r.name += c;
+        r.Name += c;
 }
 
 void NameCode(BackupReader& r, char32_t code) {
@@ -216,31 +214,30 @@ void NameCode(BackupReader& r, char32_t code) {
 
 // The line end of a Name=value line.
 void EndTextLine(BackupReader& r) {
-    if (r.step == BackupName) {
-        std::string shown;
-        ShownGiven(r.name, shown);
-        Refuse(r, r.line,
-               r.name.empty() ? std::string("not Name=value of a setting: the line is empty")
-                              : "not Name=value of a setting: \"" + shown + (r.nameTooLong ? "...\"" : "\""));
-    } else if (r.step == BackupValue && r.pendingNeed != 0) {
+    if (r.Step == BackupName) {
+        const std::string shown = ShownGiven(r.Name);
+        Refuse(r, r.Line,
+               r.Name.empty() ? std::string("not Name=value of a setting: the line is empty")
+                              : "not Name=value of a setting: \"" + shown + (r.NameTooLong ? "...\"" : "\""));
+    } else if (r.Step == BackupValue && r.PendingNeed != 0) {
         Malformed(r);
     }
-    if (r.step == BackupStopped) return;
-    ++r.line;
+    if (r.Step == BackupStopped) return;
+    ++r.Line;
     Go(r, BackupName);
-    r.name.clear();
-    r.nameTooLong = false;
-    r.slot = 0;
-    r.valueRefused = false;
-    r.sawCr = false;
+    r.Name.clear();
+    r.NameTooLong = false;
+    r.Slot = 0;
+    r.ValueRefused = false;
+    r.SawCr = false;
 }
 
 // Name=value lines: what follows from data[i] on.
 std::size_t FeedText(BackupReader& r, const char* data, std::size_t size, std::size_t i) {
-    while (i < size && r.step != BackupStopped) {
+    while (i < size && r.Step != BackupStopped) {
         const auto byte = static_cast<unsigned char>(data[i]);
-        if (r.sawCr) {
-            r.sawCr = false;
+        if (r.SawCr) {
+            r.SawCr = false;
             if (byte == '\n') {
                 EndTextLine(r);
                 ++i;
@@ -248,12 +245,12 @@ std::size_t FeedText(BackupReader& r, const char* data, std::size_t size, std::s
             }
             // A CR that ends no line is a control character of the value
             // (or of the name, which no setting has).
-            if (r.step == BackupValue)
+            if (r.Step == BackupValue)
                 RefuseValue(r, "a control character, which --list writes as its glyph");
-            else if (r.step == BackupName)
+            else if (r.Step == BackupName)
                 NameByte(r, '\r');
         }
-        if (r.step == BackupSkipLine) {
+        if (r.Step == BackupSkipLine) {
             const void* lf = std::memchr(data + i, '\n', size - i);
             if (lf == nullptr) return size;
             i = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
@@ -265,16 +262,16 @@ std::size_t FeedText(BackupReader& r, const char* data, std::size_t size, std::s
             continue;
         }
         if (byte == '\r') {
-            r.sawCr = true;
+            r.SawCr = true;
             ++i;
             continue;
         }
-        if (r.step == BackupName) {
+        if (r.Step == BackupName) {
             if (byte == '=') {
-                r.pairLine = r.line;
+                r.PairLine = r.Line;
                 TakeName(r);
                 Go(r, BackupValue);
-                if (r.slot == 0) Go(r, BackupSkipLine);
+                if (r.Slot == 0) Go(r, BackupSkipLine);
             } else {
                 NameByte(r, static_cast<char>(byte));
             }
@@ -282,7 +279,7 @@ std::size_t FeedText(BackupReader& r, const char* data, std::size_t size, std::s
             continue;
         }
         // The value.
-        if (r.pendingNeed == 0 && PlainAscii(byte)) {
+        if (r.PendingNeed == 0 && PlainAscii(byte)) {
             const std::size_t run = PlainAsciiRun(data + i, size - i);
             TakeAscii(r, data + i, run);
             i += run;
@@ -291,10 +288,10 @@ std::size_t FeedText(BackupReader& r, const char* data, std::size_t size, std::s
         if (byte >= 0x80) {
             TakeUtf8Byte(r, byte);
         } else {
-            if (r.pendingNeed != 0) Malformed(r);
+            if (r.PendingNeed != 0) Malformed(r);
             TakeCharacter(r, byte);
         }
-        if (r.valueRefused && r.step == BackupValue) Go(r, BackupSkipLine);
+        if (r.ValueRefused && r.Step == BackupValue) Go(r, BackupSkipLine);
         ++i;
     }
     return i;
@@ -304,14 +301,14 @@ bool JsonBlank(unsigned char byte) { return byte == ' ' || byte == '\t' || byte 
 
 // A character of a JSON string, name or value.
 void JsonCode(BackupReader& r, char32_t code) {
-    if (r.step == BackupJsonName)
+    if (r.Step == BackupJsonName)
         NameCode(r, code);
     else
         TakeCharacter(r, code);
 }
 
 void JsonUtf8Byte(BackupReader& r, unsigned char byte) {
-    if (r.step == BackupJsonName) {
+    if (r.Step == BackupJsonName) {
         NameByte(r, static_cast<char>(byte));
         return;
     }
@@ -322,21 +319,21 @@ void JsonUtf8Byte(BackupReader& r, unsigned char byte) {
 void TakeEscapedCode(BackupReader& r, char32_t code) {
     const bool high = code >= 0xD800 && code < 0xDC00;
     const bool low = code >= 0xDC00 && code < 0xE000;
-    if (r.highSurrogate != 0) {
-        const char32_t first = r.highSurrogate;
-        r.highSurrogate = 0;
+    if (r.HighSurrogate != 0) {
+        const char32_t first = r.HighSurrogate;
+        r.HighSurrogate = 0;
         if (low) {
             JsonCode(r, 0x10000 + ((first - 0xD800) << 10) + (code - 0xDC00));
             return;
         }
-        if (r.step == BackupJsonValue) RefuseValue(r, "the value is not valid UTF-16");
+        if (r.Step == BackupJsonValue) RefuseValue(r, "the value is not valid UTF-16");
     }
     if (high) {
-        r.highSurrogate = code;
+        r.HighSurrogate = code;
         return;
     }
     if (low) {
-        if (r.step == BackupJsonValue) RefuseValue(r, "the value is not valid UTF-16");
+        if (r.Step == BackupJsonValue) RefuseValue(r, "the value is not valid UTF-16");
         return;
     }
     JsonCode(r, code);
@@ -344,8 +341,8 @@ void TakeEscapedCode(BackupReader& r, char32_t code) {
 
 // A byte inside the quotes of a JSON name or value.
 void JsonStringByte(BackupReader& r, unsigned char byte) {
-    if (r.escape == 1) {
-        r.escape = 0;
+    if (r.Escape == 1) {
+        r.Escape = 0;
         char32_t code = 0;
         switch (byte) {
             case '"': code = '"'; break;
@@ -357,19 +354,19 @@ void JsonStringByte(BackupReader& r, unsigned char byte) {
             case 'r': code = '\r'; break;
             case 't': code = '\t'; break;
             case 'u':
-                r.escape = 2;
-                r.escaped = 0;
+                r.Escape = 2;
+                r.Escaped = 0;
                 return;
             default: Stop(r, "not the JSON form of --list: a \"\\\" starts no escape"); return;
         }
-        if (r.highSurrogate != 0) {
-            r.highSurrogate = 0;
-            if (r.step == BackupJsonValue) RefuseValue(r, "the value is not valid UTF-16");
+        if (r.HighSurrogate != 0) {
+            r.HighSurrogate = 0;
+            if (r.Step == BackupJsonValue) RefuseValue(r, "the value is not valid UTF-16");
         }
         JsonCode(r, code);
         return;
     }
-    if (r.escape >= 2) {
+    if (r.Escape >= 2) {
         int digit = -1;
         if (byte >= '0' && byte <= '9') digit = byte - '0';
         if (byte >= 'a' && byte <= 'f') digit = byte - 'a' + 10;
@@ -378,19 +375,19 @@ void JsonStringByte(BackupReader& r, unsigned char byte) {
             Stop(r, "not the JSON form of --list: \"\\u\" needs four hex digits");
             return;
         }
-        r.escaped = r.escaped * 16 + static_cast<char32_t>(digit);
-        if (++r.escape < 6) return;
-        r.escape = 0;
-        TakeEscapedCode(r, r.escaped);
+        r.Escaped = r.Escaped * 16 + static_cast<char32_t>(digit);
+        if (++r.Escape < 6) return;
+        r.Escape = 0;
+        TakeEscapedCode(r, r.Escaped);
         return;
     }
-    if (r.highSurrogate != 0 && byte != '\\') {
-        r.highSurrogate = 0;
-        if (r.step == BackupJsonValue) RefuseValue(r, "the value is not valid UTF-16");
+    if (r.HighSurrogate != 0 && byte != '\\') {
+        r.HighSurrogate = 0;
+        if (r.Step == BackupJsonValue) RefuseValue(r, "the value is not valid UTF-16");
     }
     if (byte == '\\') {
-        if (r.pendingNeed != 0) Malformed(r);
-        r.escape = 1;
+        if (r.PendingNeed != 0) Malformed(r);
+        r.Escape = 1;
         return;
     }
     if (byte < 32) {
@@ -401,10 +398,10 @@ void JsonStringByte(BackupReader& r, unsigned char byte) {
         JsonUtf8Byte(r, byte);
         return;
     }
-    if (r.pendingNeed != 0) {
-        if (r.step == BackupJsonName) {
-            r.pending.clear();
-            r.pendingNeed = 0;
+    if (r.PendingNeed != 0) {
+        if (r.Step == BackupJsonName) {
+            r.Pending.clear();
+            r.PendingNeed = 0;
         } else {
             Malformed(r);
         }
@@ -414,41 +411,40 @@ void JsonStringByte(BackupReader& r, unsigned char byte) {
 
 // The closing quote of a JSON string.
 void EndJsonString(BackupReader& r) {
-    r.inString = false;
-    if (r.highSurrogate != 0 || r.pendingNeed != 0) {
-        r.highSurrogate = 0;
-        if (r.step == BackupJsonValue) Malformed(r);
-        r.pending.clear();
-        r.pendingNeed = 0;
+    r.InString = false;
+    if (r.HighSurrogate != 0 || r.PendingNeed != 0) {
+        r.HighSurrogate = 0;
+        if (r.Step == BackupJsonValue) Malformed(r);
+        r.Pending.clear();
+        r.PendingNeed = 0;
     }
-    if (r.step == BackupJsonName) {
+    if (r.Step == BackupJsonName) {
         TakeName(r);
         Go(r, BackupJsonColon);
     } else {
         Go(r, BackupJsonNext);
-        r.slot = 0;
+        r.Slot = 0;
     }
 }
 
 // The JSON form: what follows from data[i] on.
 std::size_t FeedJson(BackupReader& r, const char* data, std::size_t size, std::size_t i) {
     JsonRunFinder runs;
-    runs.data = data;
-    runs.size = size;
-    while (i < size && r.step != BackupStopped) {
+    runs.Data = data;
+    runs.Size = size;
+    while (i < size && r.Step != BackupStopped) {
         const auto byte = static_cast<unsigned char>(data[i]);
-        if (byte == '\n') ++r.line;
-        if (r.inString) {
-            if (byte == '"' && r.escape == 0) {
+        if (byte == '\n') ++r.Line;
+        if (r.InString) {
+            if (byte == '"' && r.Escape == 0) {
                 EndJsonString(r);
                 ++i;
                 continue;
             }
             // A run of plain characters of a value, its own CP437.
-            if (r.step == BackupJsonValue && r.escape == 0 && r.pendingNeed == 0 && r.highSurrogate == 0 &&
+            if (r.Step == BackupJsonValue && r.Escape == 0 && r.PendingNeed == 0 && r.HighSurrogate == 0 &&
                 PlainAscii(byte) && byte != '\\' && byte != '"') {
-                std::size_t run = 0;
-                JsonRunAt(runs, i, run);
+                const std::size_t run = JsonRunAt(runs, i);
                 TakeAscii(r, data + i, run);
                 i += run;
                 continue;
@@ -459,14 +455,14 @@ std::size_t FeedJson(BackupReader& r, const char* data, std::size_t size, std::s
         }
         ++i;
         if (JsonBlank(byte)) continue;
-        switch (r.step) {
+        switch (r.Step) {
             case BackupJsonName:
                 if (byte == '"') {
-                    r.inString = true;
-                    r.pairLine = r.line;
-                    r.name.clear();
-                    r.nameTooLong = false;
-                } else if (byte == '}' && !r.afterComma) {
+                    r.InString = true;
+                    r.PairLine = r.Line;
+                    r.Name.clear();
+                    r.NameTooLong = false;
+                } else if (byte == '}' && !r.AfterComma) {
                     Go(r, BackupJsonEnd);
                 } else {
                     Stop(r, "not the JSON form of --list: a setting's name in quotes was expected");
@@ -480,14 +476,14 @@ std::size_t FeedJson(BackupReader& r, const char* data, std::size_t size, std::s
                 break;
             case BackupJsonValue:
                 if (byte == '"') {
-                    r.inString = true;
+                    r.InString = true;
                 } else {
                     Stop(r, "not the JSON form of --list: a value in quotes was expected");
                 }
                 break;
             case BackupJsonNext:
                 if (byte == ',') {
-                    r.afterComma = true;
+                    r.AfterComma = true;
                     Go(r, BackupJsonName);
                 } else if (byte == '}') {
                     Go(r, BackupJsonEnd);
@@ -497,35 +493,34 @@ std::size_t FeedJson(BackupReader& r, const char* data, std::size_t size, std::s
                 break;
             default: Stop(r, "not the JSON form of --list: nothing may follow the object"); break;
         }
-        if (r.step == BackupJsonName && byte == '"') r.afterComma = false;
+        if (r.Step == BackupJsonName && byte == '"') r.AfterComma = false;
     }
     return i;
 }
 
 }  // namespace
 
-void JsonRunAt(JsonRunFinder& f, std::size_t at, std::size_t& run) {
+std::size_t JsonRunAt(JsonRunFinder& f, std::size_t at) {
     auto next = [&f, at](char c, std::size_t& found) {
-        const void* p = std::memchr(f.data + at, c, f.size - at);
-        found = p ? static_cast<std::size_t>(static_cast<const char*>(p) - f.data) : f.size;
+        const void* p = std::memchr(f.Data + at, c, f.Size - at);
+        found = p ? static_cast<std::size_t>(static_cast<const char*>(p) - f.Data) : f.Size;
     };
-    if (!f.started || f.plainEnd <= at) f.plainEnd = at + PlainAsciiRun(f.data + at, f.size - at);
-    if (!f.started || f.quote < at) next('"', f.quote);
-    if (!f.started || f.slash < at) next('\\', f.slash);
-    f.started = true;
-    std::size_t end = f.plainEnd;
-    if (f.quote < end) end = f.quote;
-    if (f.slash < end) end = f.slash;
-    run = end - at;
+    if (!f.Started || f.PlainEnd <= at) f.PlainEnd = at + PlainAsciiRun(f.Data + at, f.Size - at);
+    if (!f.Started || f.Quote < at) next('"', f.Quote);
+    if (!f.Started || f.Slash < at) next('\\', f.Slash);
+    f.Started = true;
+    std::size_t end = f.PlainEnd;
+    if (f.Quote < end) end = f.Quote;
+    if (f.Slash < end) end = f.Slash;
+    return end - at;
 }
 
 void AppendJsonCp437(std::string& out, const char* data, std::size_t size) {
     JsonRunFinder runs;
-    runs.data = data;
-    runs.size = size;
+    runs.Data = data;
+    runs.Size = size;
     for (std::size_t at = 0; at < size;) {
-        std::size_t run = 0;
-        JsonRunAt(runs, at, run);
+        const std::size_t run = JsonRunAt(runs, at);
         if (run > 0) {
             out.append(data + at, run);
             at += run;
@@ -538,8 +533,8 @@ void AppendJsonCp437(std::string& out, const char* data, std::size_t size) {
     }
 }
 
-void AppendJsonString(std::string& out, const std::string& utf8) {
-    out += '"';
+std::string JsonString(const std::string& utf8) {
+    std::string out = "\"";
     for (std::size_t at = 0; at < utf8.size();) {
         char32_t code = 0;
         std::size_t used = 0;
@@ -548,36 +543,37 @@ void AppendJsonString(std::string& out, const std::string& utf8) {
         at += used;
     }
     out += '"';
+    return out;
 }
 
 void FeedBackup(BackupReader& r, const char* data, std::size_t size) {
     // An input without end is not read to its end: what lies past the
     // largest file the program reads is refused unread.
-    const std::uint64_t room = r.LargestInput > r.taken ? r.LargestInput - r.taken : 0;
+    const std::uint64_t room = r.LargestInput > r.Taken ? r.LargestInput - r.Taken : 0;
     if (size > room) {
         if (room > 0) FeedBackup(r, data, static_cast<std::size_t>(room));
-        if (r.step != BackupStopped)
+        if (r.Step != BackupStopped)
             Refuse(r, 0, "the input is larger than the 64 MiB the program reads: the rest was not read");
-        r.step = BackupStopped;
+        r.Step = BackupStopped;
         return;
     }
-    r.taken += size;
+    r.Taken += size;
     std::size_t i = 0;
-    while (r.step == BackupAtStart && i < size) {
+    while (r.Step == BackupAtStart && i < size) {
         const auto byte = static_cast<unsigned char>(data[i]);
         // A byte-order mark, as some editors write one, is passed over.
-        if (!r.blankStart && r.bomSeen < 3 && byte == static_cast<unsigned char>("\xEF\xBB\xBF"[r.bomSeen])) {
-            ++r.bomSeen;
+        if (!r.BlankStart && r.BomSeen < 3 && byte == static_cast<unsigned char>("\xEF\xBB\xBF"[r.BomSeen])) {
+            ++r.BomSeen;
             ++i;
             continue;
         }
-        if (r.bomSeen != 0 && r.bomSeen < 3) {
+        if (r.BomSeen != 0 && r.BomSeen < 3) {
             Stop(r, "not Name=value of a setting: the input does not start with valid UTF-8");
             return;
         }
         if (JsonBlank(byte)) {
-            r.blankStart = true;
-            if (byte == '\n') ++r.line;
+            r.BlankStart = true;
+            if (byte == '\n') ++r.Line;
             ++i;
             continue;
         }
@@ -589,31 +585,31 @@ void FeedBackup(BackupReader& r, const char* data, std::size_t size) {
         }
         // Name=value lines start at once; blanks before them belong to no
         // setting.
-        if (r.blankStart) Refuse(r, 1, "not Name=value of a setting: the input starts with blanks or empty lines");
+        if (r.BlankStart) Refuse(r, 1, "not Name=value of a setting: the input starts with blanks or empty lines");
         Go(r, BackupName);
     }
     if (r.Json)
         FeedJson(r, data, size, i);
-    else if (r.step != BackupAtStart)
+    else if (r.Step != BackupAtStart)
         FeedText(r, data, size, i);
 }
 
 void FinishBackup(BackupReader& r) {
-    if (r.step == BackupAtStart) {
-        Refuse(r, 0, r.blankStart || r.bomSeen != 0 ? "the input holds no settings" : "the input is empty");
+    if (r.Step == BackupAtStart) {
+        Refuse(r, 0, r.BlankStart || r.BomSeen != 0 ? "the input holds no settings" : "the input is empty");
         return;
     }
-    if (r.step != BackupStopped) {
+    if (r.Step != BackupStopped) {
         if (r.Json) {
-            if (r.step != BackupJsonEnd) Stop(r, "the input ends before the JSON object does: it was cut short");
-        } else if (r.sawCr || r.step == BackupValue || r.step == BackupSkipLine ||
-                   (r.step == BackupName && (!r.name.empty() || r.nameTooLong))) {
+            if (r.Step != BackupJsonEnd) Stop(r, "the input ends before the JSON object does: it was cut short");
+        } else if (r.SawCr || r.Step == BackupValue || r.Step == BackupSkipLine ||
+                   (r.Step == BackupName && (!r.Name.empty() || r.NameTooLong))) {
             // --list ends every line: a last line without its end was cut.
-            if (r.step != BackupSkipLine) {
-                Refuse(r, r.line, "the input ends inside this line: it was cut short");
-                if (r.slot != 0) {
-                    r.stored -= r.Values[r.slot].size();
-                    std::string().swap(r.Values[r.slot]);
+            if (r.Step != BackupSkipLine) {
+                Refuse(r, r.Line, "the input ends inside this line: it was cut short");
+                if (r.Slot != 0) {
+                    r.Stored -= r.Values[r.Slot].size();
+                    std::string().swap(r.Values[r.Slot]);
                 }
             }
         }
@@ -640,8 +636,8 @@ void FinishBackup(BackupReader& r) {
 
 // A given UTF-8 text as a message may show it: control characters as their
 // glyphs, so that none reaches the terminal raw.
-void ShownGiven(const std::string& utf8, std::string& shown) {
-    shown.clear();
+std::string ShownGiven(const std::string& utf8) {
+    std::string shown;
     for (std::size_t at = 0; at < utf8.size();) {
         char32_t code = 0;
         std::size_t used = 0;
@@ -651,6 +647,7 @@ void ShownGiven(const std::string& utf8, std::string& shown) {
         AppendUtf8(shown, code);
         at += used;
     }
+    return shown;
 }
 
 }  // namespace tavo

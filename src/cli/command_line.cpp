@@ -1,27 +1,19 @@
-#include "shell/command_line.h"
+#include "cli/command_line.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <new>
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include <optional>
 
+#include "cli/backup.h"
 #include "console/cp437.h"
 #include "console/field.h"
 #include "files/probes.h"
+#include "files/process.h"
 #include "printing/printing.h"
 #include "settings/names.h"
+#include "settings/report.h"
 #include "settings/settings.h"
 #include "settings/slots.h"
 #include "settings/text.h"
-#include "shell/backup.h"
-#include "shell/shell.h"
 
 #ifndef TAVO_VERSION
 #define TAVO_VERSION "unknown"
@@ -66,94 +58,98 @@ const char* const kUsage =
     "Exit status: 0 done; 1 a value refused, a problem found, or a file that\n"
     "cannot be read or written; 2 arguments not understood (nothing touched).\n";
 
-enum Mode { NoMode, ListMode, GetMode, SetMode, ResetMode, ReportMode, CheckMode, LoadMode };
+enum RunMode { NoMode, ListMode, GetMode, SetMode, ResetMode, ReportMode, CheckMode, LoadMode };
 
 struct Assignment {
-    std::string name;   // as given
-    std::string value;  // UTF-8, as given
-    int slot = 0;       // 0 for the heading style
+    std::string Name;   // as given
+    std::string Value;  // UTF-8, as given
+    int Slot = 0;       // 0 for the heading style
 };
 
 struct Request {
-    bool help = false;
-    bool version = false;
-    bool directoryGiven = false;
-    std::string directory;
-    Mode mode = NoMode;
-    std::vector<int> getSlots;  // in the order given; 0 for the heading style
-    std::vector<Assignment> sets;
-    bool json = false;
-    std::string loadFrom;  // "-" for standard input
+    bool Help = false;
+    bool Version = false;
+    std::optional<std::string> Directory;
+    RunMode Mode = NoMode;
+    std::vector<int> GetSlots;  // in the order given; 0 for the heading style
+    std::vector<Assignment> Sets;
+    bool Json = false;
+    std::string LoadFrom;  // "-" for standard input
 };
 
-void Quoted(const std::string& cp437, std::string& shown) {
+std::string Quoted(const std::string& cp437) {
     std::string utf8;
     Cp437TextToUtf8(cp437, utf8);
-    shown = "\"" + utf8 + "\"";
+    return "\"" + utf8 + "\"";
 }
 
 // The one line that says what is wrong, and where the whole usage is: a
 // script's log keeps the mistake in view, not the help around it.
 void UsageError(CommandResult& result, const std::string& line) {
-    std::string shown;
-    ShownGiven(line, shown);
-    result.Err += std::string(kProgram) + ": " + shown + "\nTry '" + kProgram + " --help' for more information.\n";
+    result.Err +=
+        std::string(kProgram) + ": " + ShownGiven(line) + "\nTry '" + kProgram + " --help' for more information.\n";
     result.Status = CommandUsage;
 }
 
-void UnknownName(CommandResult& result, const std::string& name) {
-    UsageError(result, "no setting is called '" + name + "'; --list shows them all");
+std::string UnknownName(const std::string& name) {
+    return "no setting is called '" + name + "'; --list shows them all";
 }
 
-// slot 0 is the heading style.
-void FindName(const std::string& name, int& slot, bool& found) {
+// The slot a name gives; 0 is the heading style.
+[[nodiscard]] std::optional<int> FindName(const std::string& name) {
+    int slot = 0;
+    bool found = false;
     FindSetting(name, slot, found);
-    if (found) return;
-    if (!SameIgnoringAsciiCase(name, kHeadingStyle)) return;
-    slot = 0;
-    found = true;
+    if (found) return slot;
+    if (SameIgnoringAsciiCase(name, kHeadingStyle)) return 0;
+    return std::nullopt;
 }
 
-// An option's value, given as --opt=VALUE or as the next argument.
-void OptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& option, std::string& value,
-                 bool& ok) {
+// An option's value, given as --opt=VALUE or as the next argument, which
+// it then takes.
+struct OptionArgument {
+    std::string Value;
+    bool TookNext = false;
+};
+
+[[nodiscard]] std::optional<OptionArgument> OptionValue(const std::vector<std::string>& args, std::size_t i,
+                                                        const std::string& option) {
     const std::string& arg = args[i];
-    ok = true;
-    if (arg.size() > option.size() && arg.compare(0, option.size() + 1, option + "=") == 0) {
-        value = arg.substr(option.size() + 1);
-    } else if (arg == option && i + 1 < args.size()) {
-        value = args[++i];
-    } else {
-        ok = false;
-    }
+    if (arg.size() > option.size() && arg.compare(0, option.size() + 1, option + "=") == 0)
+        return OptionArgument{arg.substr(option.size() + 1), false};
+    if (arg == option && i + 1 < args.size()) return OptionArgument{args[i + 1], true};
+    return std::nullopt;
 }
 
-void TakeMode(Request& request, Mode mode, const std::string& arg, CommandResult& result) {
+// Why arg cannot ask for mode, where another was asked for already.
+[[nodiscard]] std::optional<std::string> ModeClash(const Request& request, RunMode mode, const std::string& arg) {
     const bool repeatable = mode == SetMode || mode == GetMode;
-    if (request.mode != NoMode && !(request.mode == mode && repeatable)) {
-        UsageError(result, "'" + arg +
-                               "' cannot be combined with another of --list, --get, --set, --load, --reset, "
-                               "--report and --check");
-        return;
-    }
-    request.mode = mode;
+    if (request.Mode != NoMode && !(request.Mode == mode && repeatable))
+        return "'" + arg +
+               "' cannot be combined with another of --list, --get, --set, --load, --reset, --report and --check";
+    return std::nullopt;
 }
 
-// The names of one --get: one, or several with commas between them.
-void GetNames(const std::string& names, Request& request, CommandResult& result) {
+// The slots of one --get's names (one, or several with commas between
+// them), or the first name that is no setting's.
+struct NamesFound {
+    std::vector<int> Slots;
+    std::optional<std::string> Unknown;
+};
+
+[[nodiscard]] NamesFound GetNames(const std::string& names) {
+    NamesFound found;
     std::size_t from = 0;
     for (;;) {
         const std::size_t comma = names.find(',', from);
         const std::string name = names.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        int slot = 0;
-        bool found = false;
-        FindName(name, slot, found);
-        if (!found) {
-            UnknownName(result, name);
-            return;
+        const std::optional<int> slot = FindName(name);
+        if (!slot) {
+            found.Unknown = name;
+            return found;
         }
-        request.getSlots.push_back(slot);
-        if (comma == std::string::npos) return;
+        found.Slots.push_back(*slot);
+        if (comma == std::string::npos) return found;
         from = comma + 1;
     }
 }
@@ -162,116 +158,141 @@ bool IsHeadingCharacter(int slot) { return slot >= LineChar && slot <= RightFill
 
 // LineChar, LeftFiller and RightFiller are set all three in one call or not
 // at all: one alone would make a style of no screen's choosing by accident.
-void HeadingCharactersTogether(const Request& request, std::string& refusals) {
+// The refusal's line where one is set alone.
+std::string HeadingCharactersTogether(const Request& request) {
     bool given[3] = {false, false, false};
-    for (const Assignment& set : request.sets)
-        if (IsHeadingCharacter(set.slot)) given[set.slot - LineChar] = true;
+    for (const Assignment& set : request.Sets)
+        if (IsHeadingCharacter(set.Slot)) given[set.Slot - LineChar] = true;
     const int count = given[0] + given[1] + given[2];
-    if (count == 0 || count == 3) return;
+    if (count == 0 || count == 3) return "";
     int alone = LineChar;
     while (!given[alone - LineChar]) ++alone;
-    refusals += std::string(kProgram) + ": " + SettingName(alone) +
-                " cannot be set alone: the three heading characters are set together, with HeadingStyle=A to F "
-                "or with LineChar, LeftFiller and RightFiller in one call\n";
+    return std::string(kProgram) + ": " + SettingName(alone) +
+           " cannot be set alone: the three heading characters are set together, with HeadingStyle=A to F "
+           "or with LineChar, LeftFiller and RightFiller in one call\n";
 }
 
-void Parse(const std::vector<std::string>& args, Request& request, CommandResult& result) {
+// What the arguments ask for, or the one line that says what is wrong.
+struct Parsed {
+    Request Asked;
+    std::optional<std::string> Usage;
+};
+
+[[nodiscard]] Parsed Parse(const std::vector<std::string>& args) {
+    Parsed parsed;
+    Request& request = parsed.Asked;
+    std::optional<std::string>& usage = parsed.Usage;
     bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size() && result.Status == CommandDone; ++i) {
+    for (std::size_t i = 0; i < args.size() && !usage; ++i) {
         const std::string& arg = args[i];
-        bool ok = true;
-        std::string value;
+        // The option's value, and the argument after it taken where it was the value.
+        auto valueOf = [&args, &i](const std::string& option) -> std::optional<std::string> {
+            const std::optional<OptionArgument> given = OptionValue(args, i, option);
+            if (!given) return std::nullopt;
+            if (given->TookNext) ++i;
+            return given->Value;
+        };
         if (optionsEnded) {
             // The program takes no operands.
-            UsageError(result, "argument not understood: '" + arg + "'");
+            usage = "argument not understood: '" + arg + "'";
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--json") {
-            request.json = true;
+            request.Json = true;
         } else if (arg == "--load" || arg.compare(0, 7, "--load=") == 0) {
-            OptionValue(args, i, "--load", value, ok);
-            if (!ok || value.empty()) {
-                UsageError(result, "option '--load' needs a file, or - for standard input");
+            const std::optional<std::string> value = valueOf("--load");
+            if (!value || value->empty()) {
+                usage = "option '--load' needs a file, or - for standard input";
                 break;
             }
-            TakeMode(request, LoadMode, arg, result);
-            request.loadFrom = value;
+            usage = ModeClash(request, LoadMode, arg);
+            if (!usage) request.Mode = LoadMode;
+            request.LoadFrom = *value;
         } else if (arg == "--help") {
-            request.help = true;
+            request.Help = true;
         } else if (arg == "--version") {
-            request.version = true;
+            request.Version = true;
         } else if (arg == "-C" || (arg.size() > 2 && arg.compare(0, 2, "-C") == 0) || arg == "--directory" ||
                    arg.compare(0, 12, "--directory=") == 0) {
-            if (arg.compare(0, 2, "-C") == 0 && arg.size() > 2) {
+            std::optional<std::string> value;
+            if (arg.compare(0, 2, "-C") == 0 && arg.size() > 2)
                 value = arg.substr(2);
-            } else {
-                OptionValue(args, i, arg.compare(0, 2, "-C") == 0 ? "-C" : "--directory", value, ok);
-            }
-            if (!ok || value.empty()) {
-                UsageError(result, "option '" + arg + "' needs a directory");
-            } else if (request.directoryGiven) {
-                UsageError(result, "only one directory may be given");
-            } else {
-                request.directoryGiven = true;
-                request.directory = value;
-            }
+            else
+                value = valueOf(arg.compare(0, 2, "-C") == 0 ? "-C" : "--directory");
+            if (!value || value->empty())
+                usage = "option '" + arg + "' needs a directory";
+            else if (request.Directory)
+                usage = "only one directory may be given";
+            else
+                request.Directory = *value;
         } else if (arg == "--list") {
-            TakeMode(request, ListMode, arg, result);
+            usage = ModeClash(request, ListMode, arg);
+            if (!usage) request.Mode = ListMode;
         } else if (arg == "--reset") {
-            TakeMode(request, ResetMode, arg, result);
+            usage = ModeClash(request, ResetMode, arg);
+            if (!usage) request.Mode = ResetMode;
         } else if (arg == "--report") {
-            TakeMode(request, ReportMode, arg, result);
+            usage = ModeClash(request, ReportMode, arg);
+            if (!usage) request.Mode = ReportMode;
         } else if (arg == "--check") {
-            TakeMode(request, CheckMode, arg, result);
+            usage = ModeClash(request, CheckMode, arg);
+            if (!usage) request.Mode = CheckMode;
         } else if (arg == "--get" || arg.compare(0, 6, "--get=") == 0) {
-            OptionValue(args, i, "--get", value, ok);
-            if (!ok) {
-                UsageError(result, "option '--get' needs a setting name");
+            const std::optional<std::string> value = valueOf("--get");
+            if (!value) {
+                usage = "option '--get' needs a setting name";
                 break;
             }
-            TakeMode(request, GetMode, arg, result);
-            if (result.Status != CommandDone) break;
-            GetNames(value, request, result);
+            usage = ModeClash(request, GetMode, arg);
+            if (usage) break;
+            request.Mode = GetMode;
+            const NamesFound found = GetNames(*value);
+            if (found.Unknown) {
+                usage = UnknownName(*found.Unknown);
+                break;
+            }
+            request.GetSlots.insert(request.GetSlots.end(), found.Slots.begin(), found.Slots.end());
         } else if (arg == "--set" || arg.compare(0, 6, "--set=") == 0) {
-            OptionValue(args, i, "--set", value, ok);
-            const std::size_t equals = value.find('=');
-            if (!ok || equals == std::string::npos || equals == 0) {
-                UsageError(result, "option '--set' needs NAME=VALUE");
+            const std::optional<std::string> value = valueOf("--set");
+            const std::size_t equals = value ? value->find('=') : std::string::npos;
+            if (!value || equals == std::string::npos || equals == 0) {
+                usage = "option '--set' needs NAME=VALUE";
                 break;
             }
-            TakeMode(request, SetMode, arg, result);
-            if (result.Status != CommandDone) break;
+            usage = ModeClash(request, SetMode, arg);
+            if (usage) break;
+            request.Mode = SetMode;
             Assignment set;
-            set.name = value.substr(0, equals);
-            set.value = value.substr(equals + 1);
-            bool found = false;
-            FindName(set.name, set.slot, found);
-            if (!found) {
-                UnknownName(result, set.name);
+            set.Name = value->substr(0, equals);
+            set.Value = value->substr(equals + 1);
+            const std::optional<int> slot = FindName(set.Name);
+            if (!slot) {
+                usage = UnknownName(set.Name);
                 break;
             }
-            request.sets.push_back(set);
+            set.Slot = *slot;
+            request.Sets.push_back(set);
         } else {
-            UsageError(result, "argument not understood: '" + arg + "'");
+            usage = "argument not understood: '" + arg + "'";
         }
     }
-    if (result.Status == CommandDone && request.json && request.mode != ListMode && request.mode != GetMode &&
-        request.mode != CheckMode)
-        UsageError(result, "option '--json' goes with --list, --get or --check");
+    if (!usage && request.Json && request.Mode != ListMode && request.Mode != GetMode && request.Mode != CheckMode)
+        usage = "option '--json' goes with --list, --get or --check";
+    return parsed;
 }
 
-// Judges a CP437 value for slot as its screen would take it typed and the
-// screen completed; on success value holds what the screen stores, else
-// reason says why not.
-void JudgeValue(int slot, std::string& value, std::string& reason) {
-    reason.clear();
+// What a CP437 value for slot becomes, judged as its screen would take it
+// typed and the screen completed: what the screen stores, or why not.
+struct Judged {
+    std::string Stored;
+    std::string Refusal;  // empty: taken
+};
+
+[[nodiscard]] Judged JudgeValue(int slot, std::string value) {
     const SlotRow& row = SlotRowOf(slot);
     for (const char c : value) {
         const auto byte = static_cast<std::uint8_t>(c);
-        if (byte < 32 || byte == 127) {
-            reason = "control characters cannot be typed into its field";
-            return;
-        }
+        if (byte < 32 || byte == 127) return {value, "control characters cannot be typed into its field"};
     }
     bool accepted = false;
     switch (row.Kind) {
@@ -292,7 +313,8 @@ void JudgeValue(int slot, std::string& value, std::string& reason) {
             break;
         }
     }
-    if (!accepted) reason = row.Words;
+    if (!accepted) return {value, row.Words};
+    return {value, ""};
 }
 
 // Output as it is made: handed to Emit in pieces where there is one, so a
@@ -333,14 +355,10 @@ void PutCp437(CommandResult& result, const std::string& text, bool json) {
     const std::size_t size = text.size();
     // A JSON string escapes its quote and its backslash as well.
     JsonRunFinder runs;
-    runs.data = data;
-    runs.size = size;
+    runs.Data = data;
+    runs.Size = size;
     for (std::size_t at = 0; at < size;) {
-        std::size_t run = 0;
-        if (json)
-            JsonRunAt(runs, at, run);
-        else
-            run = PlainAsciiRun(data + at, size - at);
+        const std::size_t run = json ? JsonRunAt(runs, at) : PlainAsciiRun(data + at, size - at);
         if (run >= kOutPiece)
             PutDirect(result, data + at, run);
         else
@@ -360,18 +378,26 @@ void PutCp437(CommandResult& result, const std::string& text, bool json) {
     }
 }
 
+// The words of the screens' message, as a line of the command line.
+void TellRestored(CommandResult& result) {
+    result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' restored: its last save did not finish\n";
+}
+
 // The table as the main menu's load would give it, read in one pass and
 // nothing deleted. A file that cannot be read is reported; one of another
 // version gives the defaults, and view says so.
-void ViewTable(App& app, CommandResult& result, bool wholeFile, SettingsFileView& view) {
+SettingsFileView ViewTable(App& app, CommandResult& result, bool wholeFile) {
+    SettingsFileView view;
     ViewSettingsFile(app.Settings, app.VersionTag, wholeFile, view);
+    if (view.Restored) TellRestored(result);
     if (view.Outcome == LoadedUnreadable) {
         result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read: " + view.Why + "\n";
         result.Status = CommandFailed;
-        return;
+        return view;
     }
     // What was read is what a save changes from.
     NoteLoaded(app.Settings);
+    return view;
 }
 
 bool OtherVersion(const SettingsFileView& view) { return view.Outcome == LoadedFromFile && !view.Matches; }
@@ -379,8 +405,7 @@ bool OtherVersion(const SettingsFileView& view) { return view.Outcome == LoadedF
 // What another version's file holds on its first line, as --check says it.
 std::string VersionFound(const SettingsFileView& view, const std::string& versionTag) {
     if (view.Lines == 0) return "the file is empty";
-    std::string first;
-    Quoted(view.FirstLine, first);
+    std::string first = Quoted(view.FirstLine);
     if (view.FirstLineLonger) first += "...";
     return "line 1 is " + first + ", not \"" + versionTag + "\"";
 }
@@ -393,8 +418,7 @@ enum TableUse { ToShow, ToChange };
 // script must never take the defaults for the shop's own settings, nor
 // replace another version's file unasked.
 [[nodiscard]] bool ReadTable(App& app, CommandResult& result, TableUse use) {
-    SettingsFileView view;
-    ViewTable(app, result, false, view);
+    const SettingsFileView view = ViewTable(app, result, false);
     if (view.Outcome == LoadedUnreadable) return false;
     if (!OtherVersion(view)) return true;
     result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' belongs to another version of TAVO (" +
@@ -409,9 +433,9 @@ enum TableUse { ToShow, ToChange };
 // listed, and the script learns why.
 void List(App& app, const Request& request, CommandResult& result) {
     if (!ReadTable(app, result, ToShow)) return;
-    if (request.json) Put(result, "{\n");
+    if (request.Json) Put(result, "{\n");
     for (int n = 1; n <= kSlots; ++n) {
-        if (request.json) {
+        if (request.Json) {
             Put(result, "  \"" + SettingName(n) + "\": \"");
             PutCp437(result, app.Settings[n], true);
             Put(result, n < kSlots ? "\",\n" : "\"\n");
@@ -421,13 +445,13 @@ void List(App& app, const Request& request, CommandResult& result) {
             Put(result, "\n");
         }
     }
-    if (request.json) Put(result, "}\n");
+    if (request.Json) Put(result, "}\n");
 }
 
 void Get(App& app, const Request& request, CommandResult& result) {
     if (!ReadTable(app, result, ToShow)) return;
     char letter = 0;
-    for (const int slot : request.getSlots) {
+    for (const int slot : request.GetSlots) {
         if (slot != 0) continue;
         bool found = false;
         FindDrawingStyle(app.Settings, letter, found);
@@ -437,13 +461,13 @@ void Get(App& app, const Request& request, CommandResult& result) {
             return;
         }
     }
-    for (const int slot : request.getSlots) {
-        if (request.json) Put(result, "\"");
+    for (const int slot : request.GetSlots) {
+        if (request.Json) Put(result, "\"");
         if (slot == 0)
             Put(result, std::string(1, letter));
         else
-            PutCp437(result, app.Settings[slot], request.json);
-        Put(result, request.json ? "\"\n" : "\n");
+            PutCp437(result, app.Settings[slot], request.Json);
+        Put(result, request.Json ? "\"\n" : "\n");
     }
 }
 
@@ -456,28 +480,27 @@ void NotSaved(CommandResult& result, const std::string& why) {
 
 // One of the three heading characters, set with the other two: any one
 // character of code page 437 but a control character.
-void JudgeHeadingCharacter(const std::string& value, const std::string& refused, std::string& refusals) {
-    if (value.size() != 1)
-        refusals += refused + "one character\n";
-    else if (static_cast<std::uint8_t>(value[0]) < 32 || value[0] == 127)
-        refusals += refused + "control characters cannot be typed into its field\n";
+// The refusal's line where it is not.
+std::string JudgeHeadingCharacter(const std::string& value, const std::string& refused) {
+    if (value.size() != 1) return refused + "one character\n";
+    if (static_cast<std::uint8_t>(value[0]) < 32 || value[0] == 127)
+        return refused + "control characters cannot be typed into its field\n";
+    return "";
 }
 
 void Set(App& app, const Request& request, CommandResult& result) {
     SettingsTable changed;
-    std::string refusals;
-    HeadingCharactersTogether(request, refusals);
+    std::string refusals = HeadingCharactersTogether(request);
     // Every value is judged before anything is written, and all are reported.
-    for (const Assignment& set : request.sets) {
-        const std::string name = set.slot == 0 ? kHeadingStyle : SettingName(set.slot);
-        std::string given;
-        ShownGiven(set.value, given);
+    for (const Assignment& set : request.Sets) {
+        const std::string name = set.Slot == 0 ? kHeadingStyle : SettingName(set.Slot);
+        const std::string given = ShownGiven(set.Value);
         const std::string refused = std::string(kProgram) + ": cannot set " + name + " to \"" + given + "\": ";
         std::string value;
         bool ok = false;
         bool malformed = false;
         char32_t missing = 0;
-        Utf8TextToCp437(set.value, value, ok, malformed, missing);
+        Utf8TextToCp437(set.Value, value, ok, malformed, missing);
         if (malformed) {
             refusals += std::string(kProgram) + ": cannot set " + name + ": the value is not valid UTF-8\n";
             continue;
@@ -489,12 +512,10 @@ void Set(App& app, const Request& request, CommandResult& result) {
         if (!ok) {
             std::string character;
             AppendUtf8(character, missing);
-            std::string shown;
-            ShownGiven(character, shown);
-            refusals += refused + "\"" + shown + "\" is no character of code page 437\n";
+            refusals += refused + "\"" + ShownGiven(character) + "\" is no character of code page 437\n";
             continue;
         }
-        if (set.slot == 0) {
+        if (set.Slot == 0) {
             bool found = false;
             if (value.size() == 1) {
                 ApplyDrawingStyle(changed, AsciiUpper(value[0]), found);
@@ -502,18 +523,17 @@ void Set(App& app, const Request& request, CommandResult& result) {
             if (!found) refusals += refused + "one of the letters A to F\n";
             continue;
         }
-        if (IsHeadingCharacter(set.slot)) {
-            JudgeHeadingCharacter(value, refused, refusals);
-            changed[set.slot] = value;
+        if (IsHeadingCharacter(set.Slot)) {
+            refusals += JudgeHeadingCharacter(value, refused);
+            changed[set.Slot] = value;
             continue;
         }
-        std::string reason;
-        JudgeValue(set.slot, value, reason);
-        if (!reason.empty()) {
-            refusals += refused + reason + "\n";
+        const Judged judged = JudgeValue(set.Slot, value);
+        if (!judged.Refusal.empty()) {
+            refusals += refused + judged.Refusal + "\n";
             continue;
         }
-        changed[set.slot] = value;
+        changed[set.Slot] = judged.Stored;
     }
     if (!refusals.empty()) {
         result.Err += refusals + std::string(kProgram) + ": nothing was changed\n";
@@ -523,13 +543,13 @@ void Set(App& app, const Request& request, CommandResult& result) {
     if (!ReadTable(app, result, ToChange)) return;
     // Values judged again here would be the same: apply them in order, so
     // that a setting given twice keeps the last.
-    for (const Assignment& set : request.sets) {
-        if (set.slot == 0) {
+    for (const Assignment& set : request.Sets) {
+        if (set.Slot == 0) {
             app.Settings[LineChar] = changed[LineChar];
             app.Settings[LeftFiller] = changed[LeftFiller];
             app.Settings[RightFiller] = changed[RightFiller];
         } else {
-            app.Settings[set.slot] = changed[set.slot];
+            app.Settings[set.Slot] = changed[set.Slot];
         }
     }
     bool saved = false;
@@ -560,11 +580,9 @@ void Reset(CommandResult& result) {
 
 void Report(App& app, CommandResult& result) {
     if (!ReadTable(app, result, ToShow)) return;
-    std::vector<std::pair<std::string, int>> layout;
-    SettingsReportLayout(layout);
-    for (const auto& [label, slot] : layout) {
-        PutCp437(result, label, false);
-        if (slot != 0) PutCp437(result, app.Settings[slot], false);
+    for (const ReportLine& line : SettingsReportLayout()) {
+        PutCp437(result, line.Label, false);
+        if (line.Slot != 0) PutCp437(result, app.Settings[line.Slot], false);
         Put(result, "\n");
     }
 }
@@ -573,88 +591,79 @@ void Report(App& app, CommandResult& result) {
 // last line where it spans several, the setting's name where there is one,
 // and the words that follow the place.
 struct Problem {
-    std::uint64_t line = 0;
-    std::uint64_t lastLine = 0;
-    std::string setting;
-    std::string words;
+    std::uint64_t Line = 0;
+    std::uint64_t LastLine = 0;
+    std::string Setting;
+    std::string Words;
 };
 
 // A stored text in a message: quoted, and only its start where it is long.
-void QuotedStart(const std::string& cp437, std::string& shown) {
+std::string QuotedStart(const std::string& cp437) {
     constexpr std::size_t kShown = 60;
-    Quoted(cp437.size() > kShown ? cp437.substr(0, kShown) : cp437, shown);
-    if (cp437.size() > kShown) shown += "...";
+    if (cp437.size() <= kShown) return Quoted(cp437);
+    return Quoted(cp437.substr(0, kShown)) + "...";
 }
 
-// A stored value judged as its screen would have stored it, typed.
-void JudgeStored(int n, const std::string& stored, std::vector<Problem>& problems) {
+// A stored value judged as its screen would have stored it, typed: the
+// problem where it would not.
+[[nodiscard]] std::optional<Problem> JudgeStored(int n, const std::string& stored) {
     // Every field is narrower than this, so a longer text is refused in
     // its first bytes as well as in the whole, and is never copied whole.
     constexpr std::size_t kJudged = 256;
-    std::string value = stored.size() > kJudged ? stored.substr(0, kJudged) : stored;
-    std::string reason;
-    JudgeValue(n, value, reason);
-    std::string shown;
-    QuotedStart(stored, shown);
-    Problem problem{static_cast<std::uint64_t>(n) + 1, 0, SettingName(n), SettingName(n) + " " + shown + ": "};
-    if (!reason.empty()) {
-        problem.words += reason;
-        problems.push_back(problem);
-        return;
+    Judged judged = JudgeValue(n, stored.size() > kJudged ? stored.substr(0, kJudged) : stored);
+    Problem problem{static_cast<std::uint64_t>(n) + 1, 0, SettingName(n),
+                    SettingName(n) + " " + QuotedStart(stored) + ": "};
+    if (!judged.Refusal.empty()) {
+        problem.Words += judged.Refusal;
+        return problem;
     }
     // The loader trims what the screen padded.
+    std::string& value = judged.Stored;
     TrimBlanks(value);
-    if (value != stored) {
-        std::string kept;
-        Quoted(value, kept);
-        problem.words += "its screen stores " + kept + " instead";
-        problems.push_back(problem);
-    }
+    if (value == stored) return std::nullopt;
+    problem.Words += "its screen stores " + Quoted(value) + " instead";
+    return problem;
 }
 
-void JudgeHeadingStyle(const SettingsTable& table, std::vector<Problem>& problems) {
+// The heading characters judged together: the problem where they are no
+// style.
+[[nodiscard]] std::optional<Problem> JudgeHeadingStyle(const SettingsTable& table) {
     char letter = 0;
     bool found = false;
     FindDrawingStyle(table, letter, found);
-    if (found) return;
-    std::string a, b, c;
-    QuotedStart(table[LineChar], a);
-    QuotedStart(table[LeftFiller], b);
-    QuotedStart(table[RightFiller], c);
-    problems.push_back(
-        {LineChar + 1, RightFiller + 1, kHeadingStyle,
-         "LineChar " + a + ", LeftFiller " + b + ", RightFiller " + c + ": not one of the heading styles A to F"});
+    if (found) return std::nullopt;
+    return Problem{LineChar + 1, RightFiller + 1, kHeadingStyle,
+                   "LineChar " + QuotedStart(table[LineChar]) + ", LeftFiller " + QuotedStart(table[LeftFiller]) +
+                       ", RightFiller " + QuotedStart(table[RightFiller]) + ": not one of the heading styles A to F"};
 }
 
 // The text form: "TAVO.CNF line 19: TaxRate ...", one line each.
-void ProblemLines(const std::vector<Problem>& problems, std::string& out) {
+std::string ProblemLines(const std::vector<Problem>& problems) {
+    std::string out;
     for (const Problem& p : problems) {
         out += kSettingsFile;
-        if (p.lastLine != 0)
-            out += " lines " + std::to_string(p.line) + " to " + std::to_string(p.lastLine);
-        else if (p.line != 0)
-            out += " line " + std::to_string(p.line);
-        out += ": " + p.words + "\n";
+        if (p.LastLine != 0)
+            out += " lines " + std::to_string(p.Line) + " to " + std::to_string(p.LastLine);
+        else if (p.Line != 0)
+            out += " line " + std::to_string(p.Line);
+        out += ": " + p.Words + "\n";
     }
+    return out;
 }
 
 // The JSON form: an array of objects with the line, the setting and the
 // words, null where a problem has no line or no setting.
-void ProblemsJson(const std::vector<Problem>& problems, std::string& out) {
-    out += "[";
+std::string ProblemsJson(const std::vector<Problem>& problems) {
+    std::string out = "[";
     for (std::size_t i = 0; i < problems.size(); ++i) {
         const Problem& p = problems[i];
         out += i == 0 ? "\n  " : ",\n  ";
-        out += "{\"line\": " + (p.line != 0 ? std::to_string(p.line) : std::string("null")) + ", \"setting\": ";
-        if (p.setting.empty())
-            out += "null";
-        else
-            AppendJsonString(out, p.setting);
-        out += ", \"words\": ";
-        AppendJsonString(out, p.words);
-        out += "}";
+        out += "{\"line\": " + (p.Line != 0 ? std::to_string(p.Line) : std::string("null")) + ", \"setting\": ";
+        out += p.Setting.empty() ? std::string("null") : JsonString(p.Setting);
+        out += ", \"words\": " + JsonString(p.Words) + "}";
     }
     out += problems.empty() ? "]\n" : "\n]\n";
+    return out;
 }
 
 void Check(App& app, const Request& request, CommandResult& result) {
@@ -664,9 +673,10 @@ void Check(App& app, const Request& request, CommandResult& result) {
     // The whole file is read, without keeping what lies beyond line 34, so
     // that extra lines are counted.
     ViewSettingsFile(loaded, app.VersionTag, true, view);
+    if (view.Restored) TellRestored(result);
     std::vector<Problem> problems;
     if (view.Outcome == LoadedDefaults) {
-        if (request.json)
+        if (request.Json)
             Put(result, "[]\n");
         else
             Put(result, std::string(kProgram) + ": there is no '" + file + "' here: the default settings apply\n");
@@ -678,7 +688,7 @@ void Check(App& app, const Request& request, CommandResult& result) {
              "cannot be read (" + view.Why + "): the program uses the default settings and leaves the file alone"});
     } else if (!view.Matches) {
         Problem problem;
-        problem.words =
+        problem.Words =
             VersionFound(view, app.VersionTag) + ": the program deletes the file and uses the default settings";
         problems.push_back(problem);
     } else {
@@ -701,8 +711,10 @@ void Check(App& app, const Request& request, CommandResult& result) {
         // stored them; missing ones load as defaults.
         const int present = lines - 1 < kSlots ? static_cast<int>(lines - 1) : kSlots;
         for (int n = 1; n <= present; ++n)
-            if (!IsHeadingCharacter(n)) JudgeStored(n, loaded[n], problems);
-        if (present >= LineChar) JudgeHeadingStyle(loaded, problems);
+            if (!IsHeadingCharacter(n))
+                if (std::optional<Problem> problem = JudgeStored(n, loaded[n])) problems.push_back(*problem);
+        if (present >= LineChar)
+            if (std::optional<Problem> problem = JudgeHeadingStyle(loaded)) problems.push_back(*problem);
         if (lines > whole)
             problems.push_back({whole + 1, 0, "",
                                 std::to_string(lines) + " lines instead of " + std::to_string(whole) +
@@ -712,76 +724,54 @@ void Check(App& app, const Request& request, CommandResult& result) {
     // A file whose settings cannot be told is no list of problems: a script
     // reads nothing on standard output, as from every other reading option.
     const bool settingsKnown = view.Outcome == LoadedFromFile && view.Matches;
-    if (request.json && settingsKnown) {
-        std::string out;
-        ProblemsJson(problems, out);
-        Put(result, out);
+    if (request.Json && settingsKnown) {
+        Put(result, ProblemsJson(problems));
     } else if (problems.empty()) {
         Put(result, file + ": no problems found\n");
     } else {
-        ProblemLines(problems, result.Err);
+        result.Err += ProblemLines(problems);
     }
     if (!problems.empty()) result.Status = CommandFailed;
 }
 
 // The input of --load, opened where the command was typed, before -C
 // moves the program: a file named on the command line is named from there.
-struct LoadInput {
-    std::FILE* File = nullptr;  // standard input, or a file of its own
-    std::string Failure;        // why it could not be opened
-    LoadInput() = default;
-    LoadInput(const LoadInput&) = delete;
-    LoadInput& operator=(const LoadInput&) = delete;
-    ~LoadInput() {
-        if (File != nullptr && File != stdin) std::fclose(File);
-    }
-};
-
-void OpenLoadInput(const std::string& from, LoadInput& input) {
-    if (from == "-") {
-        input.File = stdin;
-#ifdef _WIN32
-        _setmode(_fileno(stdin), _O_BINARY);
-#endif
-        return;
-    }
-    input.File = std::fopen(from.c_str(), "rb");
-    if (input.File == nullptr) input.Failure = std::strerror(errno);
+[[nodiscard]] InputOpening OpenLoadInput(const std::string& from) {
+    if (from == "-") return {StandardInput(), ""};
+    return OpenInputFile(from);
 }
 
 // The input of --load, read a piece at a time into the reader, which stops
-// at its limits whatever is still to come.
-void ReadBackup(std::FILE* in, BackupReader& reader, std::string& failure) {
+// at its limits whatever is still to come; the system's words where the
+// input could not be read.
+[[nodiscard]] std::optional<std::string> ReadBackup(InputStream& in, BackupReader& reader) {
     // Where the input's size is known (a file, or one given as standard
     // input), a value that grows gets room for the rest at once.
-    std::uint64_t coming = 0;
-    struct stat facts {};
-    if (::fstat(fileno(in), &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0)
-        coming = static_cast<std::uint64_t>(facts.st_size);
+    std::uint64_t coming = in.PlainFileSize().value_or(0);
     std::string piece(kOutPiece, '\0');
-    while (reader.step != BackupStopped) {
-        const std::size_t got = std::fread(piece.data(), 1, piece.size(), in);
+    while (reader.Step != BackupStopped) {
+        const InputPiece got = in.Read(piece.data(), piece.size());
         reader.Coming = coming;
-        if (got > 0) FeedBackup(reader, piece.data(), got);
-        coming = coming > got ? coming - got : 0;
-        if (got < piece.size()) break;
+        if (got.Got > 0) FeedBackup(reader, piece.data(), got.Got);
+        coming = coming > got.Got ? coming - got.Got : 0;
+        if (got.Failure) return got.Failure;
+        if (got.Got < piece.size()) break;
     }
-    if (std::ferror(in)) failure = std::strerror(errno);
-    if (failure.empty()) FinishBackup(reader);
+    FinishBackup(reader);
+    return std::nullopt;
 }
 
 // Stores a backup as --list printed it: every value as given, in one save,
 // or nothing when a line is refused.
-void Load(App& app, const Request& request, LoadInput& input, CommandResult& result) {
+void Load(App& app, const Request& request, InputOpening& input, CommandResult& result) {
     std::string source;
-    if (request.loadFrom == "-") {
+    if (request.LoadFrom == "-") {
         source = "standard input";
     } else {
-        ShownGiven(request.loadFrom, source);
-        source = "'" + source + "'";
+        source = "'" + ShownGiven(request.LoadFrom) + "'";
     }
-    if (!input.Failure.empty()) {
-        result.Err += std::string(kProgram) + ": cannot read " + source + ": " + input.Failure + "\n";
+    if (!input.Stream) {
+        result.Err += std::string(kProgram) + ": cannot read " + source + ": " + input.Why + "\n";
         result.Status = CommandFailed;
         return;
     }
@@ -791,16 +781,16 @@ void Load(App& app, const Request& request, LoadInput& input, CommandResult& res
     // input saves nothing, so what it leaves in the table does not matter.
     BackupReader reader;
     reader.Values.Slots.swap(app.Settings.Slots);
-    std::string failure;
+    std::optional<std::string> failure;
     try {
-        ReadBackup(input.File, reader, failure);
+        failure = ReadBackup(*input.Stream, reader);
     } catch (const std::bad_alloc&) {
         // Nothing is saved, so the values half read go with the reader.
         failure = kOutOfMemory;
     }
     app.Settings.Slots.swap(reader.Values.Slots);
-    if (!failure.empty()) {
-        result.Err += std::string(kProgram) + ": cannot read " + source + ": " + failure + "\n";
+    if (failure) {
+        result.Err += std::string(kProgram) + ": cannot read " + source + ": " + *failure + "\n";
         result.Err += std::string(kProgram) + ": nothing was changed\n";
         result.Status = CommandFailed;
         return;
@@ -826,9 +816,10 @@ void Load(App& app, const Request& request, LoadInput& input, CommandResult& res
     std::vector<Problem> problems;
     for (int n = 1; n <= kSlots; ++n)
         if (reader.LineOf[static_cast<std::size_t>(n)] != 0 && !IsHeadingCharacter(n))
-            JudgeStored(n, app.Settings[n], problems);
-    if (reader.LineOf[LineChar] != 0) JudgeHeadingStyle(app.Settings, problems);
-    ProblemLines(problems, result.Err);
+            if (std::optional<Problem> problem = JudgeStored(n, app.Settings[n])) problems.push_back(*problem);
+    if (reader.LineOf[LineChar] != 0)
+        if (std::optional<Problem> problem = JudgeHeadingStyle(app.Settings)) problems.push_back(*problem);
+    result.Err += ProblemLines(problems);
 }
 
 }  // namespace
@@ -838,31 +829,35 @@ void RunCommandLine(App& app, const std::vector<std::string>& args, CommandResul
     result = CommandResult{};
     result.Emit = std::move(emit);
     app.VersionTag = kVersionTag;
-    Request request;
-    Parse(args, request, result);
-    if (result.Status != CommandDone) return;
-    if (request.help) {
+    const Parsed parsed = Parse(args);
+    if (parsed.Usage) {
+        UsageError(result, *parsed.Usage);
+        return;
+    }
+    const Request& request = parsed.Asked;
+    if (request.Help) {
         result.Out += kUsage;
         return;
     }
-    if (request.version) {
+    if (request.Version) {
         result.Out += std::string(kProgram) + " " + TAVO_VERSION + "\nsettings file version: " + kVersionTag + "\n";
         return;
     }
-    LoadInput input;
-    if (request.mode == LoadMode) OpenLoadInput(request.loadFrom, input);
-    if (request.directoryGiven && ::chdir(request.directory.c_str()) != 0) {
-        std::string shown;
-        ShownGiven(request.directory, shown);
-        result.Err +=
-            std::string(kProgram) + ": cannot enter the directory '" + shown + "': " + std::strerror(errno) + "\n";
-        result.Status = CommandUsage;
-        return;
+    std::optional<InputOpening> input;
+    if (request.Mode == LoadMode) input = OpenLoadInput(request.LoadFrom);
+    if (request.Directory) {
+        const DirectoryChange entered = ChangeDirectory(*request.Directory);
+        if (!entered.Entered) {
+            result.Err += std::string(kProgram) + ": cannot enter the directory '" + ShownGiven(*request.Directory) +
+                          "': " + entered.Why + "\n";
+            result.Status = CommandUsage;
+            return;
+        }
     }
     // Nothing a script gives or a file holds may end the program: memory
     // that runs out is a failure like another, said in words.
     try {
-        switch (request.mode) {
+        switch (request.Mode) {
             case NoMode: result.FullScreen = true; break;
             case ListMode: List(app, request, result); break;
             case GetMode: Get(app, request, result); break;
@@ -870,7 +865,7 @@ void RunCommandLine(App& app, const std::vector<std::string>& args, CommandResul
             case ResetMode: Reset(result); break;
             case ReportMode: Report(app, result); break;
             case CheckMode: Check(app, request, result); break;
-            case LoadMode: Load(app, request, input, result); break;
+            case LoadMode: Load(app, request, *input, result); break;
         }
     } catch (const std::bad_alloc&) {
         std::string().swap(result.Out);

@@ -16,26 +16,26 @@ namespace tavo {
 // A CP437 text as the inside of a JSON string (quotes not included),
 // appended to out.
 void AppendJsonCp437(std::string& out, const char* data, std::size_t size);
-// A UTF-8 text as a JSON string, quotes included, appended to out.
-void AppendJsonString(std::string& out, const std::string& utf8);
+// A UTF-8 text as a JSON string, quotes included.
+[[nodiscard]] std::string JsonString(const std::string& utf8);
 // A given UTF-8 text as a message may show it: control characters as their
 // glyphs, a malformed character as U+FFFD.
-void ShownGiven(const std::string& utf8, std::string& shown);
+[[nodiscard]] std::string ShownGiven(const std::string& utf8);
 
 // The runs of a text that a JSON string holds as they are: printable ASCII
 // but the quote and the backslash. Each kind of byte that ends a run is
 // looked for once as the text passes, so a text full of them costs no more
 // than one without.
 struct JsonRunFinder {
-    const char* data = nullptr;
-    std::size_t size = 0;
-    bool started = false;
-    std::size_t plainEnd = 0;  // data[at, plainEnd) is printable ASCII
-    std::size_t quote = 0;     // the next quote, or size
-    std::size_t slash = 0;     // the next backslash, or size
+    const char* Data = nullptr;
+    std::size_t Size = 0;
+    bool Started = false;
+    std::size_t PlainEnd = 0;  // Data[at, PlainEnd) is printable ASCII
+    std::size_t Quote = 0;     // the next quote, or Size
+    std::size_t Slash = 0;     // the next backslash, or Size
 };
-// The length of the run that starts at data[at]; at never goes back.
-void JsonRunAt(JsonRunFinder& finder, std::size_t at, std::size_t& run);
+// The length of the run that starts at Data[at]; at never goes back.
+[[nodiscard]] std::size_t JsonRunAt(JsonRunFinder& finder, std::size_t at);
 
 // One line the reader refuses; line 0 where the fault belongs to no line.
 struct BackupRefusal {
@@ -76,25 +76,25 @@ struct BackupReader {
     std::uint64_t LargestInput = kLargestBackup;
 
     // Where the reading stands.
-    BackupStep step = BackupAtStart;
-    std::uint64_t line = 1;
-    std::size_t bomSeen = 0;  // bytes of a UTF-8 byte-order mark passed
-    bool blankStart = false;  // the input started with blanks or line ends
-    bool inString = false;    // JSON: inside the quotes of a name or value
-    bool afterComma = false;  // JSON: a "," was read, so another pair is due
-    std::string name;         // the name being read, UTF-8
-    bool nameTooLong = false;
-    std::uint64_t pairLine = 0;   // the line the current name began on
-    int slot = 0;                 // the slot the value goes to; 0: none
-    bool valueRefused = false;    // the current value was refused
-    std::string pending;          // the start of a UTF-8 character cut by a piece
-    std::size_t pendingNeed = 0;  // its length when whole
-    bool sawCr = false;           // Name=value: a CR, which only an LF may follow
-    int escape = 0;               // JSON: 0 none, 1 after "\", 2..5 hex digits of \u
-    char32_t escaped = 0;         // the \u digits so far
-    char32_t highSurrogate = 0;   // JSON: the first half of a pair
-    std::uint64_t stored = 0;     // bytes held in Values
-    std::uint64_t taken = 0;      // bytes of input fed so far
+    BackupStep Step = BackupAtStart;
+    std::uint64_t Line = 1;
+    std::size_t BomSeen = 0;  // bytes of a UTF-8 byte-order mark passed
+    bool BlankStart = false;  // the input started with blanks or line ends
+    bool InString = false;    // JSON: inside the quotes of a name or value
+    bool AfterComma = false;  // JSON: a "," was read, so another pair is due
+    std::string Name;         // the name being read, UTF-8
+    bool NameTooLong = false;
+    std::uint64_t PairLine = 0;   // the line the current name began on
+    int Slot = 0;                 // the slot the value goes to; 0: none
+    bool ValueRefused = false;    // the current value was refused
+    std::string Pending;          // the start of a UTF-8 character cut by a piece
+    std::size_t PendingNeed = 0;  // its length when whole
+    bool SawCr = false;           // Name=value: a CR, which only an LF may follow
+    int Escape = 0;               // JSON: 0 none, 1 after "\", 2..5 hex digits of \u
+    char32_t Escaped = 0;         // the \u digits so far
+    char32_t HighSurrogate = 0;   // JSON: the first half of a pair
+    std::uint64_t Stored = 0;     // bytes held in Values
+    std::uint64_t Taken = 0;      // bytes of input fed so far
 };
 
 // The longest name the reader looks up; longer ones are refused unread.
