@@ -913,7 +913,7 @@ void TypeIntoScreen(const TypedCase& c, SettingsTable& table, bool& accepted) {
     ScreenOutcome outcome = BackToMenu;
     const int n = c.slot;
     if (n == 0) {
-        RunWith(run, Keys("C" + c.text), [&](App& app) { GraphicsScreen(app, outcome); });
+        RunWith(run, Keys("C" + c.text), [&](App& app) { outcome = GraphicsScreen(app); });
     } else if (n <= LaborCategory) {
         RunWith(run, Repeat(enter, n - 1) + clear + typed + Repeat(enter, LaborCategory - n + 1),
                 [](App& app) { EditCategoryNames(app); });
@@ -924,11 +924,11 @@ void TypeIntoScreen(const TypedCase& c, SettingsTable& table, bool& accepted) {
     } else if (n == TaxOnLabor) {
         RunWith(run, Keys(c.text == "TRUE" ? "B" : "A"), [](App& app) { EditLaborTax(app); });
     } else if (n == UseLetterhead) {
-        RunWith(run, c.text == "TRUE" ? Keys("A") : Keys("B") + enter, [&](App& app) { PaperScreen(app, outcome); });
+        RunWith(run, c.text == "TRUE" ? Keys("A") : Keys("B") + enter, [&](App& app) { outcome = PaperScreen(app); });
     } else if (n == StartLine) {
-        RunWith(run, Keys("B") + typed + enter, [&](App& app) { PaperScreen(app, outcome); });
+        RunWith(run, Keys("B") + typed + enter, [&](App& app) { outcome = PaperScreen(app); });
     } else if (n == AddressTab) {
-        RunWith(run, Keys("A") + typed + enter, [&](App& app) { EnvelopeScreen(app, outcome); });
+        RunWith(run, Keys("A") + typed + enter, [&](App& app) { outcome = EnvelopeScreen(app); });
     } else {
         const int first = n < FooterLine1 ? HeaderLine1 : FooterLine1;
         const int k = n - first;

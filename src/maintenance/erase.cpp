@@ -1,7 +1,7 @@
 #include "maintenance/erase.h"
 
-#include "files/probes.h"
 #include "console/toolkit.h"
+#include "files/probes.h"
 
 namespace tavo {
 
@@ -53,8 +53,10 @@ void NoticeAndWait(Console& con, const std::string& text) {
 }
 
 void DeleteChosenFile(Console& con, const std::string& name) {
-    FileExists(name, con.KeyStatus);
-    if (con.KeyStatus == FileNotOpenable) {
+    // The probes' codes are their own: KeyStatus belongs to the keys.
+    std::int16_t status = 0;
+    FileExists(name, status);
+    if (status == FileNotOpenable) {
         bool present = false;
         NamePresent(name, present);
         Beep(con);
@@ -62,8 +64,8 @@ void DeleteChosenFile(Console& con, const std::string& name) {
         NoticeAndWait(con, present ? " NOT DELETED - ACCESS DENIED " : " NOT DELETED - NO SUCH FILE ");
         return;
     }
-    DeleteFile(name, con.KeyStatus);
-    if (con.KeyStatus == FileDeleted) {
+    DeleteFile(name, status);
+    if (status == FileDeleted) {
         NoticeAndWait(con, " FILE DELETED - GONE FOREVER ");
         return;
     }
@@ -77,7 +79,7 @@ void EraseDataFiles(App& app) {
     Console& con = app.Con;
 
     DrawFrame(con);
-    CenterLines(con, kWarningLines);
+    CentreLines(con, kWarningLines);
     Beep(con);
     con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 19, "Continue or Quit? (C/Q): ");
@@ -85,7 +87,7 @@ void EraseDataFiles(App& app) {
     if (con.ChoiceKey != "C") return;
 
     DrawFrame(con);
-    CenterLines(con, kChoiceLines);
+    CentreLines(con, kChoiceLines);
     con.SetColor(ColourWhite, ColourBlack);
     Beep(con);
     CenterText(con, 14, "Enter 1st LETTER Of Your Selection (C/I/Q): ");

@@ -5,8 +5,9 @@
 namespace tavo {
 
 void ResetSettings(App& app) {
-    DeleteFile(kSettingsFile, app.Con.KeyStatus);
-    if (app.Con.KeyStatus != FileDeleted && app.Con.KeyStatus != ErrFileNotFound) {
+    std::int16_t status = 0;  // the delete's code, not a key's
+    DeleteFile(kSettingsFile, status);
+    if (status != FileDeleted && status != ErrFileNotFound) {
         // The old file is still there: say so rather than claim a reset.
         ShowCentredMessage(app.Con, kMsgNotReset);
         return;
@@ -41,8 +42,7 @@ void ShowSaveWaiting(Console& con) {
     con.Present();
 }
 
-void ExitToMainProgram(App& app, ExitOutcome& outcome) {
-    outcome = HandedOver;
+ExitOutcome ExitToMainProgram(App& app) {
     Console& con = app.Con;
     DrawSavingNotice(con);
     con.Present();  // the saving box is in view while it is true
@@ -52,13 +52,11 @@ void ExitToMainProgram(App& app, ExitOutcome& outcome) {
         // The edits exist only in memory now: Esc, or F1 (every screen's way
         // back), keeps them for another try.
         ShowCentredDecision(con, kMsgNotSavedOnExit);
-        if (con.KeyStatus == StatusEsc || con.KeyStatus == StatusF1) {
-            outcome = BackToMainMenu;
-            return;
-        }
+        if (con.KeyStatus == StatusEsc || con.KeyStatus == StatusF1) return BackToMainMenu;
     }
     app.Settings = SettingsTable{};
     con.RunProgram("TAVO.EXE");
+    return HandedOver;
 }
 
 }  // namespace tavo

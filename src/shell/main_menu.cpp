@@ -28,7 +28,7 @@ void DrawMainMenu(Console& con) {
                      .Title = "C O N F I G U R E    T A V O"});
     CenterText(con, 5, " ALL SETTINGS ARE SAVED TO 'TAVO.CNF' UPON EXITING WITH F-10 KEY ");
     con.SetColor(ColourYellow, ColourBlack);
-    CenterLines(con, kMenuLines);
+    CentreLines(con, kMenuLines);
 }
 
 // Loads the table for this pass and tells the user of a file that could
@@ -36,7 +36,8 @@ void DrawMainMenu(Console& con) {
 void LoadForPass(App& app) {
     if (!app.KeepTable) {
         LoadOutcome outcome = LoadedFromFile;
-        LoadSettings(app.Settings, app.VersionTag, app.Con.KeyStatus, outcome);
+        std::int16_t probes = 0;  // the file probes' last code, not a key's
+        LoadSettings(app.Settings, app.VersionTag, probes, outcome);
         if (outcome == LoadedUnreadable && !app.ReadFailureShown) {
             app.ReadFailureShown = true;
             ShowCentredMessage(app.Con, kMsgUnreadable);
@@ -80,9 +81,7 @@ void MainMenu(App& app) {
             continue;
         }
         if (key == KeyF10 || key == "Q") {
-            ExitOutcome outcome = HandedOver;
-            ExitToMainProgram(app, outcome);
-            if (outcome == BackToMainMenu) continue;
+            if (ExitToMainProgram(app) == BackToMainMenu) continue;
             return;  // only reached where the device could not start the program
         }
         if (key == "R") {
