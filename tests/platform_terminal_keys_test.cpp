@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,8 +30,7 @@ struct RecordedKey {
     std::string term;
     std::string key;
     std::string bytes;  // empty: the emulator keeps the key for itself
-    int ch = 0;
-    int scan = 0;
+    Key want;
 };
 
 // The fixture's byte notation: printable ASCII (but "-") as it is, \\ a backslash,
@@ -71,15 +71,13 @@ std::vector<RecordedKey> LoadFixture() {
         if (f.size() != 6 || !Unescape(f[3], row.bytes)) {
             row.emulator = "malformed";
             row.key = line;
-            row.ch = -1;
             rows.push_back(row);
             continue;
         }
         row.emulator = f[0];
         row.term = f[1];
         row.key = f[2];
-        row.ch = std::stoi(f[4]);
-        row.scan = std::stoi(f[5]);
+        row.want = Key{static_cast<std::uint8_t>(std::stoi(f[4])), static_cast<std::uint8_t>(std::stoi(f[5]))};
         rows.push_back(row);
     }
     return rows;
@@ -160,9 +158,7 @@ TEST_P(RecordedKeys, DecodeToTheirPcKey) {
             got += Shown(in.Press);
         }
     }
-    const std::string want =
-        Shown(PressOf(Key{static_cast<std::uint8_t>(row.ch), static_cast<std::uint8_t>(row.scan)}));
-    EXPECT_EQ(got, want) << row.emulator << " " << row.key << ": " << Shown(row.bytes);
+    EXPECT_EQ(got, Shown(PressOf(row.want))) << row.emulator << " " << row.key << ": " << Shown(row.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, RecordedKeys, testing::ValuesIn(LoadFixture()), CaseName);
