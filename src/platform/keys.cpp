@@ -17,7 +17,7 @@ constexpr std::size_t kLongestSequence = 32;
 // Nor does a terminal report a text longer than this.
 constexpr std::size_t kLongestReport = 256;
 
-// The keys that come as sequences, with their PC scan codes plain and with
+// The keys that come as sequences, with their PC keys plain and with
 // Shift, Ctrl and Alt (Shift leaves the cursor keys as they are).
 enum NavKey {
     F1,
@@ -96,7 +96,7 @@ const AltChar kAltChars[] = {
 
 // The xterm modifier parameter (1 + Shift 1, Alt 2, Ctrl 4, Meta 8; the
 // kitty keyboard protocol's Caps Lock 64 and Num Lock 128 change no key)
-// applied to a key; 0 where the parameter is no modifier at all.
+// applied to a key; none (Key{}) where the parameter is no modifier at all.
 Key ModifiedKey(const PcKeys& keys, int modifier) {
     if (modifier < 1 || modifier > 256) return Key{};
     const int bits = (modifier - 1) & ~(64 | 128);

@@ -1,5 +1,5 @@
 // The key decoder: bytes from the terminal, with the time they came, turned
-// into PC key pairs and the terminal's answers. Pure, so every timing case is
+// into PC keys and the terminal's answers. Pure, so every timing case is
 // a table row in a test.
 #pragma once
 
