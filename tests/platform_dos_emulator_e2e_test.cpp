@@ -175,8 +175,11 @@ class XServer {
             dup2(null, 2);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
-                   static_cast<char*>(nullptr));
+            // Without -noreset the server resets as its last client leaves,
+            // and the next case's emulator, connecting meanwhile, finds no
+            // display: a window that widens on a loaded machine.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
+                   "800x600x24", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
