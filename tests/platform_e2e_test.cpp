@@ -254,7 +254,13 @@ TEST_F(TerminalRun, AStatusAnswerCutInTwoIsNoKeys) {
     for (int i = 0; i < 10; ++i) ReadSome(run_, 100);
     EXPECT_FALSE(FileThere("TAVO.CNF"));
     EXPECT_NE(ModelRow(run_.screen, 1).find("C O N F I G U R E"), std::string::npos) << DumpModel(run_.screen);
-    // Screen changes ask again; the cut answers stay answers there too.
+    // Screen changes ask again; the cut answers stay answers there too,
+    // with a key typed while one is half-way come right behind its rest.
+    ResizePty(run_, 25, 81);
+    bool halfWay = false;
+    ReadUntil(
+        run_, kWaitMs, [](PtyRun& r) { return !r.late.empty(); }, halfWay);
+    ASSERT_TRUE(halfWay);
     SendBytes(run_, "c");
     WaitForText(2, "RENAME ALL SALES CATEGORIES");
     for (int i = 0; i < 10; ++i) ReadSome(run_, 100);

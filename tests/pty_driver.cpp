@@ -476,7 +476,8 @@ void StartInPty(PtyRun& run, const std::string& command, const std::string& dir,
     run.ended = pid < 0;
 }
 
-void SendBytes(PtyRun& run, const std::string& bytes) {
+namespace {
+void WriteAll(const PtyRun& run, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(run.master, bytes.data() + done, bytes.size() - done);
@@ -484,15 +485,26 @@ void SendBytes(PtyRun& run, const std::string& bytes) {
         done += static_cast<std::size_t>(n);
     }
 }
+}  // namespace
+
+void SendBytes(PtyRun& run, const std::string& bytes) {
+    // A link that cuts an answer still keeps its bytes in order: a key
+    // typed meanwhile comes behind the answer's rest.
+    if (!run.late.empty()) {
+        run.late += bytes;
+        return;
+    }
+    WriteAll(run, bytes);
+}
 
 namespace {
 void SendLateBytes(PtyRun& run) {
     if (!run.late.empty() && MonotonicMs() >= run.lateAtMs) {
-        SendBytes(run, run.late);
+        WriteAll(run, run.late);
         run.late.clear();
     }
     while (!run.delayed.empty() && MonotonicMs() >= run.delayed.front().first) {
-        SendBytes(run, run.delayed.front().second);
+        WriteAll(run, run.delayed.front().second);
         run.delayed.erase(run.delayed.begin());
     }
 }
@@ -503,11 +515,11 @@ void SendAnswers(PtyRun& run) {
         if (run.answerDelayMs > 0) {
             run.delayed.emplace_back(MonotonicMs() + run.answerDelayMs, a);
         } else if (run.answerCutMs == 0) {
-            SendBytes(run, a);
+            WriteAll(run, a);
         } else if (!run.late.empty()) {
             run.late += a;  // behind the rest still on its way
         } else {
-            SendBytes(run, a.substr(0, a.size() - 1));
+            WriteAll(run, a.substr(0, a.size() - 1));
             run.late = a.substr(a.size() - 1);
             run.lateAtMs = MonotonicMs() + run.answerCutMs;
         }

@@ -88,7 +88,7 @@ struct PtyRun {
     bool answer = true;  // the terminal answers status requests, as terminals do
     // Over a link that cuts them: each answer's last byte comes this much later.
     int answerCutMs = 0;
-    std::string late;  // the rest of an answer still on its way
+    std::string late;  // the rest of an answer still on its way, and keys sent behind it
     long long lateAtMs = 0;
     // Over a far link: each answer comes whole this much later (keys sent
     // meanwhile overtake it).
