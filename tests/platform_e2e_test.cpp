@@ -1,6 +1,7 @@
 // The real program in a pseudo-terminal: what only a terminal can show.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -270,6 +271,26 @@ TEST_F(TerminalRun, AStatusAnswerCutInTwoIsNoKeys) {
     WaitForFile("TAVO.CNF");
     WaitForText(1, "C O N F I G U R E");
     EXPECT_EQ(ReadFile("TAVO.CNF"), DefaultFileBytes());
+    SendBytes(run_, "\x1b[21~");
+    ExpectRestored("127");
+}
+
+// A terminal slower to answer than one close by: the program gives up
+// waiting for the first answers (its first frame goes whole), and the last
+// of those answers, when they come, is cut in two. It is still an answer.
+TEST_F(TerminalRun, AStatusAnswerCutInTwoAfterTheWaitForItIsNoKeys) {
+    run_.answerCutMs = 60;
+    Start(25, 80);
+    // The terminal takes in the program's first bytes and its first frame
+    // only after a while, and answers them all at once.
+    struct pollfd out = {run_.master, POLLIN, 0};
+    ASSERT_EQ(poll(&out, 1, kWaitMs), 1);
+    poll(nullptr, 0, 100);
+    WaitForText(24, "F10 = Exit Program");
+    for (int i = 0; i < 10; ++i) ReadSome(run_, 100);
+    EXPECT_NE(ModelRow(run_.screen, 1).find("C O N F I G U R E"), std::string::npos) << DumpModel(run_.screen);
+    EXPECT_EQ(run_.screen.bells, 0);
+    EXPECT_FALSE(FileThere("TAVO.CNF"));
     SendBytes(run_, "\x1b[21~");
     ExpectRestored("127");
 }

@@ -8,11 +8,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +46,10 @@ struct TerminalDevice {
     // What the terminal will show once it has taken every committed byte.
     Writer writer;
     Pacing pacing;
+    // When each status request went that is not yet answered. The pacing
+    // gives one up so that output need not wait for it, but its answer may
+    // still come, cut into reads, and is no keys until the time for it is up.
+    std::deque<long long> statusOwedMs;
     // The newest frame presented; drawn once all of it is committed. A frame
     // not yet drawn is drawn from what the terminal will show when its turn
     // comes, so a slow terminal never receives one that went stale.
@@ -138,6 +144,7 @@ void RingBell(TerminalDevice& t) {
 void AskStatus(TerminalDevice& t) {
     Commit(t, kStatusRequest);
     PacingRequested(t.pacing, NowMs());
+    t.statusOwedMs.push_back(NowMs());
 }
 
 // Hands the system as much of the tail as it takes now.
@@ -200,7 +207,10 @@ void Feed(TerminalDevice& t, const std::string& bytes) {
     if (t.repeatAsked && NowMs() - t.repeatAskedMs > kAnswerLostMs) t.repeatAsked = false;
     if (t.styleAsked && NowMs() - t.styleAskedMs > kAnswerLostMs) t.styleAsked = false;
     t.keys.StyleAwaited = t.styleAsked;
-    AwaitReplies(t.keys, static_cast<int>(t.pacing.requests.size()), t.repeatAsked ? 1 : 0);
+    while (!t.statusOwedMs.empty() && NowMs() - t.statusOwedMs.front() > kAnswerLostMs) t.statusOwedMs.pop_front();
+    // The pacing may wait longer than that for an answer on a slow link.
+    const std::size_t status = std::max(t.pacing.requests.size(), t.statusOwedMs.size());
+    AwaitReplies(t.keys, static_cast<int>(status), t.repeatAsked ? 1 : 0);
     FeedKeys(t.keys, bytes, NowMs(), t.decoded);
 }
 
@@ -232,6 +242,7 @@ void TakeDecoded(TerminalDevice& t) {
         if (k.Kind == InputKind::Reply) {
             if (k.Reply.Kind == ReplyKind::Status) {
                 PacingAnswered(t.pacing, NowMs());
+                if (!t.statusOwedMs.empty()) t.statusOwedMs.pop_front();
                 t.keyboardAsked = false;
                 t.styleAsked = false;  // answers come in order: the style's did not
             }
