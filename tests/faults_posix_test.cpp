@@ -75,7 +75,9 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
     SaveSettings(small, kVersionTag, saved);
     ASSERT_TRUE(saved);
 
-    // Kill delays spread over a few rounds of saving, from the fork on.
+    // Each kill comes a few of the child's saves in (counted from the saves
+    // it reports, not from the clock: on a loaded machine a child may wait
+    // longer than a round to run at all), at a random moment of the next.
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i) {
         SaveSettings(large, kVersionTag, saved);
@@ -83,7 +85,8 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
     }
     const auto round = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0) / 3;
     std::mt19937 rng(20241222);
-    std::uniform_int_distribution<long> delay(0, 3 * round.count() + 200);
+    std::uniform_int_distribution<long> delay(0, round.count() + 200);
+    std::uniform_int_distribution<int> savesIn(0, 2);
 
     int kills = 0;
     int changes = 0;
@@ -91,15 +94,30 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
     std::string last = smallBytes;
     const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     while (kills < 300 && std::chrono::steady_clock::now() < stop) {
+        int reports[2];
+        ASSERT_EQ(::pipe(reports), 0);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            for (bool b = false;; b = !b) SaveSettings(b ? small : large, kVersionTag, saved);
+            ::close(reports[0]);
+            for (bool b = false;; b = !b) {
+                SaveSettings(b ? small : large, kVersionTag, saved);
+                if (::write(reports[1], "s", 1) != 1) ::_exit(1);
+            }
+        }
+        ::close(reports[1]);
+        bool reported = true;
+        for (int n = savesIn(rng); n > 0 && reported; --n) {
+            char s = 0;
+            reported = ::read(reports[0], &s, 1) == 1;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        // Open until the kill, so the child's next report is no SIGPIPE.
+        ::close(reports[0]);
+        ASSERT_TRUE(reported) << "the child stopped saving";
         ++kills;
         const std::string now = ReadFile(kSettingsFile);
         ASSERT_TRUE(now == smallBytes || now == largeBytes)
