@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     // Output goes out as it is made: a listing of a big value is never held
     // whole beside the table.
     result.Emit = [&outError](const char* data, std::size_t size, bool& ok) {
-        tavo::WriteWhole(STDOUT_FILENO, data, size, ok);
+        ok = tavo::WriteWhole(STDOUT_FILENO, data, size);
         if (!ok) outError = errno;
     };
     tavo::RunCommandLine(app, args, result);
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         result.Err += "tavo-config: cannot write standard output: " + std::string(std::strerror(outError)) + "\n";
         if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
     }
-    tavo::WriteWhole(STDERR_FILENO, result.Err, written);
+    static_cast<void>(tavo::WriteWhole(STDERR_FILENO, result.Err));
     if (!result.FullScreen) return result.Status;
     int status = 0;
     tavo::OpenTerminalDevice(app.Con.Dev, status);

@@ -300,9 +300,8 @@ TEST_F(OtherUsersLinks, ReadingThroughTheUsersLinkToARootOnlyFileShowsNoByteOfIt
         // The screens' load: the defaults stand in, and the file is left alone.
         ASSERT_EQ(::chdir("shop"), 0);
         SettingsTable table;
-        std::int16_t status = 0;
         LoadOutcome outcome = LoadedFromFile;
-        LoadSettings(table, kVersionTag, status, outcome);
+        outcome = LoadSettings(table, kVersionTag).Outcome;
         ASSERT_EQ(::chdir(".."), 0);
         EXPECT_EQ(outcome, LoadedUnreadable);
         EXPECT_EQ(table[SalesCategory1], DefaultText(SalesCategory1));

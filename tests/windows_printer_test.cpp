@@ -36,9 +36,9 @@ TEST_F(WindowsPrinter, APrinterThatIsNotThereTakesNothing) {
 
 TEST_F(WindowsPrinter, TheFileIsMadeThenAppendedTo) {
     PrintOutcome outcome = PrintQueued;
-    AppendToPrinterFile("first\r\n", outcome);
+    outcome = AppendToPrinterFile("first\r\n");
     EXPECT_EQ(outcome, PrintSavedToFile);
-    AppendToPrinterFile("second\r\n", outcome);
+    outcome = AppendToPrinterFile("second\r\n");
     EXPECT_EQ(outcome, PrintSavedToFile);
     EXPECT_EQ(ReadFile("TAVO.PRN"), "first\r\nsecond\r\n");
 }
@@ -47,14 +47,14 @@ TEST_F(WindowsPrinter, AReadOnlyFileOrADirectoryIsNotAppendedTo) {
     WriteFile("TAVO.PRN", "kept");
     ASSERT_TRUE(SetFileAttributesW(L"TAVO.PRN", FILE_ATTRIBUTE_READONLY));
     PrintOutcome outcome = PrintQueued;
-    AppendToPrinterFile("page", outcome);
+    outcome = AppendToPrinterFile("page");
     EXPECT_EQ(outcome, PrintLost);
     EXPECT_EQ(ReadFile("TAVO.PRN"), "kept");
     SetFileAttributesW(L"TAVO.PRN", FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(DeleteFileW(L"TAVO.PRN"));
 
     ASSERT_TRUE(CreateDirectoryW(L"TAVO.PRN", nullptr));
-    AppendToPrinterFile("page", outcome);
+    outcome = AppendToPrinterFile("page");
     EXPECT_EQ(outcome, PrintLost);
     EXPECT_TRUE(std::filesystem::is_directory("TAVO.PRN"));
 }

@@ -1,7 +1,7 @@
 #include "maintenance/erase.h"
 
-#include "files/probes.h"
 #include "console/toolkit.h"
+#include "files/probes.h"
 
 namespace tavo {
 
@@ -53,16 +53,15 @@ void NoticeAndWait(Console& con, const std::string& text) {
 }
 
 void DeleteChosenFile(Console& con, const std::string& name) {
-    FileExists(name, con.KeyStatus);
+    con.KeyStatus = FileExists(name);
     if (con.KeyStatus == FileNotOpenable) {
-        bool present = false;
-        NamePresent(name, present);
+        const bool present = NamePresent(name);
         Beep(con);
         // Something that cannot be opened is still there and is left alone.
         NoticeAndWait(con, present ? " NOT DELETED - ACCESS DENIED " : " NOT DELETED - NO SUCH FILE ");
         return;
     }
-    DeleteFile(name, con.KeyStatus);
+    con.KeyStatus = DeleteFile(name);
     if (con.KeyStatus == FileDeleted) {
         NoticeAndWait(con, " FILE DELETED - GONE FOREVER ");
         return;

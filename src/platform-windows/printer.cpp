@@ -95,7 +95,7 @@ void PrintPage(const CodePage& cp, const std::string& page, PrintOutcome& outcom
     }
     std::string text;
     PageToUtf8(page, text);
-    AppendToPrinterFile(text, outcome);
+    outcome = AppendToPrinterFile(text);
 }
 
 }  // namespace tavo

@@ -195,9 +195,7 @@ void StartProgram(const std::string& file) {
     if (n == 0) err = GetLastError();
     path.resize(n);
     if (err == 0) err = RunAndLeave(path, L"\"" + name + L"\"");
-    bool dos = false;
-    if (FormatRefused(err)) ProbeDosProgram(file, dos);
-    if (dos) StartThroughEmulator(file);
+    if (FormatRefused(err) && ProbeDosProgram(file)) StartThroughEmulator(file);
     std::string reason;
     SystemReason(err, reason);
     CannotStart(file, reason);

@@ -93,7 +93,7 @@ void PrintPage(const std::string& page, PrintOutcome& outcome) {
         outcome = PrintQueued;
         return;
     }
-    AppendToPrinterFile(text, outcome);
+    outcome = AppendToPrinterFile(text);
 }
 
 }  // namespace tavo

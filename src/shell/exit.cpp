@@ -5,7 +5,7 @@
 namespace tavo {
 
 void ResetSettings(App& app) {
-    DeleteFile(kSettingsFile, app.Con.KeyStatus);
+    app.Con.KeyStatus = DeleteFile(kSettingsFile);
     if (app.Con.KeyStatus != FileDeleted && app.Con.KeyStatus != ErrFileNotFound) {
         // The old file is still there: say so rather than claim a reset.
         ShowCentredMessage(app.Con, kMsgNotReset);

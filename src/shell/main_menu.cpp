@@ -35,8 +35,9 @@ void DrawMainMenu(Console& con) {
 // not be read or written.
 void LoadForPass(App& app) {
     if (!app.KeepTable) {
-        LoadOutcome outcome = LoadedFromFile;
-        LoadSettings(app.Settings, app.VersionTag, app.Con.KeyStatus, outcome);
+        const LoadResult loaded = LoadSettings(app.Settings, app.VersionTag);
+        app.Con.KeyStatus = loaded.ProbeStatus;
+        const LoadOutcome outcome = loaded.Outcome;
         if (outcome == LoadedUnreadable && !app.ReadFailureShown) {
             app.ReadFailureShown = true;
             ShowCentredMessage(app.Con, kMsgUnreadable);
@@ -53,10 +54,9 @@ void LoadForPass(App& app) {
 // Nothing on the screen needs to be seen before a save: on a slow link a
 // wait for it would only hold up the next screen.
 void SaveAndRemember(App& app) {
-    bool saved = false;
-    std::string reason;
-    SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, [&app] { ShowSaveWaiting(app.Con); }}, saved,
-                 reason);
+    const bool saved =
+        SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, [&app] { ShowSaveWaiting(app.Con); }})
+            .Saved;
     app.KeepTable = !saved;
     app.SaveFailed = !saved;
 }
