@@ -7,8 +7,16 @@ beside a floor: a C program that reads the file once into memory.
 Files: one value of nearly 64 MiB (the largest file the program reads), and
 a small file followed by 64 MiB of lines after line 34. Each figure is the
 median of several runs of /usr/bin/time -v, in a directory on tmpfs where
-there is one, output to /dev/null. With several programs, each gets a column.
-Reports only."""
+there is one, output to /dev/null. With several programs (before and after a
+change), each gets a column.
+
+Then three tables: the output of a 64 MiB value into /dev/null, a pipe
+(`| cat`) and a file, beside the one-read floor and a floor that also writes
+what it read into the same place at once; every option's peak memory at 1, 2,
+4, 16 and 64 MiB (one long value, and all 33 values long), above the same
+option's peak on a small file and against the file's size; and --set of one
+small setting and --load over an existing file beside one read and one
+write of the file. Reports only."""
 
 import os
 import shutil
@@ -32,13 +40,16 @@ DEFAULTS = [
 ]
 
 FLOOR_C = r"""
+#define _GNU_SOURCE
 #include <stdio.h>
 #include <stdlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
 /* Reads the file once into memory; with a second name, also writes it
-   there whole and flushes it, as a save must. */
+   there whole and flushes it, as a save must; with "-", writes it whole to
+   standard output in one write, and with "-w" widens a pipe there to 1 MiB
+   first, as the program does. */
 int main(int argc, char **argv) {
     int fd = open(argv[1], O_RDONLY);
     struct stat st;
@@ -49,6 +60,14 @@ int main(int argc, char **argv) {
     while ((n = read(fd, buf + done, st.st_size + 1 - done)) > 0) done += n;
     volatile char sink = done ? buf[done - 1] : 0;
     (void)sink;
+    if (argc > 2 && argv[2][0] == '-') {
+        size_t put = 0;
+#ifdef F_SETPIPE_SZ
+        if (argv[2][1] == 'w') fcntl(1, F_SETPIPE_SZ, 1 << 20);
+#endif
+        while (put < done && (n = write(1, buf + put, done - put)) > 0) put += n;
+        return put == done ? 0 : 1;
+    }
     if (argc > 2) {
         int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
         size_t put = 0;
@@ -64,15 +83,20 @@ def settings_file(slots):
     return b"".join(line + b"\r\n" for line in [TAG] + slots)
 
 
-def measure(argv, cwd, stdin_path=None, before=None):
+def measure(argv, cwd, stdin_path=None, before=None, sink="null", runs=RUNS):
     """Median wall seconds, median peak RSS in KiB (from /usr/bin/time -v,
-    whose own clock counts only hundredths) and the exit status of RUNS runs."""
+    whose own clock counts only hundredths) and the exit status of runs runs.
+    The output goes to /dev/null, into a pipe that cat empties, or into a
+    file on the same file system as the settings."""
     times, rss = [], []
     status = 0
-    for _ in range(RUNS):
+    if sink == "pipe":
+        argv = ["sh", "-c", '"$@" | cat >/dev/null', "sh"] + argv
+    for _ in range(runs):
         if before:
             before()
-        with open(stdin_path or os.devnull, "rb") as stdin, open(os.devnull, "wb") as out:
+        target = os.path.join(cwd, "output") if sink == "file" else os.devnull
+        with open(stdin_path or os.devnull, "rb") as stdin, open(target, "wb") as out:
             start = time.perf_counter()
             proc = subprocess.run(["/usr/bin/time", "-v"] + argv, cwd=cwd, stdin=stdin, stdout=out,
                                   stderr=subprocess.PIPE, text=True, errors="replace")
@@ -88,6 +112,125 @@ def measure(argv, cwd, stdin_path=None, before=None):
         times.append(wall)
         rss.append(peak)
     return statistics.median(times), statistics.median(rss), status
+
+
+def shaped(shape, mib):
+    """A settings file of mib MiB: one long value, or all 33 values long."""
+    total = int(mib * MIB)
+    slots = list(DEFAULTS)
+    if shape == "one value":
+        slots[21] = b"x" * (total - 4096)
+    else:
+        slots = [b"y" * (total // 33 - 24)] * 33
+    return settings_file(slots)
+
+
+def sinks_table(programs, floor, work, data):
+    """--list, --report and --get of the 64 MiB value into each place."""
+    shop = os.path.join(work, "sinks")
+    os.mkdir(shop)
+    cnf = os.path.join(shop, "TAVO.CNF")
+    with open(cnf, "wb") as f:
+        f.write(data)
+    print("# output of a 64 MiB value: median ms; the floors read the file once, and read it and write it"
+          " at once into the same place (target 1.3x one read into a pipe)")
+    for sink, shown in (("null", "/dev/null"), ("pipe", "a pipe (| cat)"), ("file", "a file")):
+        read_ms = measure([floor, cnf], shop, sink=sink)[0] * 1000
+        both_ms = measure([floor, cnf, "-"], shop, sink=sink)[0] * 1000
+        wide_ms = measure([floor, cnf, "-w"], shop, sink=sink)[0] * 1000
+        print("into %s: floor one read %.1f ms; one read and one write %.1f ms, %.1f ms into a pipe widened"
+              " to 1 MiB" % (shown, read_ms, both_ms, wide_ms))
+        for option in (["--list"], ["--report"], ["--get", "HeaderLine1"]):
+            cells = []
+            for program in programs:
+                got = measure([program] + option, shop, sink=sink)
+                ms = got[0] * 1000
+                cells.append("%6.1f ms %5.2fx one read %5.2fx read and write %5.2fx widened" %
+                             (ms, ms / read_ms, ms / both_ms, ms / wide_ms))
+            print("  %-36s %s" % (" ".join(option), "   |   ".join(cells)))
+
+
+MEMORY_OPTIONS = [
+    ["--list"], ["--list", "--json"], ["--get", "HeaderLine1"], ["--report"], ["--check"], ["--set", "TaxRate=.06"],
+    ["--reset"], ["--load", "-"], ["--load", "-", "(over the file)"],
+]
+
+
+def run_option(program, option, shop, cnf, data, listing, runs):
+    """One option on a fresh copy of data; --load reads listing, into no file
+    unless it is to go over the file."""
+    over = option[-1] == "(over the file)"
+    argv = [program] + [a for a in option if a != "(over the file)"]
+
+    def fresh():
+        if option[0] == "--load" and not over:
+            if os.path.exists(cnf):
+                os.remove(cnf)
+        else:
+            with open(cnf, "wb") as f:
+                f.write(data)
+    return measure(argv, shop, listing if option[0] == "--load" else None, fresh, runs=runs)
+
+
+def memory_table(programs, work):
+    """Each option's peak above its own peak on a small file, against the
+    file's size, at each size and shape."""
+    sizes = [1, 2, 4, 16, 64]
+    print("# peak memory above the same option's peak on a small file, against the file's size"
+          " (target 1.2x); one run each")
+    shop = os.path.join(work, "memory")
+    os.mkdir(shop)
+    cnf = os.path.join(shop, "TAVO.CNF")
+    listing = os.path.join(work, "memory.list")
+    small = settings_file(DEFAULTS)
+    for shape in ("one value", "all 33 long"):
+        files = [(mib, shaped(shape, mib)) for mib in sizes]
+        print("%s: %s" % (shape, "  ".join("%5d MiB" % mib for mib in sizes)))
+        for option in MEMORY_OPTIONS:
+            cells = []
+            for program in programs:
+                with open(cnf, "wb") as f:
+                    f.write(small)
+                with open(listing, "wb") as f:
+                    subprocess.run([program, "--list"], cwd=shop, stdout=f)
+                base = run_option(program, option, shop, cnf, small, listing, 3)
+                row = []
+                for mib, data in files:
+                    with open(cnf, "wb") as f:
+                        f.write(data)
+                    with open(listing, "wb") as f:
+                        subprocess.run([program, "--list"], cwd=shop, stdout=f)
+                    got = run_option(program, option, shop, cnf, data, listing, 1)
+                    row.append("%5.2fx" % ((got[1] - base[1]) / 1024 / (len(data) / MIB)) if got and base else "  n/a")
+                cells.append("  ".join("%9s" % c for c in row))
+            print("  %-36s %s" % (" ".join(option), "   |   ".join(cells)))
+
+
+def save_table(programs, floor, work):
+    """--set of a small setting and --load over an existing file, beside
+    one read and one write (with its flush) of the same file."""
+    print("# --set of a small setting and --load over the file, beside one read and one write of the file"
+          " (target 1.3x)")
+    shop = os.path.join(work, "saves")
+    os.mkdir(shop)
+    cnf = os.path.join(shop, "TAVO.CNF")
+    listing = os.path.join(work, "saves.list")
+    copy = os.path.join(work, "saves.copy")
+    for shape in ("one value", "all 33 long"):
+        for mib in (16, 64):
+            data = shaped(shape, mib)
+            with open(cnf, "wb") as f:
+                f.write(data)
+            floor_ms = measure([floor, cnf, copy], shop)[0] * 1000
+            with open(listing, "wb") as f:
+                subprocess.run([programs[-1], "--list"], cwd=shop, stdout=f)
+            print("%s, %d MiB: floor one read and one write %.1f ms" % (shape, mib, floor_ms))
+            for option in (["--set", "TaxRate=.06"], ["--load", "-", "(over the file)"]):
+                cells = []
+                for program in programs:
+                    got = run_option(program, option, shop, cnf, data, listing, RUNS)
+                    cells.append("%6.1f ms %5.2fx" % (got[0] * 1000, got[0] * 1000 / floor_ms))
+                print("  %-36s %s" % (" ".join(option), "   |   ".join(cells)))
 
 
 def main():
@@ -165,6 +308,9 @@ def main():
                         cell += " (exit %d)" % status
                     cells.append(cell)
                 print("  %-36s %s" % (" ".join(option), "   |   ".join(cells)))
+        sinks_table(programs, floor, work, files["64MiB-value"])
+        memory_table(programs, work)
+        save_table(programs, floor, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -308,10 +308,58 @@ def compare(name, unit, values, bounds=None, digits=1, why=None, any_bounds=None
         out(text)
 
 
+# The main menu's screens, each opened with its letter and left with F1.
+SCREEN_LETTERS = (b"C", b"L", b"N", b"P")
+SCREENS_TARGET = 1.15
+
+
+def rep_screens(binary, settings, rounds=3):
+    """{letter: (bytes, rep bound)} of each screen drawn over the main menu,
+    and of the menu drawn again over it, on a terminal that repeats glyphs
+    (the model does, and answers the probe); medians of rounds starts."""
+    seen = {}
+    for _ in range(rounds):
+        work = workdir.make(settings)
+        s = Session([binary], work)
+        try:
+            s.first_frame(until=menu_ready)
+            for letter in SCREEN_LETTERS:
+                there = s.react(letter)
+                back = s.react(F1, until=menu_ready)
+                name = letter.decode()
+                seen.setdefault(name, []).append((there["bytes"], there["bound_rep"]))
+                seen.setdefault(name + ".back", []).append((back["bytes"], back["bound_rep"]))
+        finally:
+            s.stop()
+            workdir.remove(work)
+    return {k: (median(b for b, _ in v), median(r for _, r in v)) for k, v in seen.items()}
+
+
+def screens_table(binaries, settings):
+    """One line a screen: the bytes of each binary (before and after a
+    change) against the rep-aware bound from the screen before it."""
+    labels = ["before", "after"] if len(binaries) == 2 else ["tavo-config"]
+    tables = [(label, rep_screens(b, settings)) for label, b in zip(labels, binaries)]
+    for name in tables[-1][1]:
+        cells = []
+        for label, table in tables:
+            sent, bound = table[name]
+            cells.append(f"{label} {sent:.0f} bytes ({sent / bound:.2f}x the rep bound {bound:.0f})")
+        out(f"screens.rep.{name}: " + "; ".join(cells) + f", target {SCREENS_TARGET}x")
+    # The probe is asked at each start: the same terminal device and TERM
+    # may front another terminal after a re-attach (screen, tmux, ssh from
+    # elsewhere), so no answer of an earlier start is taken for this one's.
+    out("start.rep_probe.second_start: nothing reused (the same tty and TERM may front another terminal after a"
+        " re-attach; the probe is asked again, and a first frame the answer misses goes without rep)")
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     quick = "--quick" in sys.argv
     binary = os.path.abspath(args[0] if args else "build/src/tavo-config")
+    # --before=PATH: the program before a change, beside it where a table
+    # takes two.
+    before = [os.path.abspath(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--before=")]
     shop = workdir.shop_file()
 
     peers = [p for p in ("dialog", "whiptail") if shutil.which(p)]
@@ -418,6 +466,10 @@ def main():
     compare("idle_cpu", "ns", get("idle_field", "cpu_ns"), digits=0)
     compare("idle_wakeups", "wakeups", get("idle_field", "slices"), digits=0)
     compare("peak_rss", "kB", pick(lambda f: f["peak_kb"] if "peak_kb" in f else f["first"]["peak_kb"]), digits=0)
+
+    out("# screens on a terminal that repeats glyphs: bytes against the fewest any writer would send there"
+        " with the repeat code" + (" (before; after)" if before else ""))
+    screens_table(before + [binary], shop)
 
     if not quick:
         for name in slow_link.SCENARIOS:

@@ -32,6 +32,7 @@ struct BinaryRun {
     int status = -1;
     std::string out;
     std::string err;
+    int outPipeSize = 0;  // the capacity of the output's pipe after the run
 };
 
 // Runs the real program with args in the current directory, standard input
@@ -77,6 +78,7 @@ void RunBinary(const std::vector<std::string>& args, BinaryRun& run, bool asNobo
             if (n > 0) {
                 sinks[i]->append(buf, static_cast<std::size_t>(n));
             } else {
+                if (i == 0) run.outPipeSize = ::fcntl(fds[i].fd, F_GETPIPE_SZ);
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
                 --open;
@@ -555,6 +557,34 @@ TEST_F(InTempDir, OutputThatCannotBeWrittenFails) {
     }
 }
 
+// Big output into a pipe goes through a wider one, so that the program and
+// its reader take turns a sixteenth as often; small output leaves the pipe
+// as it was. Nothing is lost either way.
+TEST_F(InTempDir, BigOutputWidensItsPipe) {
+    const std::string big(3 << 20, 'w');
+    const struct {
+        const char* name;
+        std::string value;
+        std::vector<std::string> args;
+        int pipeAtLeast;
+        int pipeAtMost;
+    } cases[] = {
+        {"a big value", big, {"--get", "HeaderLine1"}, 1 << 20, 1 << 30},
+        {"a big listing", big, {"--list"}, 1 << 20, 1 << 30},
+        {"a small listing", "small", {"--list"}, 1, 64 << 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("TAVO.CNF", FileWith({{HeaderLine1, c.value}}));
+        BinaryRun run;
+        RunBinary(c.args, run);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.value + "\n"), std::string::npos);
+        EXPECT_GE(run.outPipeSize, c.pipeAtLeast);
+        EXPECT_LE(run.outPipeSize, c.pipeAtMost);
+    }
+}
+
 // A listing longer than the pieces the program writes it in, kept by the
 // shell and read back from standard input, gives the same file.
 TEST_F(InTempDir, BigListingLoadsBackFromStandardInput) {
@@ -883,7 +913,7 @@ void TypeIntoScreen(const TypedCase& c, SettingsTable& table, bool& accepted) {
     ScreenOutcome outcome = BackToMenu;
     const int n = c.slot;
     if (n == 0) {
-        RunWith(run, Keys("C" + c.text), [&](App& app) { GraphicsScreen(app, outcome); });
+        RunWith(run, Keys("C" + c.text), [&](App& app) { outcome = GraphicsScreen(app); });
     } else if (n <= LaborCategory) {
         RunWith(run, Repeat(enter, n - 1) + clear + typed + Repeat(enter, LaborCategory - n + 1),
                 [](App& app) { EditCategoryNames(app); });
@@ -894,11 +924,11 @@ void TypeIntoScreen(const TypedCase& c, SettingsTable& table, bool& accepted) {
     } else if (n == TaxOnLabor) {
         RunWith(run, Keys(c.text == "TRUE" ? "B" : "A"), [](App& app) { EditLaborTax(app); });
     } else if (n == UseLetterhead) {
-        RunWith(run, c.text == "TRUE" ? Keys("A") : Keys("B") + enter, [&](App& app) { PaperScreen(app, outcome); });
+        RunWith(run, c.text == "TRUE" ? Keys("A") : Keys("B") + enter, [&](App& app) { outcome = PaperScreen(app); });
     } else if (n == StartLine) {
-        RunWith(run, Keys("B") + typed + enter, [&](App& app) { PaperScreen(app, outcome); });
+        RunWith(run, Keys("B") + typed + enter, [&](App& app) { outcome = PaperScreen(app); });
     } else if (n == AddressTab) {
-        RunWith(run, Keys("A") + typed + enter, [&](App& app) { EnvelopeScreen(app, outcome); });
+        RunWith(run, Keys("A") + typed + enter, [&](App& app) { outcome = EnvelopeScreen(app); });
     } else {
         const int first = n < FooterLine1 ? HeaderLine1 : FooterLine1;
         const int k = n - first;

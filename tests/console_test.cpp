@@ -28,10 +28,8 @@ TEST(ConsoleModel, WritesWrapAndClipWithoutScrolling) {
     con.WriteText(std::string(5000, 'Z'));  // a huge hand-edited value stays inside the cells
     EXPECT_EQ(TextAt(con, 25, 78, 3), "ZZZ");
     EXPECT_EQ(TextAt(con, 1, 1, 1), " ");
-    int row = 0, col = 0;
-    con.GetCursorPosition(row, col);
-    EXPECT_EQ(row, 25);
-    EXPECT_EQ(col, 80);
+    EXPECT_EQ(con.GetCursorPosition().Row, 25);
+    EXPECT_EQ(con.GetCursorPosition().Col, 80);
     con.PrintAt(std::string(5000, 'Y'), 25, 1, 7);
     EXPECT_EQ(TextAt(con, 25, 1, 80), std::string(80, 'Y'));
     EXPECT_EQ(TextAt(con, 1, 1, 1), " ");
@@ -45,10 +43,8 @@ TEST(ConsoleModel, ColoursAndCursorArgumentsLeftOut) {
     EXPECT_EQ(con.Border, 9);
     con.MoveCursor(12, 40, 1);
     con.MoveCursor(0, 5);  // column only: row kept
-    int row = 0, col = 0;
-    con.GetCursorPosition(row, col);
-    EXPECT_EQ(row, 12);
-    EXPECT_EQ(col, 5);
+    EXPECT_EQ(con.GetCursorPosition().Row, 12);
+    EXPECT_EQ(con.GetCursorPosition().Col, 5);
     EXPECT_TRUE(con.Shape.visible);
     con.MoveCursor(3, 3, 0);
     EXPECT_FALSE(con.Shape.visible);
@@ -63,34 +59,58 @@ TEST(ConsoleModel, PrintAtEmptyAndSaveRestoreRegion) {
     con.PrintAt("", 3, 3, 79);
     EXPECT_EQ(con.CellMemory, before);
     con.PrintAt("ab", 8, 7, 0x9C);
-    std::uint16_t buffer[195];
-    con.SaveRegion(buffer, 7, 7, 9, 71);
+    const std::vector<std::uint16_t> buffer = con.SaveRegion(7, 7, 9, 71);
+    ASSERT_EQ(buffer.size(), 195u);            // three rows of 65 cells
     EXPECT_EQ(buffer[65], (0x9C << 8) | 'a');  // row 8, column 7 starts the second row
     con.PrintAt(std::string(65, '#'), 8, 7, 0x4F);
-    con.RestoreRegion(buffer, 7, 7, 9, 71);
+    con.RestoreRegion(buffer.data(), 7, 7, 9, 71);
     EXPECT_EQ(TextAt(con, 8, 7, 2), "ab");
     EXPECT_EQ(AttrAt(con, 8, 7), 0x9C);
     EXPECT_EQ(AttrAt(con, 8, 9), 0x2E);
     EXPECT_EQ(con.CurrentAttribute(), 0x2E);
 }
 
+// A test's failure names the keys it expected and got.
+TEST(Keys, AreShownByNameOrTheirCharacterOrTheirPair) {
+    const struct {
+        Key key;
+        const char* shown;
+    } cases[] = {
+        {Key::F1, "F1"},
+        {Key::CtrlLeft, "CtrlLeft"},
+        {Key::AltF12, "AltF12"},
+        {Key::Enter, "Enter"},
+        {Key::Esc, "Esc"},
+        {Key::Char('a'), "'a'"},
+        {Key{0, 200}, "Key{0, 200}"},
+        {Key{5, 0}, "Key{5, 0}"},
+        {Key{'a', 30}, "Key{97, 30}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(::testing::PrintToString(c.key), c.shown);
+    EXPECT_EQ(KeyName(Key::Char('a')), std::nullopt);
+    EXPECT_EQ(Key::Extended(ScanHome), Key::Home);
+    EXPECT_NE(Key::Char(';'), Key::F1);  // the same byte, one of them extended
+}
+
+// ChoiceKey holds a key as the screens compare it: its character, or a NUL
+// and the scan code.
+TEST(Keys, ChoiceTextIsTheCharacterOrNulAndScan) {
+    EXPECT_EQ(ChoiceText(Key::Char('Y')), "Y");
+    EXPECT_EQ(ChoiceText(Key::F10), std::string("\0D", 2));
+    EXPECT_EQ(KeyEsc, "\x1b");
+    EXPECT_EQ(KeyF1, std::string("\0;", 2));
+}
+
 TEST(ConsoleModel, ReadKeyNeverWaitsAndInsTogglesTheLock) {
     ProgramRun run;
-    RunWith(run, KeyList{kF1, Ext(ScanIns), kEsc}, [](App& app) {
+    RunWith(run, KeyList{kF1, Ext(Key::Ins), kEsc}, [](App& app) {
         Console& con = app.Con;
-        std::string key;
-        con.ReadKey(key);
-        EXPECT_EQ(key, KeyF1);
+        EXPECT_EQ(con.ReadKey(), Key::F1);
         EXPECT_FALSE(con.InsertLock);
-        con.ReadKey(key);
-        EXPECT_EQ(key, std::string("\0R", 2));
+        EXPECT_EQ(con.ReadKey(), Key::Ins);
         EXPECT_TRUE(con.InsertLock);  // toggled though no field reads the key
-        con.ReadKey(key);
-        EXPECT_EQ(key, KeyEsc);
-        for (int i = 0; i < 3; ++i) {
-            con.ReadKey(key);
-            EXPECT_EQ(key, "");
-        }
+        EXPECT_EQ(con.ReadKey(), Key::Esc);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(con.ReadKey(), std::nullopt);
     });
     EXPECT_EQ(run.end, RunEnd::Returned);
 }
@@ -102,8 +122,7 @@ TEST(ConsoleModelDeathTest, AnEmptyDeviceOperationFailsLoudly) {
     con.Dev.Present = [](const Frame&) {};
     con.Dev.Show = [] {};
     con.PrinterWriteLine("page");
-    PrintOutcome outcome = PrintQueued;
-    EXPECT_DEATH(con.PrinterFinish(outcome), "the device has no PrintPage operation");
+    EXPECT_DEATH(static_cast<void>(con.PrinterFinish()), "the device has no PrintPage operation");
     EXPECT_DEATH(con.Bell(), "the device has no Bell operation");
 }
 
@@ -133,19 +152,9 @@ TEST(ConsoleModel, OnlyStepsThatTakeTimeWaitForTheScreen) {
         std::function<void()> run;
         const char* want;
     } cases[] = {
-        {"a key",
-         [&] {
-             KeyPress key;
-             con.WaitKey(key);
-         },
-         "PW"},
+        {"a key", [&] { static_cast<void>(con.WaitKey()); }, "PW"},
         {"a tone", [&] { con.PlayTone(440, 1); }, "PST"},
-        {"printing",
-         [&] {
-             PrintOutcome outcome = PrintQueued;
-             con.PrinterFinish(outcome);
-         },
-         "PSL"},
+        {"printing", [&] { static_cast<void>(con.PrinterFinish()); }, "PSL"},
         {"the hand-over", [&] { con.RunProgram("TAVO.EXE"); }, "PSR"},
         {"a save", [&] { con.Present(); }, "PS"},
     };
@@ -185,11 +194,11 @@ TEST(Toolkit, DrawBoxShapes) {
     EXPECT_EQ(TextAt(con, 12, 10, 5), kBoxBL + Repeat(kH, 3) + kBoxBR);
 }
 
-TEST(Toolkit, CenterColumnRoundsHalvesToEven) {
+TEST(Toolkit, CentreColumnRoundsHalvesToEven) {
     const int table[][2] = {{1, 40},  {3, 40},  {13, 34}, {24, 29}, {25, 28}, {28, 27}, {29, 26},
                             {33, 24}, {35, 24}, {38, 22}, {43, 20}, {44, 19}, {49, 16}, {50, 16},
                             {51, 16}, {61, 10}, {63, 10}, {64, 9},  {65, 8},  {67, 8},  {80, 1}};
-    for (const auto& row : table) EXPECT_EQ(CenterColumn(row[0]), row[1]) << "length " << row[0];
+    for (const auto& row : table) EXPECT_EQ(CentreColumn(row[0]), row[1]) << "length " << row[0];
     Console con;
     con.MoveCursor(3, 30);
     CenterText(con, 7, "");
@@ -222,12 +231,12 @@ struct ChoiceCase {
 TEST(Toolkit, ReadChoiceKeyOutcomes) {
     const ChoiceCase cases[] = {
         {"lower case accepted", "CDELNPQR", Keys("c"), "C", 0, 0, "C"},
-        {"others refused", "CDELNPQR", KeyList{Ext(ScanUp)} + Keys("zq"), "Q", 0, 2, "Q"},
+        {"others refused", "CDELNPQR", KeyList{Ext(Key::Up)} + Keys("zq"), "Q", 0, 2, "Q"},
         {"enter refused in YN", "YN", KeyList{kEnter} + Keys("n"), "N", 0, 1, "N"},
         {"enter is yes in YN CR", "YN\r", KeyList{kEnter}, "Y", 0, 0, "Y"},
         {"esc", "YN", KeyList{kEsc}, KeyEsc, 27, 0, " "},
         {"f1", "AB", KeyList{kF1}, KeyF1, -59, 0, " "},
-        {"f10", "", KeyList{Ext(ScanDel), kF10}, KeyF10, -68, 1, " "},
+        {"f10", "", KeyList{Ext(Key::Del), kF10}, KeyF10, -68, 1, " "},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -14,21 +15,15 @@ namespace {
 TEST(Cp437, EveryByteRoundTripsThroughItsGlyph) {
     std::set<char32_t> seen;
     for (int b = 0; b < 256; ++b) {
-        char32_t code = 0;
-        Cp437ToUnicode(static_cast<std::uint8_t>(b), code);
+        const char32_t code = Cp437ToUnicode(static_cast<std::uint8_t>(b));
         EXPECT_TRUE(seen.insert(code).second) << "byte " << b << " shares its glyph";
         // No glyph is a control character: a byte never reaches the terminal as one.
         EXPECT_FALSE(code < 0x20 || (code >= 0x7F && code < 0xA0)) << "byte " << b;
         std::string utf8;
         AppendUtf8(utf8, code);
-        char32_t back = 0;
-        std::size_t used = 0;
-        DecodeUtf8(utf8, 0, back, used);
-        EXPECT_EQ(used, utf8.size());
-        std::uint8_t byte = 0;
-        bool found = false;
-        UnicodeToCp437(back, byte, found);
-        EXPECT_TRUE(found && byte == b) << "byte " << b;
+        const Utf8Char back = DecodeUtf8(utf8, 0);
+        EXPECT_EQ(back.Used, utf8.size());
+        EXPECT_EQ(UnicodeToCp437(back.Code), std::optional<std::uint8_t>(b)) << "byte " << b;
     }
 }
 
@@ -49,9 +44,7 @@ TEST(Cp437, PlainAsciiRunsEndAtTheFirstOtherByte) {
     EXPECT_EQ(PlainAsciiRun(plain.data(), plain.size()), plain.size());
     EXPECT_EQ(PlainAsciiRun(plain.data(), 0), 0u);
     std::string mixed = std::string(20, 'x') + "\x82" + std::string(20, 'y') + "\x01";
-    std::string utf8;
-    Cp437TextToUtf8(mixed, utf8);
-    EXPECT_EQ(utf8, std::string(20, 'x') + "é" + std::string(20, 'y') + "☺");
+    EXPECT_EQ(Cp437TextToUtf8(mixed), std::string(20, 'x') + "é" + std::string(20, 'y') + "☺");
 }
 
 TEST(Cp437, KnownGlyphs) {
@@ -64,16 +57,15 @@ TEST(Cp437, KnownGlyphs) {
         {224, U'α'}, {225, U'ß'}, {227, U'π'}, {254, U'■'}, {255, U'\u00A0'}, {'A', U'A'}, {' ', U' '},
     };
     for (const auto& k : known) {
-        char32_t code = 0;
-        Cp437ToUnicode(static_cast<std::uint8_t>(k.byte), code);
-        EXPECT_EQ(static_cast<std::uint32_t>(code), static_cast<std::uint32_t>(k.code)) << "byte " << k.byte;
+        EXPECT_EQ(static_cast<std::uint32_t>(Cp437ToUnicode(static_cast<std::uint8_t>(k.byte))),
+                  static_cast<std::uint32_t>(k.code))
+            << "byte " << k.byte;
     }
 }
 
 TEST(Cp437, AsciiLookAlikesArePrintable) {
     for (int b = 0; b < 256; ++b) {
-        char a = 0;
-        Cp437ToAscii(static_cast<std::uint8_t>(b), a);
+        const char a = Cp437ToAscii(static_cast<std::uint8_t>(b));
         EXPECT_TRUE(a >= 0x20 && a < 0x7F) << "byte " << b;
         if (b >= 0x20 && b < 0x7F) {
             EXPECT_EQ(a, b);
@@ -92,18 +84,53 @@ TEST(Cp437, MalformedUtf8) {
         {"\xc3(", 1},         // a lead byte without its continuation
     };
     for (const auto& b : bad) {
-        char32_t code = 0;
-        std::size_t used = 0;
-        DecodeUtf8(b.bytes, 0, code, used);
-        EXPECT_EQ(static_cast<std::uint32_t>(code), 0xFFFDu) << b.bytes;
-        EXPECT_EQ(used, b.used) << b.bytes;
+        const Utf8Char c = DecodeUtf8(b.bytes, 0);
+        EXPECT_EQ(static_cast<std::uint32_t>(c.Code), 0xFFFDu) << b.bytes;
+        EXPECT_EQ(c.Used, b.used) << b.bytes;
+    }
+}
+
+// A character whose bytes are still on their way takes none; in a whole text
+// it is malformed and takes the rest.
+TEST(Cp437, Utf8CutShort) {
+    const std::string cut = "a\xe2\x95";
+    EXPECT_EQ(DecodeUtf8(cut, 1).Used, 0u);
+    const Utf8Char whole = DecodeWholeUtf8(cut, 1);
+    EXPECT_EQ(static_cast<std::uint32_t>(whole.Code), 0xFFFDu);
+    EXPECT_EQ(whole.Used, 2u);
+    EXPECT_EQ(DecodeWholeUtf8("\xe2\x95\x94", 0).Used, 3u);
+}
+
+// A UTF-8 text to CP437: whole, or stopped at its first fault with what came
+// before it.
+TEST(Cp437, Utf8TextToCp437StopsAtTheFirstFault) {
+    const struct {
+        const char* name;
+        std::string utf8;
+        std::string text;
+        bool ok;
+        bool malformed;
+        char32_t missing;
+    } cases[] = {
+        {"whole", "╔é a", "\xc9\x82 a", true, false, 0},
+        {"empty", "", "", true, false, 0},
+        {"no CP437 byte", "ab€c", "ab", false, false, U'€'},
+        {"malformed", "a\xc0\xaf" "b", "a", false, true, 0},
+        {"cut short at the end", "ab\xe2\x95", "ab", false, true, 0},
+        {"U+FFFD itself", "a\xef\xbf\xbd", "a", false, false, 0xFFFD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cp437Text got = Utf8TextToCp437(c.utf8);
+        EXPECT_EQ(got.Text, c.text);
+        EXPECT_EQ(got.Ok, c.ok);
+        EXPECT_EQ(got.Malformed, c.malformed);
+        EXPECT_EQ(static_cast<std::uint32_t>(got.Missing), static_cast<std::uint32_t>(c.missing));
     }
 }
 
 TEST(Cp437, PrinterPageKeepsLineEndsAndFormFeed) {
-    std::string text;
-    PageToUtf8(std::string("\xc9\xcd\x1b\x07|\r\n\f", 8), text);
-    EXPECT_EQ(text, "╔═←•|\r\n\f");
+    EXPECT_EQ(PageToUtf8(std::string("\xc9\xcd\x1b\x07|\r\n\f", 8)), "╔═←•|\r\n\f");
 }
 
 TEST(Colours, KnownPcColoursAndTheirAnsiColours) {

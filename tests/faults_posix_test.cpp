@@ -560,6 +560,53 @@ TEST_F(FileEdges, AFileOverSixtyFourMebibytesIsUnreadableAndLeftAlone) {
     EXPECT_EQ(table[1].size(), static_cast<std::size_t>(largest) - 19);
 }
 
+// The resident memory now and its peak since the peak was last reset.
+void Resident(long& nowKb, long& peakKb) {
+    nowKb = peakKb = 0;
+    FILE* status = std::fopen("/proc/self/status", "r");
+    ASSERT_NE(status, nullptr);
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        std::sscanf(line, "VmRSS: %ld", &nowKb);
+        std::sscanf(line, "VmHWM: %ld", &peakKb);
+    }
+    std::fclose(status);
+}
+
+// A save reads the file as it is now beside this run's table and keeps no
+// second copy of a text it finds the same, also where the file's line has
+// blanks after the text, which the loader drops: the save's peak stays far
+// below the file's size.
+TEST_F(FileEdges, ASaveKeepsNoSecondCopyOfLongValuesThatEndInBlanks) {
+    const std::size_t length = std::size_t{256} << 10;  // 33 of them: over 8 MiB
+    std::string bytes = kVersionTag + "\r\n";
+    for (int n = 1; n <= kSlots; ++n) bytes += std::string(length, static_cast<char>('A' + n % 26)) + "  \r\n";
+    WriteFile(kSettingsFile, bytes);
+    InChild(60, [&] {
+        SettingsTable table;
+        ASSERT_EQ(LoadSettings(table, kVersionTag).Outcome, LoadedFromFile);
+        table[1] = "CHANGED";
+        // Writing 5 there sets the peak back to what is resident now.
+        FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+        if (clear == nullptr) GTEST_SKIP() << "/proc/self/clear_refs cannot be written here";
+        std::fputs("5", clear);
+        std::fclose(clear);
+        long before = 0;
+        long peak = 0;
+        Resident(before, peak);
+        ASSERT_TRUE(SaveSettings(table, kVersionTag).Saved);
+        long after = 0;
+        Resident(after, peak);
+        EXPECT_LT(static_cast<std::size_t>(peak - before) * 1024, length * kSlots / 4)
+            << "the save's peak rose by " << peak - before << " kB";
+    });
+    std::string head;
+    off_t size = 0;
+    HeadAndSize(kSettingsFile, head, size);
+    EXPECT_EQ(head.substr(kVersionTag.size() + 2, 9), "CHANGED\r\n");
+    EXPECT_EQ(size, static_cast<off_t>(kVersionTag.size() + 2 + 9 + (kSlots - 1) * (length + 2)));
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define TAVO_SANITIZED 1
 #elif defined(__has_feature)

@@ -42,15 +42,14 @@ struct Outcome {
     RunEnd end = RunEnd::Returned;
 };
 
-void RunEdit(ProgramRun& run, std::string value, int width, int allowed, int mustFill, bool insert, const KeyList& keys,
-             Outcome& out, int column = kColumn) {
+void RunEdit(ProgramRun& run, const std::string& value, int width, int allowed, int mustFill, bool insert,
+             const KeyList& keys, Outcome& out, int column = kColumn) {
     run.app.Con.InsertLock = insert;
-    std::int16_t status = 999;
-    RunWith(run, keys,
-            [&](App& app) { EditField(app.Con, value, width, kRow, column, allowed, mustFill, 14, status); });
-    out.text = value;
+    FieldEdit edit{value, 999};  // what a run cut short leaves
+    RunWith(run, keys, [&](App& app) { edit = EditField(app.Con, value, width, kRow, column, allowed, mustFill, 14); });
+    out.text = edit.Value;
     out.cursor = run.app.Con.Col - column;
-    out.exit = status;
+    out.exit = edit.Status;
     out.bells = run.script.bells;
     out.end = run.end;
 }
@@ -62,26 +61,26 @@ const std::vector<EditCase>& Cases() {
     static const std::vector<EditCase> cases = {
         // Typing, full field, both modes.
         {"FullFieldTypedLetterOnlyBells", kSale, 11, -1, 0, false, Keys("Z") + kEnter, kSale, 11, 13, 1},
-        {"HomeThenOverwriteFirstLetter", kSale, 11, -1, 0, false, Ext(ScanHome) + Keys("X") + kEnter, "Xale Cat #1", 1,
+        {"HomeThenOverwriteFirstLetter", kSale, 11, -1, 0, false, Ext(Key::Home) + Keys("X") + kEnter, "Xale Cat #1", 1,
          13, 0},
         {"BackspaceFromEndRemovesLastDigit", kSale, 11, -1, 0, false, Ch(kBackspace) + kEnter, "Sale Cat #", 10, 13, 0},
         {"EmptyFieldTakesDigit", "", 6, 2, 0, false, Keys("1") + kEnter, "1", 1, 13, 0},
-        {"OverwriteInsideText", "ABC", 6, -1, 0, false, Ext(ScanHome) + Ext(ScanRight) + Keys("X") + kEnter, "AXC", 2,
+        {"OverwriteInsideText", "ABC", 6, -1, 0, false, Ext(Key::Home) + Ext(Key::Right) + Keys("X") + kEnter, "AXC", 2,
          13, 0},
         {"OverwriteAtEndLengthens", "ABC", 6, -1, 0, false, Keys("D") + kEnter, "ABCD", 4, 13, 0},
         {"TypedBlankIsKept", "AB", 6, -1, 0, false, Keys(" ") + kEnter, "AB ", 3, 13, 0},
         {"HighCharacterTaken", "", 6, -1, 0, false, Keys("\x82\xff") + kEnter, "\x82\xff", 2, 13, 0},
-        {"InsertInsideText", "ABC", 6, -1, 0, true, Ext(ScanHome) + Ext(ScanRight) + Keys("X") + kEnter, "AXBC", 2, 13,
-         0},
-        {"InsertFullTextDropsSilently", "ABCDEF", 6, -1, 0, true, Ext(ScanHome) + Keys("X") + kEnter, "ABCDEF", 0, 13,
+        {"InsertInsideText", "ABC", 6, -1, 0, true, Ext(Key::Home) + Ext(Key::Right) + Keys("X") + kEnter, "AXBC", 2,
+         13, 0},
+        {"InsertFullTextDropsSilently", "ABCDEF", 6, -1, 0, true, Ext(Key::Home) + Keys("X") + kEnter, "ABCDEF", 0, 13,
          0},
         {"InsertFullTextAfterLastCellBells", "ABCDEF", 6, -1, 0, true, Keys("X") + kEnter, "ABCDEF", 6, 13, 1},
-        {"InsertFillsToWidthThenDrops", "ABCD", 6, -1, 0, true, Ext(ScanHome) + Keys("XYZ") + kEnter, "XYABCD", 2, 13,
+        {"InsertFillsToWidthThenDrops", "ABCD", 6, -1, 0, true, Ext(Key::Home) + Keys("XYZ") + kEnter, "XYABCD", 2, 13,
          0},
-        {"InsKeyTogglesToInsert", "ABC", 6, -1, 0, false, Ext(ScanHome) + Ext(ScanIns) + Keys("X") + kEnter, "XABC", 1,
+        {"InsKeyTogglesToInsert", "ABC", 6, -1, 0, false, Ext(Key::Home) + Ext(Key::Ins) + Keys("X") + kEnter, "XABC",
+         1, 13, 0},
+        {"CtrlVTogglesToOverwrite", "ABC", 6, -1, 0, true, Ext(Key::Home) + Ctrl('v') + Keys("X") + kEnter, "XBC", 1,
          13, 0},
-        {"CtrlVTogglesToOverwrite", "ABC", 6, -1, 0, true, Ext(ScanHome) + Ctrl('v') + Keys("X") + kEnter, "XBC", 1, 13,
-         0},
 
         // The mask: only its low byte counts.
         {"DigitsOnlyRefusesLetterPointBlank", "", 6, 2, 0, false, Keys("A. 7") + kEnter, "7", 1, 13, 3},
@@ -106,71 +105,71 @@ const std::vector<EditCase>& Cases() {
                  Ctrl('w'), Ch(28), Ch(31)} +
              kEnter,
          "AB", 2, 13, 12},
-        {"CtrlYAloneRefused", "ABCDEF", 6, -1, 0, false, Ext(ScanHome) + Ctrl('y') + kEnter, "ABCDEF", 0, 13, 1},
+        {"CtrlYAloneRefused", "ABCDEF", 6, -1, 0, false, Ext(Key::Home) + Ctrl('y') + kEnter, "ABCDEF", 0, 13, 1},
 
         // Ending keys and their codes; the edited text is given back in every case.
         {"EscKeepsEdit", "AB", 6, -1, 0, false, Keys("C") + kEsc, "ABC", 3, 27, 0},
         {"CtrlMIsEnter", "AB", 6, -1, 0, false, KeyList{Ctrl('m')}, "AB", 2, 13, 0},
-        {"Up", "AB", 6, -1, 0, false, KeyList{Ext(ScanUp)}, "AB", 2, -72, 0},
+        {"Up", "AB", 6, -1, 0, false, KeyList{Ext(Key::Up)}, "AB", 2, -72, 0},
         {"CtrlE", "AB", 6, -1, 0, false, KeyList{Ctrl('e')}, "AB", 2, -72, 0},
-        {"Down", "AB", 6, -1, 0, false, KeyList{Ext(ScanDown)}, "AB", 2, -80, 0},
+        {"Down", "AB", 6, -1, 0, false, KeyList{Ext(Key::Down)}, "AB", 2, -80, 0},
         {"CtrlX", "AB", 6, -1, 0, false, KeyList{Ctrl('x')}, "AB", 2, -80, 0},
-        {"PgUp", "AB", 6, -1, 0, false, KeyList{Ext(ScanPgUp)}, "AB", 2, -73, 0},
+        {"PgUp", "AB", 6, -1, 0, false, KeyList{Ext(Key::PgUp)}, "AB", 2, -73, 0},
         {"CtrlR", "AB", 6, -1, 0, false, KeyList{Ctrl('r')}, "AB", 2, -73, 0},
-        {"PgDn", "AB", 6, -1, 0, false, KeyList{Ext(ScanPgDn)}, "AB", 2, -81, 0},
+        {"PgDn", "AB", 6, -1, 0, false, KeyList{Ext(Key::PgDn)}, "AB", 2, -81, 0},
         {"CtrlC", "AB", 6, -1, 0, false, KeyList{Ctrl('c')}, "AB", 2, -81, 0},
         {"F1", "AB", 6, -1, 0, false, KeyList{kF1}, "AB", 2, -59, 0},
         {"F10", "AB", 6, -1, 0, false, KeyList{kF10}, "AB", 2, -68, 0},
-        {"OtherExtendedKeyF2", "AB", 6, -1, 0, false, KeyList{Ext(60)}, "AB", 2, -60, 0},
+        {"OtherExtendedKeyF2", "AB", 6, -1, 0, false, KeyList{Ext(Key::F2)}, "AB", 2, -60, 0},
         {"PrefixDoesNotChangeEndingKeys", "AB", 6, -1, 0, false, Ctrl('q') + Ctrl('e'), "AB", 2, -72, 0},
 
         // Cursor moves.
         {"LeftAtStartRightAtEndSilent", "AB", 6, -1, 0, false,
-         Ext(ScanRight) + Ext(ScanHome) + Ext(ScanLeft) + Keys("X") + kEnter, "XB", 1, 13, 0},
-        {"EndKey", "ABC", 6, -1, 0, false, Ext(ScanHome) + Ext(ScanEnd) + Keys("D") + kEnter, "ABCD", 4, 13, 0},
+         Ext(Key::Right) + Ext(Key::Home) + Ext(Key::Left) + Keys("X") + kEnter, "XB", 1, 13, 0},
+        {"EndKey", "ABC", 6, -1, 0, false, Ext(Key::Home) + Ext(Key::End) + Keys("D") + kEnter, "ABCD", 4, 13, 0},
         {"CtrlSLeftCtrlDRight", "ABC", 6, -1, 0, false, Ctrl('s') + Ctrl('s') + Ctrl('d') + kEnter, "ABC", 2, 13, 0},
         {"CtrlQCtrlSHome", "ABC", 6, -1, 0, false, Ctrl('q') + Ctrl('s') + kEnter, "ABC", 0, 13, 0},
-        {"CtrlQCtrlDEnd", "ABC", 6, -1, 0, false, Ext(ScanHome) + Ctrl('q') + Ctrl('d') + kEnter, "ABC", 3, 13, 0},
+        {"CtrlQCtrlDEnd", "ABC", 6, -1, 0, false, Ext(Key::Home) + Ctrl('q') + Ctrl('d') + kEnter, "ABC", 3, 13, 0},
         {"PrefixClearedAfterOneKey", "ABC", 6, -1, 0, false, Ctrl('q') + Keys("D") + Ctrl('s') + kEnter, "ABCD", 3, 13,
          0},
 
         // Word left: position 1 is never a word start.
-        {"WordLeftToWordStart", "AB CD", 10, -1, 0, false, Ext(ScanCtrlLeft) + kEnter, "AB CD", 3, 13, 0},
-        {"WordLeftTwiceToStart", "AB CD", 10, -1, 0, false, Ext(ScanCtrlLeft) + Ext(ScanCtrlLeft) + kEnter, "AB CD", 0,
-         13, 0},
-        {"WordLeftSkipsPositionOne", " AB", 10, -1, 0, false, Ext(ScanCtrlLeft) + kEnter, " AB", 0, 13, 0},
-        {"WordLeftFromInsideWord", "ABC DEF", 10, -1, 0, false, Ext(ScanLeft) + Ext(ScanCtrlLeft) + kEnter, "ABC DEF",
+        {"WordLeftToWordStart", "AB CD", 10, -1, 0, false, Ext(Key::CtrlLeft) + kEnter, "AB CD", 3, 13, 0},
+        {"WordLeftTwiceToStart", "AB CD", 10, -1, 0, false, Ext(Key::CtrlLeft) + Ext(Key::CtrlLeft) + kEnter, "AB CD",
+         0, 13, 0},
+        {"WordLeftSkipsPositionOne", " AB", 10, -1, 0, false, Ext(Key::CtrlLeft) + kEnter, " AB", 0, 13, 0},
+        {"WordLeftFromInsideWord", "ABC DEF", 10, -1, 0, false, Ext(Key::Left) + Ext(Key::CtrlLeft) + kEnter, "ABC DEF",
          4, 13, 0},
-        {"WordLeftOverBlanks", "AB  CD", 10, -1, 0, false, Ext(ScanCtrlLeft) + kEnter, "AB  CD", 4, 13, 0},
+        {"WordLeftOverBlanks", "AB  CD", 10, -1, 0, false, Ext(Key::CtrlLeft) + kEnter, "AB  CD", 4, 13, 0},
         {"WordLeftStepsWordByWord", "A B C", 10, -1, 0, false, Ctrl('a') + Ctrl('a') + kEnter, "A B C", 2, 13, 0},
         {"WordLeftFromPositionTwo", "A B C", 10, -1, 0, false, Ctrl('a') + Ctrl('a') + Ctrl('a') + kEnter, "A B C", 0,
          13, 0},
         // Word right.
-        {"WordRightToNextWord", "AB CD", 10, -1, 0, false, Ext(ScanHome) + Ext(ScanCtrlRight) + kEnter, "AB CD", 3, 13,
-         0},
+        {"WordRightToNextWord", "AB CD", 10, -1, 0, false, Ext(Key::Home) + Ext(Key::CtrlRight) + kEnter, "AB CD", 3,
+         13, 0},
         {"WordRightLastWordToEnd", "AB CD", 10, -1, 0, false,
-         Ext(ScanHome) + Ext(ScanCtrlRight) + Ext(ScanCtrlRight) + kEnter, "AB CD", 5, 13, 0},
+         Ext(Key::Home) + Ext(Key::CtrlRight) + Ext(Key::CtrlRight) + kEnter, "AB CD", 5, 13, 0},
         {"WordRightAtEndStays", "AB CD", 10, -1, 0, false, Ctrl('f') + kEnter, "AB CD", 5, 13, 0},
-        {"WordRightOverLeadingBlanks", "  AB", 10, -1, 0, false, Ext(ScanHome) + Ctrl('f') + kEnter, "  AB", 2, 13, 0},
+        {"WordRightOverLeadingBlanks", "  AB", 10, -1, 0, false, Ext(Key::Home) + Ctrl('f') + kEnter, "  AB", 2, 13, 0},
 
         // Deleting.
-        {"DelAtCursor", "ABCDEF", 6, -1, 0, false, Ext(ScanHome) + Ext(ScanDel) + kEnter, "BCDEF", 0, 13, 0},
-        {"DelAtEndSilent", "AB", 6, -1, 0, false, Ext(ScanDel) + kEnter, "AB", 2, 13, 0},
-        {"CtrlGIsDel", "ABC", 6, -1, 0, false, Ext(ScanLeft) + Ext(ScanLeft) + Ctrl('g') + kEnter, "AC", 1, 13, 0},
-        {"BackspaceInside", "ABC", 6, -1, 0, false, Ext(ScanLeft) + Ch(kBackspace) + kEnter, "AC", 1, 13, 0},
-        {"BackspaceAtStartRefused", "AB", 6, -1, 0, false, Ext(ScanHome) + Ch(kBackspace) + kEnter, "AB", 0, 13, 1},
+        {"DelAtCursor", "ABCDEF", 6, -1, 0, false, Ext(Key::Home) + Ext(Key::Del) + kEnter, "BCDEF", 0, 13, 0},
+        {"DelAtEndSilent", "AB", 6, -1, 0, false, Ext(Key::Del) + kEnter, "AB", 2, 13, 0},
+        {"CtrlGIsDel", "ABC", 6, -1, 0, false, Ext(Key::Left) + Ext(Key::Left) + Ctrl('g') + kEnter, "AC", 1, 13, 0},
+        {"BackspaceInside", "ABC", 6, -1, 0, false, Ext(Key::Left) + Ch(kBackspace) + kEnter, "AC", 1, 13, 0},
+        {"BackspaceAtStartRefused", "AB", 6, -1, 0, false, Ext(Key::Home) + Ch(kBackspace) + kEnter, "AB", 0, 13, 1},
         {"CtrlBackspaceIsBackspace", "AB", 6, -1, 0, false, Ch(kCtrlBackspace) + kEnter, "A", 1, 13, 0},
         {"CtrlEndClearsToEnd", "ABCDEF", 6, -1, 0, false,
-         Ext(ScanHome) + Ext(ScanRight) + Ext(ScanRight) + Ext(ScanCtrlEnd) + kEnter, "AB", 2, 13, 0},
+         Ext(Key::Home) + Ext(Key::Right) + Ext(Key::Right) + Ext(Key::CtrlEnd) + kEnter, "AB", 2, 13, 0},
         {"CtrlQCtrlYClearsToEnd", "ABCDEF", 6, -1, 0, false,
-         KeyList{Ext(ScanLeft), Ext(ScanLeft), Ext(ScanLeft), Ctrl('q'), Ctrl('y'), kEnter}, "ABC", 3, 13, 0},
+         KeyList{Ext(Key::Left), Ext(Key::Left), Ext(Key::Left), Ctrl('q'), Ctrl('y'), kEnter}, "ABC", 3, 13, 0},
 
         // Long values, width 0, mustFill.
         {"LongValueCutToWidth", k60, 50, -1, 0, false, KeyList{kEnter}, k60.substr(0, 50), 50, 13, 0},
         {"LongValueCutThenEdited", k60, 50, -1, 0, false, Ch(kBackspace) + kEnter, k60.substr(0, 49), 49, 13, 0},
         {"WidthZeroEndsAtOnceEmpty", "ABC", 0, -1, 0, false, KeyList{}, "", 0, 0, 0},
         {"MustFillRefusesEndingUntilFull", "AB", 3, -1, 1, false,
-         KeyList{kEnter, kEsc, Ext(ScanUp)} + Keys("C") + kEnter, "ABC", 3, 13, 3},
+         KeyList{kEnter, kEsc, Ext(Key::Up)} + Keys("C") + kEnter, "ABC", 3, 13, 3},
     };
     return cases;
 }
@@ -201,10 +200,9 @@ TEST(FieldDrawing, TextThenDashesInFieldAttributeOnly) {
     Console& con = run.app.Con;
     con.SetColor(7, 1);
     con.ClearScreen();
-    std::string value = "AB";
-    std::int16_t status = 0;
+    const std::string value = "AB";
     RunWith(run, Keys("C") + kEnter,
-            [&](App& app) { EditField(app.Con, value, 6, kRow, kColumn, -1, 0, 0x10F, status); });
+            [&](App& app) { static_cast<void>(EditField(app.Con, value, 6, kRow, kColumn, -1, 0, 0x10F)); });
     ASSERT_EQ(run.end, RunEnd::Returned);
     // Before the first key: "AB" and four dashes, white on black (low byte of 0x10F).
     EXPECT_EQ(TextAt(ScreenAtKey(run.script, 0), kRow, kColumn - 1, 8), " AB---- ");
@@ -219,9 +217,9 @@ TEST(FieldDrawing, TextThenDashesInFieldAttributeOnly) {
 
 TEST(FieldDrawing, EmptyFieldShowsDashesAndTypedDigitMovesCursor) {
     ProgramRun run;
-    std::string value;
-    std::int16_t status = 0;
-    RunWith(run, Keys("1") + kEnter, [&](App& app) { EditField(app.Con, value, 6, kRow, kColumn, 2, 0, 14, status); });
+    const std::string value;
+    RunWith(run, Keys("1") + kEnter,
+            [&](App& app) { static_cast<void>(EditField(app.Con, value, 6, kRow, kColumn, 2, 0, 14)); });
     ASSERT_EQ(run.script.frames.size(), 2u);
     EXPECT_EQ(TextAt(ScreenAtKey(run.script, 0), kRow, kColumn, 6), "------");
     EXPECT_EQ(ScreenAtKey(run.script, 0).col, kColumn);
@@ -233,9 +231,9 @@ TEST(FieldDrawing, EmptyFieldShowsDashesAndTypedDigitMovesCursor) {
 
 TEST(FieldDrawing, DeletedCharacterLeavesDashInLastCell) {
     ProgramRun run;
-    std::string value = "Sale Cat #1";
-    std::int16_t status = 0;
-    RunWith(run, Ch(kBackspace) + kEnter, [&](App& app) { EditField(app.Con, value, 11, 8, 54, -1, 0, 14, status); });
+    const std::string value = "Sale Cat #1";
+    RunWith(run, Ch(kBackspace) + kEnter,
+            [&](App& app) { static_cast<void>(EditField(app.Con, value, 11, 8, 54, -1, 0, 14)); });
     EXPECT_EQ(TextAt(ScreenAtKey(run.script, 0), 8, 54, 11), "Sale Cat #1");
     EXPECT_EQ(ScreenAtKey(run.script, 0).col, 65);  // after the last cell
     EXPECT_EQ(TextAt(run.app.Con, 8, 54, 11), "Sale Cat #-");
@@ -254,17 +252,16 @@ TEST(FieldDrawing, CursorAfterFieldEndingAtColumn80StandsOnColumn80) {
     EXPECT_EQ(TextAt(run.app.Con, kRow + 1, 1, 1), std::string(1, '\0'));
 }
 
-// Cursor shapes: chosen by the insert lock and the adapter, the earlier one put back.
+// Cursor shapes: chosen by the insert lock, the earlier one put back.
 
 TEST(FieldCursor, ShapesFollowInsertLockAndEarlierShapeIsRestored) {
     ProgramRun run;
     Console& con = run.app.Con;
     const CursorShape hidden{2, 3, false};
     con.SetCursorShape(hidden);
-    std::string value = "AB";
-    std::int16_t status = 0;
-    RunWith(run, KeyList{Ext(ScanIns), Ctrl('v'), kEnter},
-            [&](App& app) { EditField(app.Con, value, 6, kRow, kColumn, -1, 0, 14, status); });
+    const std::string value = "AB";
+    RunWith(run, KeyList{Ext(Key::Ins), Ctrl('v'), kEnter},
+            [&](App& app) { static_cast<void>(EditField(app.Con, value, 6, kRow, kColumn, -1, 0, 14)); });
     ASSERT_EQ(run.script.frames.size(), 3u);
     const CursorShape& first = ScreenAtKey(run.script, 0).shape;
     EXPECT_EQ(first.start, 6);  // overwrite
@@ -284,12 +281,11 @@ TEST(FieldCursor, ShapesFollowInsertLockAndEarlierShapeIsRestored) {
 TEST(FieldCursor, NextFieldStartsInModeChosenInTheLastOne) {
     ProgramRun run;
     Console& con = run.app.Con;
-    std::string first = "AB";
-    std::string second = "CD";
-    std::int16_t status = 0;
-    RunWith(run, KeyList{Ext(ScanIns), kEnter, Ext(ScanHome)} + Keys("X") + kEnter, [&](App& app) {
-        EditField(app.Con, first, 6, kRow, kColumn, -1, 0, 14, status);
-        EditField(app.Con, second, 6, kRow + 1, kColumn, -1, 0, 14, status);
+    const std::string first = "AB";
+    std::string second;
+    RunWith(run, KeyList{Ext(Key::Ins), kEnter, Ext(Key::Home)} + Keys("X") + kEnter, [&](App& app) {
+        static_cast<void>(EditField(app.Con, first, 6, kRow, kColumn, -1, 0, 14));
+        second = EditField(app.Con, "CD", 6, kRow + 1, kColumn, -1, 0, 14).Value;
     });
     ASSERT_EQ(run.script.frames.size(), 5u);
     EXPECT_EQ(ScreenAtKey(run.script, 2).shape.start, 4);
@@ -297,14 +293,14 @@ TEST(FieldCursor, NextFieldStartsInModeChosenInTheLastOne) {
     EXPECT_EQ(second, "XCD");
 }
 
+// The monochrome adapter's 14-line cells get shapes of their own.
 TEST(FieldCursor, MonochromeShapes) {
     ProgramRun run;
     Console& con = run.app.Con;
     con.IsMonochrome = true;
-    std::string value;
-    std::int16_t status = 0;
-    RunWith(run, KeyList{Ext(ScanIns), kEnter},
-            [&](App& app) { EditField(app.Con, value, 6, kRow, kColumn, -1, 0, 14, status); });
+    const std::string value;
+    RunWith(run, KeyList{Ext(Key::Ins), kEnter},
+            [&](App& app) { static_cast<void>(EditField(app.Con, value, 6, kRow, kColumn, -1, 0, 14)); });
     ASSERT_EQ(run.script.frames.size(), 2u);
     EXPECT_EQ(ScreenAtKey(run.script, 0).shape.start, 11);
     EXPECT_EQ(ScreenAtKey(run.script, 0).shape.end, 13);
@@ -318,12 +314,11 @@ TEST(FieldCursor, WidthZeroLeavesShapeAndDrawsNothing) {
     const CursorShape hidden{2, 3, false};
     con.SetCursorShape(hidden);
     const auto cells = con.CellMemory;
-    std::string value = "ABC";
-    std::int16_t status = 5;
-    RunWith(run, KeyList{}, [&](App& app) { EditField(app.Con, value, 0, kRow, kColumn, -1, 1, 14, status); });
+    FieldEdit edit{"ABC", 5};
+    RunWith(run, KeyList{}, [&](App& app) { edit = EditField(app.Con, edit.Value, 0, kRow, kColumn, -1, 1, 14); });
     EXPECT_EQ(run.end, RunEnd::Returned);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(value, "");
+    EXPECT_EQ(edit.Status, 0);
+    EXPECT_EQ(edit.Value, "");
     EXPECT_FALSE(con.Shape.visible);
     EXPECT_EQ(con.CellMemory, cells);
 }

@@ -13,8 +13,7 @@ TEST(FrameReadings, TextAndAttributeLayerShowEveryCell) {
     con.ClearScreen();
     con.PrintAt("AB", 1, 79, 0x1E);
     con.PrintAt("Z", 25, 1, 0x4F);
-    Frame f;
-    TakeFrame(con, f);
+    const Frame f = TakeFrame(con);
 
     const std::string text = DumpText(f);
     std::string expected;
@@ -41,8 +40,7 @@ TEST(FrameReadings, CursorPastTheLastCellStandsOnIt) {
     con.MoveCursor(25, 79);
     con.WriteText("xyz");  // the cursor stands at row 26, where writes are clipped
     ASSERT_EQ(con.Row, 26);
-    Frame f;
-    TakeFrame(con, f);
+    const Frame f = TakeFrame(con);
     EXPECT_EQ(f.row, 25);
     EXPECT_EQ(f.col, 80);
     EXPECT_EQ(TextAt(f, 25, 79, 5), "xy");  // cut at the last cell
@@ -51,19 +49,15 @@ TEST(FrameReadings, CursorPastTheLastCellStandsOnIt) {
 TEST(ScriptedDevice, PollingWithoutWaitingIsCaughtAsSpinning) {
     ProgramRun spins;
     RunWith(spins, {}, [](App& app) {
-        std::string key;
-        for (;;) app.Con.ReadKey(key);
+        for (;;) static_cast<void>(app.Con.ReadKey());
     });
     EXPECT_EQ(spins.end, RunEnd::Spinning);
 
     // The same loop that waits when no key is there ends with the keys.
     ProgramRun waits;
     RunWith(waits, Keys("ab"), [](App& app) {
-        std::string key;
-        for (;;) {
-            app.Con.ReadKey(key);
-            if (key.empty()) app.Con.AwaitInput();
-        }
+        for (;;)
+            if (!app.Con.ReadKey()) app.Con.AwaitInput();
     });
     EXPECT_EQ(waits.end, RunEnd::OutOfKeys);
     EXPECT_EQ(waits.script.keysTaken, 2);
@@ -82,15 +76,13 @@ TEST(ScriptedDevice, HooksSeeEachEventBeforeTheDeviceEndsTheRun) {
     const Case cases[] = {
         {"keys then waiting",
          [](App& app) {
-             KeyPress key;
-             for (;;) app.Con.WaitKey(key);
+             for (;;) static_cast<void>(app.Con.WaitKey());
          },
          "k k p o", RunEnd::OutOfKeys},
         {"hand-over", [](App& app) { app.Con.RunProgram("TAVO.EXE"); }, "p r:TAVO.EXE", RunEnd::HandedOver},
         {"spinning",
          [](App& app) {
-             std::string key;
-             for (;;) app.Con.ReadKey(key);
+             for (;;) static_cast<void>(app.Con.ReadKey());
          },
          "k k s", RunEnd::Spinning},
         {"tone", [](App& app) { app.Con.PlayTone(100, 1); }, "p t:100,1", RunEnd::Returned},

@@ -23,7 +23,7 @@ KeyList Keys(const std::string& text) {
     for (char c : text) keys.push_back(KeyPress{static_cast<std::uint8_t>(c), 0});
     return keys;
 }
-KeyPress Ext(std::uint8_t scan) { return KeyPress{0, scan}; }
+KeyPress Ext(Key key) { return PressOf(key); }
 KeyPress Ctrl(char letter) { return KeyPress{static_cast<std::uint8_t>((letter | 0x20) - 'a' + 1), 0}; }
 KeyList operator+(KeyList a, const KeyList& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -50,17 +50,11 @@ std::string TextAt(const Frame& frame, int row, int col, int length) {
     return text;
 }
 std::string TextAt(const Console& con, int row, int col, int length) {
-    Frame frame;
-    TakeFrame(con, frame);
-    return TextAt(frame, row, col, length);
+    return TextAt(TakeFrame(con), row, col, length);
 }
 std::string RowText(const Console& con, int row) { return TextAt(con, row, 1, kCols); }
 std::string RowText(const Frame& frame, int row) { return TextAt(frame, row, 1, kCols); }
-std::uint8_t AttrAt(const Console& con, int row, int col) {
-    Frame frame;
-    TakeFrame(con, frame);
-    return AttrAt(frame, row, col);
-}
+std::uint8_t AttrAt(const Console& con, int row, int col) { return AttrAt(TakeFrame(con), row, col); }
 std::uint8_t AttrAt(const Frame& frame, int row, int col) {
     const int at = (row - 1) * kCols + (col - 1);
     if (at < 0 || at >= kCells) return 0;
@@ -72,27 +66,15 @@ char ColourAt(const Frame& frame, int row, int col) {
         if (std::stoi(kColours.substr(i + 1, 2), nullptr, 16) == attribute) return kColours[i];
     return '?';
 }
-char ColourAt(const Console& con, int row, int col) {
-    Frame frame;
-    TakeFrame(con, frame);
-    return ColourAt(frame, row, col);
-}
-std::string Dump(const Frame& frame) {
-    return DumpText(frame) + DumpAttributes(frame, "");
-}
-std::string Dump(const Console& con) {
-    Frame frame;
-    TakeFrame(con, frame);
-    return Dump(frame);
-}
+char ColourAt(const Console& con, int row, int col) { return ColourAt(TakeFrame(con), row, col); }
+std::string Dump(const Frame& frame) { return DumpText(frame) + DumpAttributes(frame, ""); }
+std::string Dump(const Console& con) { return Dump(TakeFrame(con)); }
 
 std::string ShownRow(const Frame& frame, int row) {
     std::string text;
     for (int col = 1; col <= kCols; ++col) {
-        char32_t code = ' ';
-        Cp437ToUnicode(static_cast<std::uint8_t>(frame.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)]),
-                       code);
-        AppendUtf8(text, code);
+        AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(
+                             frame.cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)])));
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
@@ -195,12 +177,16 @@ std::string ProgramForAnyUser() {
     const fs::path dir = fs::temp_directory_path() / ("tavo-program-" + std::to_string(::getpid()));
     std::error_code ec;
     fs::create_directory(dir, ec);
-    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec, ec);
+    fs::permissions(dir,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
+                    ec);
     const fs::path program = dir / "tavo-config";
     fs::copy_file(TAVO_BINARY, program, fs::copy_options::overwrite_existing, ec);
-    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec, ec);
+    fs::permissions(program,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
+                    ec);
     // Gone with the test process.
     static const struct Remover {
         fs::path dir;

@@ -35,12 +35,12 @@ using scripted::Spinning;
 // Key builders.
 using KeyList = std::vector<KeyPress>;
 KeyList Keys(const std::string& text);  // one ordinary key per byte
-KeyPress Ext(std::uint8_t scan);
+KeyPress Ext(Key key);                  // an extended key typed: Ext(Key::Home)
 KeyPress Ctrl(char letter);
-inline const KeyPress kEnter{13, 0};
-inline const KeyPress kEsc{27, 0};
-inline const KeyPress kF1{0, ScanF1};
-inline const KeyPress kF10{0, ScanF10};
+inline const KeyPress kEnter = PressOf(Key::Enter);
+inline const KeyPress kEsc = PressOf(Key::Esc);
+inline const KeyPress kF1 = PressOf(Key::F1);
+inline const KeyPress kF10 = PressOf(Key::F10);
 KeyList operator+(KeyList a, const KeyList& b);
 KeyList operator+(KeyList a, const KeyPress& b);
 KeyList operator+(const KeyPress& a, const KeyList& b);
@@ -129,7 +129,7 @@ bool ShowsMainMenu(const Console& con);
 std::string ReadFile(const std::string& name);
 bool FileThere(const std::string& name);
 void WriteFile(const std::string& name, const std::string& bytes);
-// The 34-line file that the defaults give.
+// The file that the defaults give: the version line and one line a slot.
 std::string DefaultFileBytes();
 // The bytes of a settings file with the defaults except the given slots.
 std::string FileWith(const std::map<int, std::string>& slots);

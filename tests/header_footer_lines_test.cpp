@@ -27,8 +27,8 @@ const LinesScreen kScreens[] = {
 
 class Lines : public InTempDir {
   protected:
-    // A settings file whose slots 22..33 hold the given texts, "s22".."s33"
-    // where none is given.
+    // A settings file whose slots HeaderLine1..FooterLine6 hold the given
+    // texts, "s" and the slot number where none is given.
     static void WriteLines(const std::map<int, std::string>& slots) {
         std::map<int, std::string> all;
         for (int n = HeaderLine1; n <= FooterLine6; ++n) all[n] = "s" + std::to_string(n);
@@ -93,11 +93,11 @@ TEST_F(Lines, KeysMoveBetweenTheSixFields) {
         int fieldAfter;  // 0: the screen is left
     };
     const Step steps[] = {
-        {"Up in 1 beeps", Ext(ScanUp), 1}, {"Enter", kEnter, 2},
-        {"Down", Ext(ScanDown), 3},        {"Esc", kEsc, 4},
-        {"PgDn", Ext(ScanPgDn), 5},        {"Up", Ext(ScanUp), 4},
-        {"Ctrl-X", Ctrl('x'), 5},          {"Enter", kEnter, 6},
-        {"Ctrl-E", Ctrl('e'), 5},          {"Enter", kEnter, 6},
+        {"Up in 1 beeps", Ext(Key::Up), 1}, {"Enter", kEnter, 2},
+        {"Down", Ext(Key::Down), 3},        {"Esc", kEsc, 4},
+        {"PgDn", Ext(Key::PgDn), 5},        {"Up", Ext(Key::Up), 4},
+        {"Ctrl-X", Ctrl('x'), 5},           {"Enter", kEnter, 6},
+        {"Ctrl-E", Ctrl('e'), 5},           {"Enter", kEnter, 6},
         {"Enter in 6 leaves", kEnter, 0},
     };
     for (const LinesScreen& s : kScreens) {
@@ -125,13 +125,13 @@ TEST_F(Lines, KeysMoveBetweenTheSixFields) {
 }
 
 TEST_F(Lines, EditsAreStoredWithoutTrailingBlanks) {
-    const KeyList clear = Ext(ScanHome) + KeyList{Ctrl('q'), Ctrl('y')};
+    const KeyList clear = Ext(Key::Home) + KeyList{Ctrl('q'), Ctrl('y')};
     for (const LinesScreen& s : kScreens) {
         SCOPED_TRACE(s.name);
         WriteLines({});
         const KeyList keys = Open(s) + clear + Keys("  Lead  ") + kEnter  // leading blanks stay
                              + Keys(" tail   ") + kEsc                    // Esc keeps the edit
-                             + clear + Ext(ScanDown)                      // an empty line
+                             + clear + Ext(Key::Down)                     // an empty line
                              + Keys("!") + kF10;                          // F10 keeps it too
         ProgramRun run;
         RunMainMenu(run, keys);
@@ -157,7 +157,7 @@ TEST_F(Lines, GoingBackEditsTheStoredValue) {
         SCOPED_TRACE(s.name);
         WriteLines({});
         ProgramRun run;
-        RunMainMenu(run, Open(s) + Keys("a   ") + kEnter + Ext(ScanUp) + Keys("b") + kF1);
+        RunMainMenu(run, Open(s) + Keys("a   ") + kEnter + Ext(Key::Up) + Keys("b") + kF1);
         EXPECT_EQ(run.end, RunEnd::OutOfKeys);
         SettingsTable saved;
         Saved(saved);

@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "settings/names.h"
 #include "settings/settings.h"
+#include "settings/slots.h"
 
 namespace tavo::test {
 namespace {
@@ -272,6 +275,83 @@ TEST_F(InTempDir, ManualEachSystemHasItsOwnWords) {
         ASSERT_LT(static_cast<unsigned char>(windows[i]), 0x80u) << "a byte beyond ASCII in line " << lines + 1;
     }
     EXPECT_EQ(windows.back(), '\n');
+}
+
+// The settings' names, in slot order, as the table has them.
+std::vector<std::string> TableNames() {
+    std::vector<std::string> names;
+    for (int n = 1; n <= kSlots; ++n) names.push_back(SettingName(n));
+    return names;
+}
+
+// "SalesCategory10" as "SalesCategory" and 10.
+std::pair<std::string, int> Numbered(const std::string& name) {
+    std::size_t digits = name.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])) != 0) --digits;
+    return {name.substr(0, digits), digits == name.size() ? -1 : std::stoi(name.substr(digits))};
+}
+
+// The manual's list of settings, "A to B" spelled out: every name of the
+// table, in its order, and no other.
+TEST(SettingLists, TheManualNamesEverySettingInSlotOrder) {
+    const std::vector<std::string> lines = Lines(ReadFile(kSource + "/man/tavo-config.1"));
+    const auto start = std::find(lines.begin(), lines.end(), "Settings are named as in the list below, in slot order:");
+    ASSERT_NE(start, lines.end());
+    std::vector<std::string> listed;
+    for (auto line = start + 1; line != lines.end() && line->find("Names match") == std::string::npos; ++line) {
+        std::vector<std::string> words;
+        std::istringstream in(*line);
+        for (std::string word; in >> word;) {
+            word.erase(std::remove_if(word.begin(), word.end(),
+                                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0; }),
+                       word.end());
+            if (!word.empty() && word != "BR" && word != "and" && word != "to") words.push_back(word);
+        }
+        if (line->find("\" to \"") != std::string::npos && words.size() == 2) {
+            const auto [first, from] = Numbered(words[0]);
+            const auto [last, to] = Numbered(words[1]);
+            ASSERT_EQ(first, last) << *line;
+            ASSERT_LE(from, to) << *line;
+            for (int k = from; k <= to; ++k) listed.push_back(first + std::to_string(k));
+        } else {
+            listed.insert(listed.end(), words.begin(), words.end());
+        }
+    }
+    EXPECT_EQ(listed, TableNames());
+}
+
+// The quoted names of one of the Ansible module's lists, "NAME = (...)".
+std::vector<std::string> AnsibleList(const std::string& module, const std::string& list) {
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(module)) {
+        if (line.rfind(list + " = (", 0) != 0) continue;
+        for (std::size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at)) {
+            const std::size_t end = line.find('"', at + 1);
+            if (end == std::string::npos) break;
+            names.push_back(line.substr(at + 1, end - at - 1));
+            at = end + 1;
+        }
+    }
+    return names;
+}
+
+// The Ansible module takes YAML's truth values for the truth settings and
+// whole numbers for the settings whose field takes digits alone: the same
+// sets as the table's, in lower case.
+TEST(SettingLists, TheAnsibleModuleKnowsTheTruthAndNumberSettings) {
+    const std::string module = ReadFile(kSource + "/contrib/ansible/plugins/modules/tavo_config.py");
+    std::vector<std::string> truths;
+    std::vector<std::string> numbers;
+    for (int n = 1; n <= kSlots; ++n) {
+        const SlotRow& row = SlotRowOf(n);
+        std::string name = row.Name;
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        if (row.Kind == TruthSlot) truths.push_back(name);
+        if (row.Kind == TypedSlot && row.Entry.Allowed == ClassDigits) numbers.push_back(name);
+    }
+    EXPECT_EQ(AnsibleList(module, "TRUTH_SETTINGS"), truths);
+    EXPECT_EQ(AnsibleList(module, "NUMBER_SETTINGS"), numbers);
 }
 
 // The rows of the manual page's key table, each key beside its action, as

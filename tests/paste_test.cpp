@@ -89,7 +89,7 @@ TEST_F(PasteRun, LargeRandomPasteAtTheMainMenu) {
 // and one bell for all that did not fit. Control codes in it (a line end, a
 // tab) neither move nor end anything.
 TEST_F(PasteRun, PasteIntoAField) {
-    const KeyList clear = KeyList{Ext(ScanHome), Ext(ScanCtrlEnd)};
+    const KeyList clear = KeyList{Ext(Key::Home), Ext(Key::CtrlEnd)};
     const struct {
         const char* name;
         KeyList keys;

@@ -682,11 +682,20 @@ TEST_F(TerminalRun, TheRepeatCodeOnlyWhereTheTerminalShowedItWorks) {
         ASSERT_TRUE(ok);
         ReadSome(run, 100);  // the report of the try is in
         const std::size_t before = run.output.size();
+        // Each screen is waited for whole (its last row changed), so that on
+        // a loaded machine no key replaces a screen half drawn and the runs
+        // send the same screens.
         SendBytes(run, "C");
-        ReadUntil(run, kWaitMs, rowHas(2, "RENAME ALL SALES CATEGORIES"), ok);
+        ReadUntil(run, kWaitMs, rowHas(17, "'LABOR CHRGS'"), ok);
         ASSERT_TRUE(ok);
         SendBytes(run, "\x1bOP");
-        ReadUntil(run, kWaitMs, rowHas(17, "Enter '1st LETTER'"), ok);
+        ReadUntil(
+            run, kWaitMs,
+            [](PtyRun& r) {
+                return ModelRow(r.screen, 17).find("Enter '1st LETTER'") != std::string::npos &&
+                       ModelRow(r.screen, 11).find("LABOR TAX") != std::string::npos;
+            },
+            ok);
         ASSERT_TRUE(ok);
         ReadSome(run, 200);
         bytes[repeats] = run.output.size() - before;

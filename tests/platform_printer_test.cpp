@@ -47,17 +47,18 @@ bool ProcessEnded(pid_t pid) {
     return paren == std::string::npos || (paren + 2 < stat.size() && stat[paren + 2] == 'Z');
 }
 
-TEST_F(PrinterQueue, AQueueThatNeitherReadsNorEndsIsStoppedAndThePageKept) {
-    // lp hangs, and has started a helper of its own that must go with it.
-    Lp("sleep 60 &\necho $! > helper.pid\nexec sleep 60\n");
+// lp hangs, and has started a helper of its own that must go with it: once
+// the limit runs out, the page goes to the file and the helper is gone too.
+void ExpectAHungQueueStoppedAfter(int limitMs) {
     const std::string page = std::string(1 << 20, 'x') + "\r\n\f\r\n";  // far more than a pipe holds
     const auto start = std::chrono::steady_clock::now();
     PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
-    PrintPage(page, outcome);
+    PrintPage(page, outcome, limitMs);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(outcome, PrintSavedToFile);
     EXPECT_EQ(ReadFile("TAVO.PRN"), page);
-    EXPECT_LT(took, std::chrono::milliseconds(kPrintTimeLimitMs + 5000));
+    EXPECT_GE(took, std::chrono::milliseconds(limitMs));
+    EXPECT_LT(took, std::chrono::milliseconds(limitMs + 5000));
 
     const pid_t helper = static_cast<pid_t>(std::atoi(ReadFile("helper.pid").c_str()));
     ASSERT_GT(helper, 0);
@@ -68,6 +69,20 @@ TEST_F(PrinterQueue, AQueueThatNeitherReadsNorEndsIsStoppedAndThePageKept) {
     }
     EXPECT_TRUE(ended) << "lp's own helper " << helper << " outlived the time limit";
     if (!ended) ::kill(helper, SIGKILL);
+}
+
+constexpr const char* kHungLp = "sleep 60 &\necho $! > helper.pid\nexec sleep 60\n";
+
+TEST_F(PrinterQueue, AQueueThatNeitherReadsNorEndsIsStoppedAndThePageKept) {
+    Lp(kHungLp);
+    ExpectAHungQueueStoppedAfter(1000);
+}
+
+// The same with the program's own limit, in real time (labelled realtime).
+class PrinterQueueRealTime : public PrinterQueue {};
+TEST_F(PrinterQueueRealTime, AHungQueueIsStoppedAtTheProgramsOwnLimit) {
+    Lp(kHungLp);
+    ExpectAHungQueueStoppedAfter(kPrintTimeLimitMs);
 }
 
 TEST_F(PrinterQueue, AFileThatCannotTakeTheWholePageKeepsWhatItHad) {

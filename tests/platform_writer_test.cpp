@@ -351,6 +351,48 @@ TEST(Writer, TypingCostsOnlyTheCharacter) {
     EXPECT_EQ(out, "B-C");
 }
 
+// A run of blanks between changed text, on a terminal that erases in the
+// current background: where the terminal repeats glyphs, a blank and its
+// repeat leave the cursor where the text goes on, so no move follows; else
+// the run is erased and the cursor jumps over it. The run at the row's end
+// is erased to the end either way.
+TEST(Writer, BlankRunsBetweenTextGoAsARepeatWhereTheTerminalHasIt) {
+    const struct {
+        bool repeat;
+        const char* sent;  // what the row's change must hold
+    } cases[] = {{true, "ab \x1b[19bcd"}, {false, "ab\x1b[20X\x1b[20Ccd"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.repeat ? "with rep" : "without rep");
+        Writer w;
+        InitWriter(w, XtermCaps(true), 25, 80);
+        w.repeat = c.repeat;
+        TermModel m;
+        InitModel(m, 25, 80);
+        m.repeats = c.repeat;
+        Frame f;
+        f.cells.fill(0x1F20);
+        f.shape.visible = false;
+        std::string out;
+        RenderFrame(w, f, out);
+        FeedModel(m, out);
+        const std::size_t row = 4 * kCols;
+        for (int col = 0; col < kCols; ++col) f.cells[row + static_cast<std::size_t>(col)] = 0x4F20;
+        f.cells[row + 0] = 0x4F61;
+        f.cells[row + 1] = 0x4F62;
+        f.cells[row + 22] = 0x4F63;
+        f.cells[row + 23] = 0x4F64;
+        out.clear();
+        RenderFrame(w, f, out);
+        FeedModel(m, out);
+        ExpectShows(m, f, "the row");
+        std::string shown;
+        for (const char ch : out) shown += ch == '\x1b' ? std::string("\\e") : std::string(1, ch);
+        EXPECT_NE(out.find(c.sent), std::string::npos) << shown;
+        EXPECT_NE(out.find("cd\x1b[K"), std::string::npos) << shown;
+        EXPECT_EQ(m.repeatsIgnored, 0);
+    }
+}
+
 TEST(Writer, WithoutUtf8BoxesUseTheLineDrawingSet) {
     TerminalCaps caps = XtermCaps(true);
     caps.utf8 = false;

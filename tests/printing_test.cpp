@@ -77,7 +77,7 @@ TEST_F(Printing, EachLetterOpensItsScreen) {
 
 TEST_F(Printing, OtherKeysAreRefusedAtTheMenu) {
     ProgramRun run;
-    RunMainMenu(run, Keys("PXq") + Ext(ScanDown));
+    RunMainMenu(run, Keys("PXq") + Ext(Key::Down));
     EXPECT_EQ(run.end, RunEnd::OutOfKeys);
     EXPECT_EQ(Beeps(run), 3u);
     EXPECT_TRUE(AtSetupMenu(run.app.Con));
@@ -199,7 +199,7 @@ TEST_F(Printing, StationeryStoresTheStartingLineAsTyped) {
     const Case cases[] = {
         {"empty", KeyList{kEnter}, ""},    {"15", Keys("15") + kEnter, "15"}, {"0", Keys("0") + kEnter, "0"},
         {"00", Keys("00") + kEnter, "00"}, {"07", Keys("07") + kEnter, "07"}, {"5 F1", Keys("5") + kF1, "5"},
-        {"5 F10", Keys("5") + kF10, "5"},  {"5 Esc", Keys("5") + kEsc, "5"},  {"5 Up", Keys("5") + Ext(ScanUp), "5"},
+        {"5 F10", Keys("5") + kF10, "5"},  {"5 Esc", Keys("5") + kEsc, "5"},  {"5 Up", Keys("5") + Ext(Key::Up), "5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

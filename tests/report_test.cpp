@@ -101,7 +101,7 @@ TEST_F(Report, EveryAnswerToThePopUpStillPrints) {
 
 TEST_F(Report, OtherKeysInThePopUpAreRefused) {
     ProgramRun run;
-    RunMainMenu(run, Keys("DQ") + Ext(ScanUp));
+    RunMainMenu(run, Keys("DQ") + Ext(Key::Up));
     EXPECT_EQ(run.end, RunEnd::OutOfKeys);
     EXPECT_TRUE(run.script.printed.empty());
     EXPECT_TRUE(run.script.started.empty());  // Q answered the pop-up, not the menu
@@ -111,82 +111,81 @@ TEST_F(Report, OtherKeysInThePopUpAreRefused) {
 TEST_F(Report, EachLabelIsFollowedByItsSlotAsInMemory) {
     // Every slot gets a text of its own; a 50-character header line and an
     // empty slot show that nothing is added or cut.
+    const auto ValueOf = [](int n) {
+        if (n == HeaderLine1) return std::string(49, 'H') + "!";
+        if (n == FooterLine6) return std::string();
+        return "v" + std::to_string(n);
+    };
     std::string file = kVersionTag + "\r\n";
-    for (int n = 1; n <= kSlots; ++n) {
-        std::string value = "v" + std::to_string(n);
-        if (n == 22) value = std::string(49, 'H') + "!";
-        if (n == 33) value.clear();
-        file += value + "\r\n";
-    }
+    for (int n = 1; n <= kSlots; ++n) file += ValueOf(n) + "\r\n";
     WriteFile("TAVO.CNF", file);
     ProgramRun run;
     RunMainMenu(run, Keys("D") + kEnter);
     ASSERT_EQ(run.end, RunEnd::OutOfKeys);
     std::vector<std::string> lines;
     SplitLines(run.script.printed, lines);
-    ASSERT_EQ(lines.size(), 44u);
 
-    struct Case {
-        int line;
+    // The page in order: each line's label and the slot whose text follows
+    // it (0: the label alone).
+    struct Line {
         const char* label;
-        const char* value;
+        int slot;
     };
-    const std::string header1 = std::string(49, 'H') + "!";
-    const Case cases[] = {
-        {1, "", ""},
-        {2, "", ""},
-        {3, "        CURRENT SETTINGS FOR TAVO OPERATION", ""},
-        {4, "----------------------------------------------------------", ""},
-        {5, "SALES CATEGORY #1 ..........................: ", "v1"},
-        {6, "SALES CATEGORY #2 ..........................: ", "v2"},
-        {7, "SALES CATEGORY #3 ..........................: ", "v3"},
-        {8, "SALES CATEGORY #4 ..........................: ", "v4"},
-        {9, "SALES CATEGORY #5 ..........................: ", "v5"},
-        {10, "SALES CATEGORY #6 ..........................: ", "v6"},
-        {11, "SALES CATEGORY #7 ..........................: ", "v7"},
-        {12, "SALES CATEGORY #8 ..........................: ", "v8"},
-        {13, "SALES CATEGORY #9 ..........................: ", "v9"},
-        {14, "SALES CATEGORY #10 .........................: ", "v10"},
-        {15, "SALES CATEGORY #11 .........................: ", "v11"},
-        {16, "", ""},
-        {17, "SALES TAX PERCENTAGE RATE ..................: ", "v18"},
-        {18, "SALES TAX ON LABOR .........................: ", "v13"},
-        {19, "", ""},
-        {20, "STARTING CUSTOMER ID# ......................: ", "v12"},
-        {21, "'TAB' POSITION FOR WINDOW ENVELOPES ........: ", "v21"},
-        {22, "", ""},
-        {23, "HORIZINTAL LINE CHARACTER ..................: ", "v14"},
-        {24, "LEFT FILLER CHARACTER ......................: ", "v15"},
-        {25, "RIGHT FILLER CHARACTER .....................: ", "v16"},
-        {26, "", ""},
-        {27, "USE TAVO LETTERHEADS .......................: ", "v19"},
-        {28, "START PRINTING INVOICE ON LINE NUMBER.......: ", "v20"},
-        {29, "NUMBER OF INVOICES PRINTED .................: ", "v17"},
-        {30, "", ""},
-        {31, "HEADER Line #1: ", header1.c_str()},
-        {32, "HEADER Line #2: ", "v23"},
-        {33, "HEADER Line #3: ", "v24"},
-        {34, "HEADER Line #4: ", "v25"},
-        {35, "HEADER Line #5: ", "v26"},
-        {36, "HEADER Line #6: ", "v27"},
-        {37, "", ""},
-        {38, "FOOTER Line #1: ", "v28"},
-        {39, "FOOTER Line #2: ", "v29"},
-        {40, "FOOTER Line #3: ", "v30"},
-        {41, "FOOTER Line #4: ", "v31"},
-        {42, "FOOTER Line #5: ", "v32"},
-        {43, "FOOTER Line #6: ", ""},
-        {44, "\f", ""},
+    const Line page[] = {
+        {"", 0},
+        {"", 0},
+        {"        CURRENT SETTINGS FOR TAVO OPERATION", 0},
+        {"----------------------------------------------------------", 0},
+        {"SALES CATEGORY #1 ..........................: ", SalesCategory1},
+        {"SALES CATEGORY #2 ..........................: ", SalesCategory1 + 1},
+        {"SALES CATEGORY #3 ..........................: ", SalesCategory1 + 2},
+        {"SALES CATEGORY #4 ..........................: ", SalesCategory1 + 3},
+        {"SALES CATEGORY #5 ..........................: ", SalesCategory1 + 4},
+        {"SALES CATEGORY #6 ..........................: ", SalesCategory1 + 5},
+        {"SALES CATEGORY #7 ..........................: ", SalesCategory1 + 6},
+        {"SALES CATEGORY #8 ..........................: ", SalesCategory1 + 7},
+        {"SALES CATEGORY #9 ..........................: ", SalesCategory1 + 8},
+        {"SALES CATEGORY #10 .........................: ", SalesCategory10},
+        {"SALES CATEGORY #11 .........................: ", LaborCategory},
+        {"", 0},
+        {"SALES TAX PERCENTAGE RATE ..................: ", TaxRate},
+        {"SALES TAX ON LABOR .........................: ", TaxOnLabor},
+        {"", 0},
+        {"STARTING CUSTOMER ID# ......................: ", StartingCustomerId},
+        {"'TAB' POSITION FOR WINDOW ENVELOPES ........: ", AddressTab},
+        {"", 0},
+        {"HORIZINTAL LINE CHARACTER ..................: ", LineChar},
+        {"LEFT FILLER CHARACTER ......................: ", LeftFiller},
+        {"RIGHT FILLER CHARACTER .....................: ", RightFiller},
+        {"", 0},
+        {"USE TAVO LETTERHEADS .......................: ", UseLetterhead},
+        {"START PRINTING INVOICE ON LINE NUMBER.......: ", StartLine},
+        {"NUMBER OF INVOICES PRINTED .................: ", InvoiceCopies},
+        {"", 0},
+        {"HEADER Line #1: ", HeaderLine1},
+        {"HEADER Line #2: ", HeaderLine1 + 1},
+        {"HEADER Line #3: ", HeaderLine1 + 2},
+        {"HEADER Line #4: ", HeaderLine1 + 3},
+        {"HEADER Line #5: ", HeaderLine1 + 4},
+        {"HEADER Line #6: ", HeaderLine6},
+        {"", 0},
+        {"FOOTER Line #1: ", FooterLine1},
+        {"FOOTER Line #2: ", FooterLine1 + 1},
+        {"FOOTER Line #3: ", FooterLine1 + 2},
+        {"FOOTER Line #4: ", FooterLine1 + 3},
+        {"FOOTER Line #5: ", FooterLine1 + 4},
+        {"FOOTER Line #6: ", FooterLine6},
+        {"\f", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(lines[static_cast<std::size_t>(c.line - 1)], std::string(c.label) + c.value);
-        const std::size_t length = std::string(c.label).size();
-        if (c.line >= 5 && c.line <= 29 && length > 0) {
-            EXPECT_EQ(length, 46u);
-        }
-        if (c.line >= 31 && c.line <= 43 && length > 0) {
-            EXPECT_EQ(length, 16u);
+    ASSERT_EQ(lines.size(), std::size(page));
+    for (std::size_t k = 0; k < std::size(page); ++k) {
+        const Line& want = page[k];
+        SCOPED_TRACE(k + 1);
+        EXPECT_EQ(lines[k], std::string(want.label) + (want.slot == 0 ? std::string() : ValueOf(want.slot)));
+        // The labels of a group line up: the settings' at 46 characters, the
+        // header and footer lines' at 16.
+        if (want.slot != 0) {
+            EXPECT_EQ(std::string(want.label).size(), want.slot < HeaderLine1 ? 46u : 16u);
         }
     }
 }

@@ -14,10 +14,10 @@ namespace {
 
 constexpr std::uint8_t kBackspace = 8;
 const KeyPress kBs{kBackspace, 0};
-const KeyPress kUp = Ext(ScanUp);
-const KeyPress kDown = Ext(ScanDown);
-const KeyPress kHome = Ext(ScanHome);
-const KeyPress kClearToEnd = Ext(ScanCtrlEnd);
+const KeyPress kUp = Ext(Key::Up);
+const KeyPress kDown = Ext(Key::Down);
+const KeyPress kHome = Ext(Key::Home);
+const KeyPress kClearToEnd = Ext(Key::CtrlEnd);
 
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
@@ -25,9 +25,10 @@ class ScreenRun : public InTempDir {
   protected:
     ProgramRun run;
 
-    // Slot n as saved, in a file that must hold exactly 34 lines.
+    // Slot n as saved, in a file that must hold exactly the version line and
+    // one line a slot.
     static std::string Slot(int n) {
-        EXPECT_EQ(FileLines().size(), 34u);
+        EXPECT_EQ(FileLines().size(), std::size_t{kSlots} + 1);
         return SlotInFile(n);
     }
     // After the screen the main menu is drawn again and waits for its letter.
@@ -159,7 +160,7 @@ TEST_F(CategoryNames, F1AndF10LeaveAlikeAndOnlyChoiceKeyDiffers) {
         EXPECT_EQ(direct.app.Settings[1], "Sale Cat #");
         EXPECT_EQ(direct.app.Settings[2], "Sale Cat #");
         EXPECT_EQ(direct.app.Settings[3], "Short");
-        EXPECT_EQ(direct.app.Con.ChoiceKey, key.scan == ScanF1 ? KeyF1 : KeyF10);
+        EXPECT_EQ(direct.app.Con.ChoiceKey, ChoiceText(key.AsKey()));
     }
 }
 
@@ -350,7 +351,7 @@ TEST_F(Numbers, EmptyRateIsOfferedAsFivePercentAndClearedStoresZero) {
 }
 
 TEST_F(Numbers, EveryEndingKeyOfAnAcceptedRateLeaves) {
-    for (const KeyPress key : {kEnter, kEsc, kDown, kF1, kF10, Ext(ScanPgDn)}) {
+    for (const KeyPress key : {kEnter, kEsc, kDown, kF1, kF10, Ext(Key::PgDn)}) {
         SCOPED_TRACE(static_cast<int>(key.ch) * 1000 + key.scan);
         WriteSettingsWith({});
         ProgramRun r;

@@ -210,6 +210,7 @@ TEST_F(SettingsFile, ASaveKeepsWhatAnotherRunLeftInTheSlotsItDidNotChange) {
         {"shorter", mine.substr(1), mine.substr(1)},
         {"parts in the middle", mine.substr(0, 100000) + "y" + mine.substr(100001), mine.substr(0, 100000) + "y" + mine.substr(100001)},
         {"blanks after", mine + "   ", mine},
+        {"blanks after, then more text", mine + "   y", mine + "   y"},
         {"blanks before", "  " + mine, mine},
         {"empty", "", ""},
     };

@@ -344,9 +344,11 @@ TEST_F(OtherUsersLinks, AReadersLocksDelayNoSave) {
     }
     ::close(toHolder[0]);
     ::close(fromHolder[1]);
-    char word[8] = {};
-    ASSERT_EQ(::read(fromHolder[0], word, 5), 5);
-    ASSERT_EQ(std::string(word), "held\n");
+    // The word may come in more than one read.
+    std::string word;
+    char c = 0;
+    while (word.size() < 5 && ::read(fromHolder[0], &c, 1) == 1) word += c;
+    ASSERT_EQ(word, "held\n");
     const int tries = 10;
     int waited = 0;
     int failed = 0;
@@ -354,7 +356,9 @@ TEST_F(OtherUsersLinks, AReadersLocksDelayNoSave) {
         const auto t0 = std::chrono::steady_clock::now();
         std::string out;
         if (ShellBoth(Program() + " -C store --set StartingCustomerId=" + std::to_string(100 + n), out) != 0) ++failed;
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(500)) ++waited;
+        // A save held back waits out the whole 10 s limit; half of it tells
+        // such a wait from a slow start on a loaded machine.
+        if (std::chrono::steady_clock::now() - t0 > std::chrono::seconds(5)) ++waited;
     }
     ::close(toHolder[1]);
     int status = 0;

@@ -259,6 +259,53 @@ TEST_F(StageRunner, AFailedStageStopsNothingAndTheLastLineCountsEveryStage) {
     EXPECT_FALSE(FileThere("logs/gone.log")) << "an earlier run's log left beside this run's";
 }
 
+// A stage graph for stage_run. Each stage's body is a script that waits, a
+// bounded number of times, for marker files others leave: two stages that
+// each wait for the other pass only when they run side by side.
+TEST_F(StageRunner, StagesRunSideBySideAndAFailureSkipsOnlyWhatNeedsIt) {
+    WriteFile("await", "n=0; until [ -e \"$1\" ]; do n=$((n + 1)); [ $n -le 400 ] || exit 9; sleep 0.05; done\n");
+    int status = 0;
+    std::string shown;
+    Run("stage_add left 'left' '' bash -c 'touch left.up; bash await right.up && echo left-noise && "
+        "touch left.done && echo \"2 passed, 0 failed\"'\n"
+        "stage_add right 'right' '' bash -c 'touch right.up; bash await left.up && echo right-noise'\n"
+        "stage_add broken 'build' '' bash -c 'bash await left.up; echo first words; echo last words; exit 4'\n"
+        "stage_add after 'after' left bash -c '[ -e left.done ] && echo \"3 passed, 0 failed, 1 skipped\"'\n"
+        "stage_add tests 'tests' 'right broken' bash -c 'touch ran.tests'\n"
+        "stage_add more 'more' 'after tests' bash -c 'touch ran.more'\n"
+        "stage_run\n",
+        status, shown);
+    EXPECT_EQ(status, 1) << shown;
+    EXPECT_EQ(LastLine(shown), "6 passed, 1 failed, 3 skipped") << shown;
+    for (const char* line :
+         {"== left: 2 passed, 0 failed (", "== right: passed (", "== after: 3 passed, 0 failed, 1 skipped (",
+          "== tests: skipped: the build failed\n", "== more: skipped: the tests did not run\n",
+          "first words\nlast words\n== build: failed, exit status 4 ("}) {
+        const size_t at = shown.find(line);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << shown;
+        EXPECT_EQ(shown.find(line, at + 1), std::string::npos) << "shown twice: " << line << "\n" << shown;
+    }
+    EXPECT_EQ(shown.find("noise"), std::string::npos) << "a passing stage's output shown:\n" << shown;
+    EXPECT_FALSE(FileThere("ran.tests")) << "a stage ran after what it needs failed";
+    EXPECT_FALSE(FileThere("ran.more"));
+    EXPECT_EQ(ReadFile("logs/left.log"), "left-noise\n2 passed, 0 failed\n");
+}
+
+// Two stages of one pool, each of which fails when it finds the pool's
+// directory already made by the other; a stage of no pool beside them.
+TEST_F(StageRunner, StagesOfOnePoolRunOneAtATime) {
+    WriteFile("hold", "mkdir \"$1\" || exit 1; sleep 0.3; rmdir \"$1\"\n");
+    int status = 0;
+    std::string shown;
+    Run("stage_add --pool cores first 'the first' '' bash hold busy\n"
+        "stage_add --pool cores second 'the second' '' bash hold busy\n"
+        "stage_add other 'the other' '' bash hold elsewhere\n"
+        "stage_run\n",
+        status, shown);
+    EXPECT_EQ(status, 0) << shown;
+    EXPECT_EQ(LastLine(shown), "3 passed, 0 failed") << shown;
+}
+
 // ctest's results with a passing, a failing and a skipped test, as ctest
 // writes them, the skipped one's reason with a character XML escapes.
 TEST_F(StageRunner, TheSuiteThroughCtestGivesItsCountsAndEachSkipWithItsReason) {

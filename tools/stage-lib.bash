@@ -10,6 +10,17 @@
 #   stage_init LOGDIR
 #   stage SLUG NAME COMMAND...      runs COMMAND; returns 0 when it passed
 #   stage_skip NAME WHY             a stage that does not run, and why
+#   stage_add [--pool POOL] SLUG NAME NEEDS COMMAND...
+#                                   a stage for stage_run: it runs once every
+#                                   stage whose slug NEEDS lists (blank
+#                                   separated, "" for none) has passed, and is
+#                                   skipped, with the reason, when one did not;
+#                                   stages of one POOL never run side by side
+#                                   (the builds: each takes every core)
+#   stage_run                       runs the stages added, side by side as
+#                                   their needs allow; each one's line (and
+#                                   its output when it failed) is shown whole
+#                                   when it ends
 #   stage_total                     prints the last line over all stages;
 #                                   returns 1 when anything failed
 #   ctest_stage BUILD JOBS ARGS...  ctest in BUILD, ending in the counts line
@@ -23,15 +34,32 @@ stage_init() {
   stage_passed=0
   stage_failed=0
   stage_skipped=0
+  stage_slugs=()
+  declare -gA stage_names=() stage_needs=() stage_pools=() stage_commands=() stage_states=() stage_began=()
+  declare -gA stage_of_pid=()
 }
 
 stage() {
   local slug="$1" name="$2"
   shift 2
-  local log="$stage_logs/$slug.log" start=$SECONDS status=0
+  local start=$SECONDS status=0
+  _stage_exec "$slug" "$@" || status=$?
+  _stage_report "$slug" "$name" "$status" $((SECONDS - start))
+}
+
+# Runs COMMAND with its whole output in SLUG's log; its status is COMMAND's.
+_stage_exec() {
+  local log="$stage_logs/$1.log"
+  shift
   # A subshell: a stage that exits or changes directory ends only itself.
-  ("$@") >"$log" 2>&1 </dev/null || status=$?
-  local took=$((SECONDS - start))
+  ("$@") >"$log" 2>&1 </dev/null
+}
+
+# Shows the line of a stage that ended with STATUS after TOOK seconds, and
+# adds its counts; returns 0 when it passed.
+_stage_report() {
+  local slug="$1" name="$2" status="$3" took="$4"
+  local log="$stage_logs/$slug.log"
   local last passed failed skipped=0
   last="$(tr -d '\r' <"$log" | grep -v '^[[:space:]]*$' | tail -n 1)"
   if [[ $last =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed(,\ ([0-9]+)\ skipped)?$ ]]; then
@@ -61,6 +89,89 @@ stage() {
   fi
   grep -E '^(skipped|note): ' "$log" || true
   return $((status != 0))
+}
+
+stage_add() {
+  local pool=""
+  if [ "$1" = --pool ]; then
+    pool="$2"
+    shift 2
+  fi
+  local slug="$1"
+  stage_slugs+=("$slug")
+  stage_names[$slug]="$2"
+  stage_needs[$slug]="$3"
+  stage_pools[$slug]="$pool"
+  shift 3
+  stage_commands[$slug]="$(printf '%q ' "$@")"
+  stage_states[$slug]=waiting
+}
+
+# Why SLUG cannot run, or nothing when all it needs has passed; returns 1
+# while something it needs has still to end.
+_stage_blocked() {
+  local need
+  for need in ${stage_needs[$1]}; do
+    case "${stage_states[$need]:-}" in
+      passed) ;;
+      failed) echo "the ${stage_names[$need]} failed" && return 0 ;;
+      skipped) echo "the ${stage_names[$need]} did not run" && return 0 ;;
+      "") echo "no stage $need was added" && return 0 ;;
+      *) return 1 ;;
+    esac
+  done
+}
+
+stage_run() {
+  local running=0 slug why pid status changed
+  while :; do
+    # Start or skip what can be, until nothing changes: a skip may skip more.
+    changed=1
+    while [ "$changed" -eq 1 ]; do
+      changed=0
+      for slug in "${stage_slugs[@]}"; do
+        [ "${stage_states[$slug]}" = waiting ] || continue
+        why="$(_stage_blocked "$slug")" || continue
+        if [ -n "$why" ]; then
+          stage_skip "${stage_names[$slug]}" "$why"
+          stage_states[$slug]=skipped
+          changed=1
+          continue
+        fi
+        if [ -n "${stage_pools[$slug]}" ] && _stage_pool_busy "${stage_pools[$slug]}"; then continue; fi
+        eval "_stage_exec $slug ${stage_commands[$slug]}" &
+        stage_of_pid[$!]="$slug"
+        stage_began[$slug]=$SECONDS
+        stage_states[$slug]=running
+        running=$((running + 1))
+        changed=1
+      done
+    done
+    [ "$running" -gt 0 ] || break
+    status=0 pid=""
+    wait -n -p pid || status=$?
+    if [ -z "$pid" ]; then
+      echo "== the stage runner lost its stages (wait status $status)"
+      stage_failed=$((stage_failed + 1))
+      return 1
+    fi
+    slug="${stage_of_pid[$pid]:-}"
+    [ -n "$slug" ] || continue
+    running=$((running - 1))
+    if _stage_report "$slug" "${stage_names[$slug]}" "$status" $((SECONDS - stage_began[$slug])); then
+      stage_states[$slug]=passed
+    else
+      stage_states[$slug]=failed
+    fi
+  done
+}
+
+_stage_pool_busy() {
+  local slug
+  for slug in "${stage_slugs[@]}"; do
+    [ "${stage_states[$slug]}" = running ] && [ "${stage_pools[$slug]}" = "$1" ] && return 0
+  done
+  return 1
 }
 
 stage_skip() {

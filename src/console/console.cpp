@@ -21,11 +21,7 @@ void Call(const Operation& operation, const char* name, Args&&... args) {
 }
 
 // The device is sent what the console holds now, as one frame.
-void SendFrame(const Console& con) {
-    Frame frame;
-    TakeFrame(con, frame);
-    Call(con.Dev.Present, "Present", frame);
-}
+void SendFrame(const Console& con) { Call(con.Dev.Present, "Present", TakeFrame(con)); }
 
 constexpr std::uint16_t Cell(std::uint8_t ch, std::uint8_t attr) {
     return static_cast<std::uint16_t>((attr << 8) | ch);
@@ -57,12 +53,12 @@ void Console::MoveCursor(int row, int col, int visible) {
     if (visible > 0) Shape.visible = true;
 }
 
-void Console::GetCursorPosition(int& row, int& col) const {
-    row = Row > kRows ? kRows : Row;
-    col = Row > kRows ? kCols : Col;
+CellPosition Console::GetCursorPosition() const {
+    if (Row > kRows) return {kRows, kCols};
+    return {Row, Col};
 }
 
-void Console::GetCursorShape(CursorShape& shape) const { shape = Shape; }
+CursorShape Console::GetCursorShape() const { return Shape; }
 
 void Console::SetCursorShape(const CursorShape& shape) { Shape = shape; }
 
@@ -100,13 +96,14 @@ void Console::PrintAt(const std::string& text, int row, int col, int attribute) 
     }
 }
 
-void Console::SaveRegion(std::uint16_t* buffer, int top, int left, int bottom, int right) const {
-    std::size_t k = 0;
+std::vector<std::uint16_t> Console::SaveRegion(int top, int left, int bottom, int right) const {
+    std::vector<std::uint16_t> buffer;
     for (int r = top; r <= bottom; ++r)
-        for (int c = left; c <= right; ++c, ++k)
-            buffer[k] = (r >= 1 && r <= kRows && c >= 1 && c <= kCols)
-                            ? CellMemory[static_cast<std::size_t>((r - 1) * kCols + (c - 1))]
-                            : 0;
+        for (int c = left; c <= right; ++c)
+            buffer.push_back((r >= 1 && r <= kRows && c >= 1 && c <= kCols)
+                                 ? CellMemory[static_cast<std::size_t>((r - 1) * kCols + (c - 1))]
+                                 : 0);
+    return buffer;
 }
 
 void Console::RestoreRegion(const std::uint16_t* buffer, int top, int left, int bottom, int right) {
@@ -124,21 +121,16 @@ void Console::TakeKey(KeyPress& key, bool& got) {
     if (got && key.ch == 0 && key.scan == ScanIns) InsertLock = !InsertLock;
 }
 
-void Console::ReadKey(std::string& key) {
+std::optional<Key> Console::ReadKey() {
     KeyPress k;
     bool got = false;
     for (;;) {
         TakeKey(k, got);
-        if (!got || k.source == Typed) break;
+        if (!got) return std::nullopt;
+        if (k.source == Typed) return k.AsKey();
         if (!DroppingPaste) Bell();
         DroppingPaste = k.source != PasteEnd;
     }
-    if (!got)
-        key.clear();
-    else if (k.ch == 0)
-        key = std::string{'\0', static_cast<char>(k.scan)};
-    else
-        key = std::string(1, static_cast<char>(k.ch));
 }
 
 void Console::AwaitInput() {
@@ -152,11 +144,12 @@ void Console::DropTypedAhead() {
     Call(Dev.DropTypedAhead, "DropTypedAhead");
 }
 
-void Console::WaitKey(KeyPress& key) {
+KeyPress Console::WaitKey() {
+    KeyPress key;
     bool got = false;
     for (;;) {
         TakeKey(key, got);
-        if (got) return;
+        if (got) return key;
         AwaitInput();
     }
 }
@@ -166,20 +159,19 @@ void Console::PlayTone(int frequency, int ticks) {
     Call(Dev.Tone, "Tone", frequency, ticks);
 }
 
-void Console::Bell() {
-    Call(Dev.Bell, "Bell");
-}
+void Console::Bell() { Call(Dev.Bell, "Bell"); }
 
 void Console::PrinterWriteLine(const std::string& text) {
     PrinterPage += text;
     PrinterPage += "\r\n";
 }
 
-void Console::PrinterFinish(PrintOutcome& outcome) {
-    outcome = PrintQueued;
+PrintOutcome Console::PrinterFinish() {
+    PrintOutcome outcome = PrintQueued;
     Present();
     Call(Dev.PrintPage, "PrintPage", PrinterPage, outcome);
     PrinterPage.clear();
+    return outcome;
 }
 
 void Console::Present() {

@@ -6,7 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "console/key.h"
 
 namespace tavo {
 
@@ -14,10 +18,10 @@ constexpr int kRows = 25;
 constexpr int kCols = 80;
 constexpr int kCells = kRows * kCols;
 
-// The key codes of Esc, F1 and F10 as ReadKey delivers them.
-inline const std::string KeyEsc = std::string(1, '\x1b');
-inline const std::string KeyF1 = std::string("\0;", 2);
-inline const std::string KeyF10 = std::string("\0D", 2);
+// Esc, F1 and F10 as a choice prompt leaves them in ChoiceKey.
+inline const std::string KeyEsc = ChoiceText(Key::Esc);
+inline const std::string KeyF1 = ChoiceText(Key::F1);
+inline const std::string KeyF10 = ChoiceText(Key::F10);
 
 // Where a key came from. Pasted text comes one character at a time, as
 // Pasted keys (ch 0 for a character with no place in a setting: a control
@@ -35,33 +39,37 @@ struct KeyPress {
     std::uint8_t ch = 0;
     std::uint8_t scan = 0;
     std::uint8_t source = Typed;
+
+    constexpr Key AsKey() const { return Key{ch, scan}; }
 };
+// The press of a key, typed unless told otherwise.
+constexpr KeyPress PressOf(Key key, std::uint8_t source = Typed) { return KeyPress{key.Ch, key.Scan, source}; }
 
 // Scan codes of the extended keys the system acts on.
 enum Scan : std::uint8_t {
-    ScanF1 = 59,
-    ScanF2 = 60,
-    ScanF3 = 61,
-    ScanF4 = 62,
-    ScanF5 = 63,
-    ScanF6 = 64,
-    ScanF7 = 65,
-    ScanF8 = 66,
-    ScanF9 = 67,
-    ScanF10 = 68,
-    ScanHome = 71,
-    ScanUp = 72,
-    ScanPgUp = 73,
-    ScanLeft = 75,
-    ScanRight = 77,
-    ScanEnd = 79,
-    ScanDown = 80,
-    ScanPgDn = 81,
-    ScanIns = 82,
-    ScanDel = 83,
-    ScanCtrlLeft = 115,
-    ScanCtrlRight = 116,
-    ScanCtrlEnd = 117,
+    ScanF1 = Key::F1.Scan,
+    ScanF2 = Key::F2.Scan,
+    ScanF3 = Key::F3.Scan,
+    ScanF4 = Key::F4.Scan,
+    ScanF5 = Key::F5.Scan,
+    ScanF6 = Key::F6.Scan,
+    ScanF7 = Key::F7.Scan,
+    ScanF8 = Key::F8.Scan,
+    ScanF9 = Key::F9.Scan,
+    ScanF10 = Key::F10.Scan,
+    ScanHome = Key::Home.Scan,
+    ScanUp = Key::Up.Scan,
+    ScanPgUp = Key::PgUp.Scan,
+    ScanLeft = Key::Left.Scan,
+    ScanRight = Key::Right.Scan,
+    ScanEnd = Key::End.Scan,
+    ScanDown = Key::Down.Scan,
+    ScanPgDn = Key::PgDn.Scan,
+    ScanIns = Key::Ins.Scan,
+    ScanDel = Key::Del.Scan,
+    ScanCtrlLeft = Key::CtrlLeft.Scan,
+    ScanCtrlRight = Key::CtrlRight.Scan,
+    ScanCtrlEnd = Key::CtrlEnd.Scan,
 };
 
 // The values of KeyStatus that a key leaves: a choice accepted, Enter or Esc,
@@ -93,6 +101,12 @@ enum PrintOutcome : int {
     PrintQueued = 0,       // the print queue took the page
     PrintSavedToFile = 1,  // no queue: the page went to TAVO.PRN
     PrintLost = 2,         // neither worked
+};
+
+// A cell of the screen, 1-based.
+struct CellPosition {
+    int Row;
+    int Col;
 };
 
 struct Console;
@@ -139,10 +153,12 @@ struct Console {
     int Col = 1;
     CursorShape Shape{};
     bool InsertLock = false;
+    // The adapter kind: the line editor picks its cursor shapes by it. The
+    // devices model a colour adapter.
     bool IsMonochrome = false;
 
     // The toolkit's shared result words: the key a choice prompt accepted
-    // and the status of the last prompt, edit or file probe.
+    // and the status of the last prompt or edit, where the screen reads it.
     std::string ChoiceKey;
     std::int16_t KeyStatus = 0;
     // A paste is being thrown away by ReadKey, its one bell already rung.
@@ -156,8 +172,9 @@ struct Console {
     void ClearScreen();
     // row or column 0 leaves it as it is; visible -1 leaves the visibility.
     void MoveCursor(int row, int col, int visible = -1);
-    void GetCursorPosition(int& row, int& col) const;
-    void GetCursorShape(CursorShape& shape) const;
+    // The cell the cursor covers: after a write past the last cell, that cell.
+    [[nodiscard]] CellPosition GetCursorPosition() const;
+    [[nodiscard]] CursorShape GetCursorShape() const;
     void SetCursorShape(const CursorShape& shape);
     void WriteText(const std::string& text);
     void WriteLine(const std::string& text);
@@ -166,15 +183,17 @@ struct Console {
     // Direct cell access: none of these move the cursor or change colours;
     // writes stop at the last cell.
     void PrintAt(const std::string& text, int row, int col, int attribute);
-    void SaveRegion(std::uint16_t* buffer, int top, int left, int bottom, int right) const;
+    // The cells of rows top..bottom, columns left..right, row after row (0
+    // for a cell off the screen), as RestoreRegion puts them back.
+    [[nodiscard]] std::vector<std::uint16_t> SaveRegion(int top, int left, int bottom, int right) const;
     void RestoreRegion(const std::uint16_t* buffer, int top, int left, int bottom, int right);
 
     // Keyboard
-    // Never waits; "" when none. Pasted text answers nothing here: it is
-    // dropped whole, with one bell for each paste.
-    void ReadKey(std::string& key);
+    // Never waits; none when no key is there. Pasted text answers nothing
+    // here: it is dropped whole, with one bell for each paste.
+    [[nodiscard]] std::optional<Key> ReadKey();
     // Every key, pasted ones and the end of a paste included.
-    void WaitKey(KeyPress& key);
+    [[nodiscard]] KeyPress WaitKey();
     // Sends the frame and blocks until input may be there: for loops on ReadKey.
     void AwaitInput();
     // Puts the screen in view and forgets the keys typed before it was: a
@@ -188,7 +207,7 @@ struct Console {
     // Printer
     void PrinterWriteLine(const std::string& text);
     // Hands the page to the device.
-    void PrinterFinish(PrintOutcome& outcome);
+    [[nodiscard]] PrintOutcome PrinterFinish();
 
     // Programs
     // Puts the screen in view before a step that takes visible time or must

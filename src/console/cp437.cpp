@@ -1,5 +1,7 @@
 #include "console/cp437.h"
 
+#include <utility>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -62,14 +64,14 @@ constexpr ByteOfGlyph kByteOfGlyph = MakeByteOfGlyph();
 constexpr bool PlainAscii(std::uint8_t byte) { return byte >= 32 && byte < 127; }
 }  // namespace
 
-void Cp437ToUnicode(std::uint8_t byte, char32_t& code) { code = kGlyph[byte]; }
+char32_t Cp437ToUnicode(std::uint8_t byte) { return kGlyph[byte]; }
 
-void UnicodeToCp437(char32_t code, std::uint8_t& byte, bool& found) {
-    found = code < kGlyphEnd && kByteOfGlyph.byte[code] >= 0;
-    if (found) byte = static_cast<std::uint8_t>(kByteOfGlyph.byte[code]);
+std::optional<std::uint8_t> UnicodeToCp437(char32_t code) {
+    if (code >= kGlyphEnd || kByteOfGlyph.byte[code] < 0) return std::nullopt;
+    return static_cast<std::uint8_t>(kByteOfGlyph.byte[code]);
 }
 
-void Cp437ToAscii(std::uint8_t byte, char& ascii) { ascii = kAscii[byte]; }
+char Cp437ToAscii(std::uint8_t byte) { return kAscii[byte]; }
 
 void AppendUtf8(std::string& out, char32_t code) {
     if (code < 0x80) {
@@ -89,16 +91,12 @@ void AppendUtf8(std::string& out, char32_t code) {
     }
 }
 
-void DecodeUtf8(const std::string& bytes, std::size_t at, char32_t& code, std::size_t& used) {
+Utf8Char DecodeUtf8(const std::string& bytes, std::size_t at) {
     const auto lead = static_cast<unsigned char>(bytes[at]);
     std::size_t len = 0;
     char32_t value = 0;
     char32_t least = 0;
-    if (lead < 0x80) {
-        code = lead;
-        used = 1;
-        return;
-    }
+    if (lead < 0x80) return {lead, 1};
     if ((lead & 0xE0) == 0xC0) {
         len = 2, value = lead & 0x1F, least = 0x80;
     } else if ((lead & 0xF0) == 0xE0) {
@@ -106,34 +104,22 @@ void DecodeUtf8(const std::string& bytes, std::size_t at, char32_t& code, std::s
     } else if ((lead & 0xF8) == 0xF0) {
         len = 4, value = lead & 0x07, least = 0x10000;
     } else {
-        code = 0xFFFD;
-        used = 1;
-        return;
+        return {0xFFFD, 1};
     }
     for (std::size_t i = 1; i < len; ++i) {
-        if (at + i >= bytes.size()) {
-            used = 0;  // the rest is still on its way
-            return;
-        }
+        if (at + i >= bytes.size()) return {0, 0};  // the rest is still on its way
         const auto next = static_cast<unsigned char>(bytes[at + i]);
-        if ((next & 0xC0) != 0x80) {
-            code = 0xFFFD;
-            used = i;
-            return;
-        }
+        if ((next & 0xC0) != 0x80) return {0xFFFD, i};
         value = (value << 6) | (next & 0x3F);
     }
     // Overlong forms and surrogates are malformed, not another spelling.
-    code = (value < least || (value >= 0xD800 && value < 0xE000) || value > 0x10FFFF) ? 0xFFFD : value;
-    used = len;
+    return {(value < least || (value >= 0xD800 && value < 0xE000) || value > 0x10FFFF) ? 0xFFFD : value, len};
 }
 
-void DecodeWholeUtf8(const std::string& text, std::size_t at, char32_t& code, std::size_t& used) {
-    DecodeUtf8(text, at, code, used);
-    if (used == 0) {
-        code = 0xFFFD;
-        used = text.size() - at;
-    }
+Utf8Char DecodeWholeUtf8(const std::string& text, std::size_t at) {
+    const Utf8Char c = DecodeUtf8(text, at);
+    if (c.Used == 0) return {0xFFFD, text.size() - at};
+    return c;
 }
 
 std::size_t PlainAsciiRun(const char* data, std::size_t size) {
@@ -153,8 +139,8 @@ std::size_t PlainAsciiRun(const char* data, std::size_t size) {
     return i;
 }
 
-void Cp437TextToUtf8(const std::string& text, std::string& utf8) {
-    utf8.clear();
+std::string Cp437TextToUtf8(const std::string& text) {
+    std::string utf8;
     utf8.reserve(text.size());
     const std::size_t size = text.size();
     for (std::size_t at = 0; at < size;) {
@@ -165,15 +151,14 @@ void Cp437TextToUtf8(const std::string& text, std::string& utf8) {
             at = end;
             continue;
         }
-        char32_t code = 0;
-        Cp437ToUnicode(static_cast<std::uint8_t>(text[at]), code);
-        AppendUtf8(utf8, code);
+        AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(text[at])));
         ++at;
     }
+    return utf8;
 }
 
-void PageToUtf8(const std::string& page, std::string& text) {
-    text.clear();
+std::string PageToUtf8(const std::string& page) {
+    std::string text;
     text.reserve(page.size() + page.size() / 4);
     for (const char c : page) {
         const auto b = static_cast<std::uint8_t>(c);
@@ -181,38 +166,31 @@ void PageToUtf8(const std::string& page, std::string& text) {
             text += c;
             continue;
         }
-        char32_t code = 0;
-        Cp437ToUnicode(b, code);
-        AppendUtf8(text, code);
+        AppendUtf8(text, Cp437ToUnicode(b));
     }
+    return text;
 }
 
-void Utf8TextToCp437(const std::string& utf8, std::string& text, bool& ok, bool& malformed, char32_t& missing) {
-    text.clear();
-    ok = false;
-    malformed = false;
-    missing = 0;
+Cp437Text Utf8TextToCp437(const std::string& utf8) {
+    Cp437Text out;
     for (std::size_t at = 0; at < utf8.size();) {
-        char32_t code = 0;
-        std::size_t used = 0;
-        DecodeUtf8(utf8, at, code, used);
+        const Utf8Char c = DecodeUtf8(utf8, at);
         // A sequence cut short by the end of the text is as malformed as a
         // wrong one; U+FFFD itself has no CP437 byte either way.
-        if (used == 0 || (code == 0xFFFD && utf8.compare(at, used, "\xEF\xBF\xBD") != 0)) {
-            malformed = true;
-            return;
+        if (c.Used == 0 || (c.Code == 0xFFFD && utf8.compare(at, c.Used, "\xEF\xBF\xBD") != 0)) {
+            out.Malformed = true;
+            return out;
         }
-        std::uint8_t byte = 0;
-        bool found = false;
-        UnicodeToCp437(code, byte, found);
-        if (!found) {
-            missing = code;
-            return;
+        const std::optional<std::uint8_t> byte = UnicodeToCp437(c.Code);
+        if (!byte) {
+            out.Missing = c.Code;
+            return out;
         }
-        text += static_cast<char>(byte);
-        at += used;
+        out.Text += static_cast<char>(*byte);
+        at += c.Used;
     }
-    ok = true;
+    out.Ok = true;
+    return out;
 }
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -226,6 +204,40 @@ bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
     return true;
+}
+
+void Cp437ToUnicode(std::uint8_t byte, char32_t& code) { code = Cp437ToUnicode(byte); }
+
+void UnicodeToCp437(char32_t code, std::uint8_t& byte, bool& found) {
+    const std::optional<std::uint8_t> b = UnicodeToCp437(code);
+    found = b.has_value();
+    if (b) byte = *b;
+}
+
+void Cp437ToAscii(std::uint8_t byte, char& ascii) { ascii = Cp437ToAscii(byte); }
+
+void DecodeUtf8(const std::string& bytes, std::size_t at, char32_t& code, std::size_t& used) {
+    const Utf8Char c = DecodeUtf8(bytes, at);
+    if (c.Used != 0) code = c.Code;
+    used = c.Used;
+}
+
+void DecodeWholeUtf8(const std::string& text, std::size_t at, char32_t& code, std::size_t& used) {
+    const Utf8Char c = DecodeWholeUtf8(text, at);
+    code = c.Code;
+    used = c.Used;
+}
+
+void Cp437TextToUtf8(const std::string& text, std::string& utf8) { utf8 = Cp437TextToUtf8(text); }
+
+void PageToUtf8(const std::string& page, std::string& text) { text = PageToUtf8(page); }
+
+void Utf8TextToCp437(const std::string& utf8, std::string& text, bool& ok, bool& malformed, char32_t& missing) {
+    Cp437Text out = Utf8TextToCp437(utf8);
+    text = std::move(out.Text);
+    ok = out.Ok;
+    malformed = out.Malformed;
+    missing = out.Missing;
 }
 
 }  // namespace tavo

@@ -1,5 +1,7 @@
 #include "console/field.h"
 
+#include <utility>
+
 namespace tavo {
 
 namespace {
@@ -16,6 +18,8 @@ struct FieldOptions {
     bool NoRetraceWait = false;
 };
 
+// The cursor shapes of a colour adapter's 8-line cells and of the
+// monochrome adapter's 14-line cells.
 constexpr CursorShape kColourInsert{4, 7, true};
 constexpr CursorShape kColourOverwrite{6, 7, true};
 constexpr CursorShape kMonoInsert{8, 13, true};
@@ -64,6 +68,10 @@ struct Edit {
     int p = 0;
     CursorShape insertShape{};
     CursorShape overwriteShape{};
+    // The shape the cursor had before the edit, put back when it ends.
+    CursorShape before{};
+    // The key that ended the edit, as EditField gives it.
+    std::int16_t status = StatusAccepted;
     bool done = false;
     // Pasted characters are typed quietly; what did not fit rings once, at
     // the paste's end.
@@ -148,13 +156,13 @@ void Move(Edit& e, int to) {
 }
 
 // An ending key ends the edit unless the field must be filled first.
-void End(Edit& e, std::int16_t code, std::int16_t& status, const CursorShape& before) {
+void End(Edit& e, std::int16_t code) {
     if (e.mustFill != 0 && e.length != e.width) {
         Refuse(e);
         return;
     }
-    status = code;
-    e.con.SetCursorShape(before);
+    e.status = code;
+    e.con.SetCursorShape(e.before);
     e.done = true;
 }
 
@@ -193,7 +201,7 @@ void Type(Edit& e, std::uint8_t c) {
     Place(e);
 }
 
-void Extended(Edit& e, std::uint8_t scan, std::int16_t& status, const CursorShape& before) {
+void Extended(Edit& e, std::uint8_t scan) {
     switch (scan) {
         case ScanDel: DeleteAtCursor(e); break;
         case ScanIns: ShowMode(e); break;  // the keyboard has already toggled the lock
@@ -212,37 +220,37 @@ void Extended(Edit& e, std::uint8_t scan, std::int16_t& status, const CursorShap
         case ScanCtrlEnd: ClearToEnd(e); break;
         default:
             if (e.options.EndOnOtherKey)
-                End(e, StatusOfScan(scan), status, before);
+                End(e, StatusOfScan(scan));
             else
                 Refuse(e);
     }
 }
 
-void ControlKey(Edit& e, std::uint8_t ch, bool prefix, std::int16_t& status, const CursorShape& before) {
+void ControlKey(Edit& e, std::uint8_t ch, bool prefix) {
     switch (ch) {
-        case CtrlA: Extended(e, ScanCtrlLeft, status, before); break;
-        case CtrlC: End(e, StatusPgDn, status, before); break;
-        case CtrlD: Extended(e, prefix ? ScanEnd : ScanRight, status, before); break;
-        case CtrlE: End(e, StatusUp, status, before); break;
-        case CtrlF: Extended(e, ScanCtrlRight, status, before); break;
+        case CtrlA: Extended(e, ScanCtrlLeft); break;
+        case CtrlC: End(e, StatusPgDn); break;
+        case CtrlD: Extended(e, prefix ? ScanEnd : ScanRight); break;
+        case CtrlE: End(e, StatusUp); break;
+        case CtrlF: Extended(e, ScanCtrlRight); break;
         case CtrlG: DeleteAtCursor(e); break;
         case CtrlH:
         case CtrlBackspace: Backspace(e); break;
-        case CtrlM: End(e, StatusEnter, status, before); break;
-        case CtrlR: End(e, StatusPgUp, status, before); break;
-        case CtrlS: Extended(e, prefix ? ScanHome : ScanLeft, status, before); break;
+        case CtrlM: End(e, StatusEnter); break;
+        case CtrlR: End(e, StatusPgUp); break;
+        case CtrlS: Extended(e, prefix ? ScanHome : ScanLeft); break;
         case CtrlV:
             e.con.InsertLock = !e.con.InsertLock;
             ShowMode(e);
             break;
-        case CtrlX: End(e, StatusDown, status, before); break;
+        case CtrlX: End(e, StatusDown); break;
         case CtrlY:
             if (prefix)
                 ClearToEnd(e);
             else
                 Refuse(e);
             break;
-        case Escape: End(e, StatusEsc, status, before); break;
+        case Escape: End(e, StatusEsc); break;
         default: Refuse(e);  // Tab, Ctrl-Z and the other control codes
     }
 }
@@ -265,12 +273,13 @@ void TakePasted(Edit& e, const KeyPress& key) {
 
 // Edits the buffer's characters in the field that starts at the cursor;
 // the buffer's size is the field's width.
-void FieldEditor(Console& con, std::string& buffer, int& length, int allowed, int mustFill, int colour,
-                 std::int16_t& status, const FieldOptions& options) {
-    CursorShape before;
-    con.GetCursorShape(before);
+std::int16_t FieldEditor(Console& con, std::string& buffer, int& length, int allowed, int mustFill, int colour,
+                         const FieldOptions& options) {
     Edit e{con, buffer, length, options};
-    con.GetCursorPosition(e.row, e.column);
+    e.before = con.GetCursorShape();
+    const CellPosition at = con.GetCursorPosition();
+    e.row = at.Row;
+    e.column = at.Col;
     e.allowed = allowed;
     e.mustFill = mustFill;
     e.attribute = static_cast<std::uint8_t>(colour & 0xff);
@@ -278,9 +287,8 @@ void FieldEditor(Console& con, std::string& buffer, int& length, int allowed, in
     e.insertShape = con.IsMonochrome ? kMonoInsert : kColourInsert;
     e.overwriteShape = con.IsMonochrome ? kMonoOverwrite : kColourOverwrite;
     if (e.width == 0) {
-        status = StatusAccepted;
-        con.SetCursorShape(before);
-        return;
+        con.SetCursorShape(e.before);
+        return StatusAccepted;
     }
     e.p = length;
     Draw(e);
@@ -289,29 +297,29 @@ void FieldEditor(Console& con, std::string& buffer, int& length, int allowed, in
 
     while (!e.done) {
         bool prefix = false;
-        KeyPress key;
-        con.WaitKey(key);
+        KeyPress key = con.WaitKey();
         while (key.ch == CtrlQ && key.source == Typed) {
             prefix = true;
-            con.WaitKey(key);
+            key = con.WaitKey();
         }
         if (key.source != Typed)
             TakePasted(e, key);
         else if (key.ch == 0)
-            Extended(e, key.scan, status, before);
+            Extended(e, key.scan);
         else if (key.ch < 32 || key.ch == 127)
-            ControlKey(e, key.ch, prefix, status, before);
+            ControlKey(e, key.ch, prefix);
         else
             Type(e, key.ch);
     }
+    return e.status;
 }
 
 }  // namespace
 
 bool FieldAdmits(int allowed, std::uint8_t c) { return (allowed & 0xff & ClassOf(c)) != 0; }
 
-void EditField(Console& con, std::string& value, int width, int row, int column, int allowed, int mustFill, int colour,
-               std::int16_t& status) {
+FieldEdit EditField(Console& con, const std::string& value, int width, int row, int column, int allowed, int mustFill,
+                    int colour) {
     const auto w = static_cast<std::size_t>(width > 0 ? width : 0);
     std::string buffer = value + std::string(w, ' ');
     buffer.resize(w);
@@ -323,12 +331,14 @@ void EditField(Console& con, std::string& value, int width, int row, int column,
     options.BellOnReject = true;
     options.BellWhenFull = true;
     options.NoRetraceWait = true;
-    FieldEditor(con, buffer, length, allowed, mustFill, colour, status, options);
-    value = buffer.substr(0, static_cast<std::size_t>(length));
+    const std::int16_t status = FieldEditor(con, buffer, length, allowed, mustFill, colour, options);
+    return {buffer.substr(0, static_cast<std::size_t>(length)), status};
 }
 
-void EditEntry(Console& con, std::string& value, const EntryRule& rule, const FieldPlace& place) {
-    EditField(con, value, rule.Width, place.Row, place.Column, rule.Allowed, 0, place.Colour, con.KeyStatus);
+std::string EditEntry(Console& con, const std::string& value, const EntryRule& rule, const FieldPlace& place) {
+    FieldEdit edit = EditField(con, value, rule.Width, place.Row, place.Column, rule.Allowed, 0, place.Colour);
+    con.KeyStatus = edit.Status;
+    return std::move(edit.Value);
 }
 
 }  // namespace tavo

@@ -32,11 +32,16 @@ struct EntryRule {
     void (*Store)(std::string& entry, bool& accepted);
 };
 
+// What an edit of a field gives: the edited text, and StatusEnter, StatusEsc
+// or StatusOfScan of the extended key that ended it.
+struct FieldEdit {
+    std::string Value;
+    std::int16_t Status;
+};
 // Edits value in a field of width cells at (row, column), shown in colour
-// with a dash in every empty cell. status receives StatusEnter, StatusEsc, or
-// StatusOfScan of the extended key that ended the edit.
-void EditField(Console& con, std::string& value, int width, int row, int column, int allowed, int mustFill, int colour,
-               std::int16_t& status);
+// with a dash in every empty cell.
+[[nodiscard]] FieldEdit EditField(Console& con, const std::string& value, int width, int row, int column, int allowed,
+                                  int mustFill, int colour);
 
 // Where a setting's entry field lies on its screen, and the colour of its text.
 struct FieldPlace {
@@ -45,7 +50,9 @@ struct FieldPlace {
     int Colour;
 };
 // Edits value in the field of rule at place, as the setting screens do
-// (nothing must be filled); the key that ended the edit is in con.KeyStatus.
-void EditEntry(Console& con, std::string& value, const EntryRule& rule, const FieldPlace& place);
+// (nothing must be filled), and gives the edited text; the key that ended
+// the edit is in con.KeyStatus, where the screen reads it.
+[[nodiscard]] std::string EditEntry(Console& con, const std::string& value, const EntryRule& rule,
+                                    const FieldPlace& place);
 
 }  // namespace tavo

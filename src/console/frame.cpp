@@ -2,11 +2,11 @@
 
 namespace tavo {
 
-void TakeFrame(const Console& con, Frame& frame) {
-    frame.cells = con.CellMemory;
-    con.GetCursorPosition(frame.row, frame.col);
-    frame.shape = con.Shape;
-    frame.border = con.Border;
+Frame TakeFrame(const Console& con) {
+    const CellPosition cursor = con.GetCursorPosition();
+    return Frame{con.CellMemory, cursor.Row, cursor.Col, con.Shape, con.Border};
 }
+
+void TakeFrame(const Console& con, Frame& frame) { frame = TakeFrame(con); }
 
 }  // namespace tavo

@@ -22,6 +22,9 @@ struct Frame {
     int border = 0;
 };
 
+// What the console holds now, as one frame.
+[[nodiscard]] Frame TakeFrame(const Console& con);
+// The same into frame, as the writer's tests still take it.
 void TakeFrame(const Console& con, Frame& frame);
 
 }  // namespace tavo

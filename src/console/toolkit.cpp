@@ -54,7 +54,7 @@ void OpenScreen(Console& con, const ScreenOpening& opening) {
     CenterText(con, opening.TitleRow, opening.Title);
 }
 
-int CenterColumn(int length) {
+int CentreColumn(int length) {
     // Twice the exact column (80 - L) / 2 + 1; an odd value is a half, which
     // goes to the even neighbour.
     const int twice = 80 - length + 2;
@@ -64,13 +64,13 @@ int CenterColumn(int length) {
 }
 
 void CenterText(Console& con, int row, const std::string& text) {
-    con.MoveCursor(row, CenterColumn(static_cast<int>(text.size())), 0);
+    con.MoveCursor(row, CentreColumn(static_cast<int>(text.size())), 0);
     con.WriteText(text);
     con.MoveCursor(0, 1);
 }
 
-void CenterLines(Console& con, std::span<const ScreenLine> lines) {
-    for (const ScreenLine& line : lines) CenterText(con, line.row, line.text);
+void CentreLines(Console& con, std::span<const ScreenLine> lines) {
+    for (const ScreenLine& line : lines) CenterText(con, line.Row, line.Text);
 }
 
 void Beep(Console& con) { con.PlayTone(100, 1); }
@@ -84,20 +84,21 @@ void ShowKeyLegend(Console& con) {
 void ReadChoiceKey(Console& con, const std::string& valid) {
     con.KeyStatus = StatusAccepted;
     for (;;) {
-        con.ReadKey(con.ChoiceKey);
-        if (con.ChoiceKey.empty()) {
+        const std::optional<Key> key = con.ReadKey();
+        con.ChoiceKey = key ? ChoiceText(*key) : std::string();
+        if (!key) {
             con.AwaitInput();
             continue;
         }
-        if (con.ChoiceKey == KeyEsc) {
+        if (*key == Key::Esc) {
             con.KeyStatus = StatusEsc;
             return;
         }
-        if (con.ChoiceKey == KeyF1) {
+        if (*key == Key::F1) {
             con.KeyStatus = StatusF1;
             return;
         }
-        if (con.ChoiceKey == KeyF10) {
+        if (*key == Key::F10) {
             con.KeyStatus = StatusF10;
             return;
         }
@@ -129,8 +130,7 @@ void MessageBox(Console& con, int row, int column, const std::string& text, Answ
     const int top = row - 1;
     const int bottom = row + 1;
     // The saved rectangle is sized from the arguments, whatever the text's length.
-    std::vector<std::uint16_t> buffer(static_cast<std::size_t>((bottom - top + 1) * (right - column + 1)));
-    con.SaveRegion(buffer.data(), top, column, bottom, right);
+    const std::vector<std::uint16_t> buffer = con.SaveRegion(top, column, bottom, right);
     con.SetColor(ColourWhite, ColourRed);
     DrawBox(con, top, column, bottom, right);
     con.SetColor(ColourWhite, ColourBlack);
@@ -157,12 +157,7 @@ void ShowCentredDecision(Console& con, const std::string& text) {
 }
 
 void WaitAnyKey(Console& con) {
-    std::string key;
-    for (;;) {
-        con.ReadKey(key);
-        if (!key.empty()) return;
-        con.AwaitInput();
-    }
+    while (!con.ReadKey()) con.AwaitInput();
 }
 
 }  // namespace tavo

@@ -37,7 +37,7 @@ struct Box {
 // box, the box of its body where it has one (Top 0: none), and its title in
 // TitleColour on black, the colour the screen goes on in.
 struct ScreenOpening {
-    int Border;        // the border colour, -1 to keep it
+    int Border;  // the border colour, -1 to keep it
     Box TitleBox;
     int TitleBoxBack;  // the title box's background; its frame is white
     Box BodyBox;
@@ -51,15 +51,15 @@ void OpenScreen(Console& con, const ScreenOpening& opening);
 void DrawBox(Console& con, int top, int left, int bottom, int right);
 void DrawBox(Console& con, const Box& box);
 // Column of a centred text of the given length (halves go to the even neighbour).
-int CenterColumn(int length);
+int CentreColumn(int length);
 void CenterText(Console& con, int row, const std::string& text);
 // One line of a screen's text and the row it is centred on.
 struct ScreenLine {
-    int row;
-    const char* text;
+    int Row;
+    const char* Text;
 };
 // Centres each line on its row, in the current colours.
-void CenterLines(Console& con, std::span<const ScreenLine> lines);
+void CentreLines(Console& con, std::span<const ScreenLine> lines);
 void Beep(Console& con);
 void ShowKeyLegend(Console& con);
 

@@ -53,16 +53,15 @@ void NoticeAndWait(Console& con, const std::string& text) {
 }
 
 void DeleteChosenFile(Console& con, const std::string& name) {
-    con.KeyStatus = FileExists(name);
-    if (con.KeyStatus == FileNotOpenable) {
+    // The probes' codes are their own: KeyStatus belongs to the keys.
+    if (FileExists(name) == FileNotOpenable) {
         const bool present = NamePresent(name);
         Beep(con);
         // Something that cannot be opened is still there and is left alone.
         NoticeAndWait(con, present ? " NOT DELETED - ACCESS DENIED " : " NOT DELETED - NO SUCH FILE ");
         return;
     }
-    con.KeyStatus = DeleteFile(name);
-    if (con.KeyStatus == FileDeleted) {
+    if (DeleteFile(name) == FileDeleted) {
         NoticeAndWait(con, " FILE DELETED - GONE FOREVER ");
         return;
     }
@@ -76,7 +75,7 @@ void EraseDataFiles(App& app) {
     Console& con = app.Con;
 
     DrawFrame(con);
-    CenterLines(con, kWarningLines);
+    CentreLines(con, kWarningLines);
     Beep(con);
     con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 19, "Continue or Quit? (C/Q): ");
@@ -84,7 +83,7 @@ void EraseDataFiles(App& app) {
     if (con.ChoiceKey != "C") return;
 
     DrawFrame(con);
-    CenterLines(con, kChoiceLines);
+    CentreLines(con, kChoiceLines);
     con.SetColor(ColourWhite, ColourBlack);
     Beep(con);
     CenterText(con, 14, "Enter 1st LETTER Of Your Selection (C/I/Q): ");

@@ -17,7 +17,7 @@ namespace tavo {
 
 namespace {
 // Runs lp with the text on its input, its own output kept off the screen.
-void SendToQueue(const std::string& text, bool& queued) {
+void SendToQueue(const std::string& text, int limitMs, bool& queued) {
     queued = false;
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
@@ -50,7 +50,7 @@ void SendToQueue(const std::string& text, bool& queued) {
     int status = 0;
     bool done = false;
     // A printing spell, so a short polling wait is no cost to idle time.
-    for (int waited = 0; waited < kPrintTimeLimitMs;) {
+    for (int waited = 0; waited < limitMs;) {
         if (feed >= 0) {
             const ssize_t n = write(feed, text.data() + sent, text.size() - sent);
             if (n > 0) sent += static_cast<std::size_t>(n);
@@ -84,11 +84,11 @@ void SendToQueue(const std::string& text, bool& queued) {
 }
 }  // namespace
 
-void PrintPage(const std::string& page, PrintOutcome& outcome) {
+void PrintPage(const std::string& page, PrintOutcome& outcome, int limitMs) {
     std::string text;
     PageToUtf8(page, text);
     bool queued = false;
-    SendToQueue(text, queued);
+    SendToQueue(text, limitMs, queued);
     if (queued) {
         outcome = PrintQueued;
         return;

@@ -8,9 +8,10 @@
 
 namespace tavo {
 
-void PrintPage(const std::string& page, PrintOutcome& outcome);
-
 // How long lp may take before the page goes to the file instead.
 constexpr int kPrintTimeLimitMs = 10000;
+
+// limitMs is lp's time limit; tests set a short one.
+void PrintPage(const std::string& page, PrintOutcome& outcome, int limitMs = kPrintTimeLimitMs);
 
 }  // namespace tavo

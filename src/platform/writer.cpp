@@ -270,11 +270,18 @@ void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t 
         if (w.caps.backColourErase && (want & 0xff) == ' ') {
             int n = 1;
             while (c + n < kCols && f.cells[base + static_cast<std::size_t>(c + n)] == want) ++n;
-            if (n >= 8) {
+            const bool toEnd = c + n == kCols && l.left + kCols == w.termCols;
+            // A blank and its repeat leave the cursor after the run, where
+            // an erase leaves it at the run's start: where something changed
+            // follows in the row, the repeat saves the move to it.
+            bool changedAfter = false;
+            for (int k = c + n; w.repeat && !toEnd && k < kCols && !changedAfter; ++k)
+                changedAfter =
+                    w.shown[base + static_cast<std::size_t>(k)] != f.cells[base + static_cast<std::size_t>(k)];
+            if (n >= 8 && !changedAfter) {
                 Rendition r;
                 AttributeRendition(static_cast<std::uint8_t>(want >> 8), w.caps.colours, r);
                 SetRendition(w, r, out);
-                const bool toEnd = c + n == kCols && l.left + kCols == w.termCols;
                 if (toEnd)
                     out += "\x1b[K";
                 else

@@ -2,16 +2,15 @@
 
 namespace tavo {
 
-void AskUntilAccepted(Console& con, std::span<const ScreenLine> prompt, int promptColour, int row, int column,
-                      const EntryRule& rule, std::string& entry) {
+std::string AskUntilAccepted(Console& con, std::span<const ScreenLine> prompt, int promptColour, int row, int column,
+                             const EntryRule& rule) {
     for (;;) {
         con.SetColor(promptColour, ColourBlack);
-        CenterLines(con, prompt);
-        entry.clear();
-        EditEntry(con, entry, rule, {row, column, ColourWhite});
+        CentreLines(con, prompt);
+        std::string entry = EditEntry(con, std::string(), rule, {row, column, ColourWhite});
         bool accepted = false;
         rule.Store(entry, accepted);
-        if (accepted) return;
+        if (accepted) return entry;
         Beep(con);
     }
 }

@@ -24,9 +24,8 @@ const ScreenLine kAddressTabPrompt[] = {
 };
 }  // namespace
 
-void EnvelopeScreen(App& app, ScreenOutcome& outcome) {
+ScreenOutcome EnvelopeScreen(App& app) {
     Console& con = app.Con;
-    outcome = BackToMenu;
     OpenScreen(con, {.Border = -1,
                      .TitleBox = {2, 5, 23, 76},
                      .TitleBoxBack = ColourBlack,
@@ -35,7 +34,7 @@ void EnvelopeScreen(App& app, ScreenOutcome& outcome) {
                      .TitleRow = 4,
                      .Title = "USE WINDOW ENVELOPES OR MAILING LABELS"});
     con.SetColor(ColourYellow, ColourBlack);
-    CenterLines(con, kEnvelopeLines);
+    CentreLines(con, kEnvelopeLines);
     con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 17, "A - Use Window Envelopes For Mailing Forms");
     CenterText(con, 18, "B - Use Mailing Labels For Mailing Forms  ");
@@ -43,13 +42,11 @@ void EnvelopeScreen(App& app, ScreenOutcome& outcome) {
     ReadChoiceKey(con, "AB");
     if (con.ChoiceKey == "A") {
         // An empty entry means the first column.
-        std::string entry;
-        AskUntilAccepted(con, kAddressTabPrompt, ColourWhite, 21, 63, EntryOf(AddressTab), entry);
-        app.Settings[AddressTab] = entry;
-        outcome = LeaveMenu;
-    } else if (con.ChoiceKey == "B") {
-        app.Settings[AddressTab] = kFirstColumn;
+        app.Settings[AddressTab] = AskUntilAccepted(con, kAddressTabPrompt, ColourWhite, 21, 63, EntryOf(AddressTab));
+        return LeaveMenu;
     }
+    if (con.ChoiceKey == "B") app.Settings[AddressTab] = kFirstColumn;
+    return BackToMenu;
 }
 
 }  // namespace tavo

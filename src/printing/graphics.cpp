@@ -39,8 +39,8 @@ std::string SampleHalf(const DrawingStyle& style, int sampleRow) {
     return std::string(4, ' ') + std::string(28, style.lineChar);
 }
 
-// Shows the explanation; proceed is true for C or Esc.
-void ShowInfo(Console& con, bool& proceed) {
+// Shows the explanation; true for C or Esc, which go on to the choice.
+bool ShowInfo(Console& con) {
     OpenScreen(con, {.Border = ColourLightBlue,
                      .TitleBox = {2, 3, 17, 78},
                      .TitleBoxBack = ColourBlack,
@@ -49,10 +49,10 @@ void ShowInfo(Console& con, bool& proceed) {
                      .TitleRow = 3,
                      .Title = "SET UP 'TAVO.EXE' TO USE GRAPHIC OR TEXT CHARACTERS"});
     con.SetColor(ColourYellow, ColourBlack);
-    CenterLines(con, kInfoLines);
+    CentreLines(con, kInfoLines);
     ShowNotice(con, " CONTINUE OR QUIT (C/Q): ");
     ReadChoiceKey(con, "CQ");
-    proceed = con.ChoiceKey == "C" || con.ChoiceKey == KeyEsc;
+    return con.ChoiceKey == "C" || con.ChoiceKey == KeyEsc;
 }
 
 void DrawChoice(Console& con) {
@@ -78,42 +78,44 @@ void DrawChoice(Console& con) {
 }
 }  // namespace
 
-void ApplyDrawingStyle(SettingsTable& table, char letter, bool& found) {
-    found = false;
+bool ApplyDrawingStyle(SettingsTable& table, char letter) {
     for (const DrawingStyle& style : kStyles) {
         if (style.letter != letter) continue;
         table[LineChar] = std::string(1, style.lineChar);
         table[LeftFiller] = std::string(1, style.leftFiller);
         table[RightFiller] = std::string(1, style.rightFiller);
-        found = true;
+        return true;
     }
+    return false;
 }
 
-void FindDrawingStyle(const SettingsTable& table, char& letter, bool& found) {
-    found = false;
+std::optional<char> FindDrawingStyle(const SettingsTable& table) {
     for (const DrawingStyle& style : kStyles) {
         if (table[LineChar] == std::string(1, style.lineChar) &&
             table[LeftFiller] == std::string(1, style.leftFiller) &&
-            table[RightFiller] == std::string(1, style.rightFiller)) {
-            letter = style.letter;
-            found = true;
-            return;
-        }
+            table[RightFiller] == std::string(1, style.rightFiller))
+            return style.letter;
     }
+    return std::nullopt;
 }
 
-void GraphicsScreen(App& app, ScreenOutcome& outcome) {
+void ApplyDrawingStyle(SettingsTable& table, char letter, bool& found) { found = ApplyDrawingStyle(table, letter); }
+
+void FindDrawingStyle(const SettingsTable& table, char& letter, bool& found) {
+    const std::optional<char> style = FindDrawingStyle(table);
+    found = style.has_value();
+    if (style) letter = *style;
+}
+
+ScreenOutcome GraphicsScreen(App& app) {
     Console& con = app.Con;
-    outcome = BackToMenu;
-    bool proceed = false;
-    ShowInfo(con, proceed);
-    if (!proceed) return;
+    if (!ShowInfo(con)) return BackToMenu;
 
     DrawChoice(con);
     ReadChoiceKey(con, "ABCDEF");
     // Esc, F1 and F10 (a NUL and a scan code) are no style letter: nothing is stored.
-    bool found = false;
-    if (con.ChoiceKey.size() == 1) ApplyDrawingStyle(app.Settings, con.ChoiceKey[0], found);
+    if (con.ChoiceKey.size() == 1) static_cast<void>(ApplyDrawingStyle(app.Settings, con.ChoiceKey[0]));
+    return BackToMenu;
 }
 
 }  // namespace tavo

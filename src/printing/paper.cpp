@@ -22,9 +22,8 @@ const ScreenLine kStartLinePrompt[] = {
 };
 }  // namespace
 
-void PaperScreen(App& app, ScreenOutcome& outcome) {
+ScreenOutcome PaperScreen(App& app) {
     Console& con = app.Con;
-    outcome = BackToMenu;
     OpenScreen(con, {.Border = -1,
                      .TitleBox = {2, 5, 23, 75},
                      .TitleBoxBack = ColourBlack,
@@ -33,7 +32,7 @@ void PaperScreen(App& app, ScreenOutcome& outcome) {
                      .TitleRow = 4,
                      .Title = "USE PLAIN PAPER OR PRINTED STATIONERY"});
     con.SetColor(ColourYellow, ColourBlack);
-    CenterLines(con, kPaperLines);
+    CentreLines(con, kPaperLines);
     con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 15, "A - Use Blank Unprinted Paper for Invoices & Statements ");
     CenterText(con, 16, "B - Use Pre-Printed Stationery for Invoices & Statements");
@@ -44,16 +43,16 @@ void PaperScreen(App& app, ScreenOutcome& outcome) {
     if (con.ChoiceKey == "A") {
         app.Settings[UseLetterhead] = "TRUE";
         app.Settings[StartLine] = "0";
-        outcome = LeaveMenu;
-    } else if (con.ChoiceKey == "B") {
+        return LeaveMenu;
+    }
+    if (con.ChoiceKey == "B") {
         // Stationery is settled before the line is asked; only an accepted
         // line ends the screen.
         app.Settings[UseLetterhead] = "FALSE";
         // The accepted text is stored as typed.
-        std::string entry;
-        AskUntilAccepted(con, kStartLinePrompt, ColourYellow, 21, 57, EntryOf(StartLine), entry);
-        app.Settings[StartLine] = entry;
+        app.Settings[StartLine] = AskUntilAccepted(con, kStartLinePrompt, ColourYellow, 21, 57, EntryOf(StartLine));
     }
+    return BackToMenu;
 }
 
 }  // namespace tavo

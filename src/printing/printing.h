@@ -2,6 +2,8 @@
 // envelopes.
 #pragma once
 
+#include <optional>
+
 #include "app/app.h"
 
 namespace tavo {
@@ -11,16 +13,20 @@ enum ScreenOutcome : int {
     LeaveMenu = 1,   // the printing set-up menu returns to the main menu
 };
 
-// Stores the heading characters of style letter "A" to "F" into slots 14 to
-// 16; found is false for any other letter, and nothing is stored.
+// Stores the heading characters of style letter "A" to "F" into the line
+// character and the two fillers; false for any other letter, and nothing is
+// stored.
+[[nodiscard]] bool ApplyDrawingStyle(SettingsTable& table, char letter);
+// The style whose three characters the line character and the fillers hold;
+// none when they are none of the six.
+[[nodiscard]] std::optional<char> FindDrawingStyle(const SettingsTable& table);
+// The same two with their answers in found, as the command line still asks.
 void ApplyDrawingStyle(SettingsTable& table, char letter, bool& found);
-// The style whose three characters slots 14 to 16 hold; found is false when
-// they are none of the six.
 void FindDrawingStyle(const SettingsTable& table, char& letter, bool& found);
 
 void PrintingSetupMenu(App& app);
-void GraphicsScreen(App& app, ScreenOutcome& outcome);
-void PaperScreen(App& app, ScreenOutcome& outcome);
-void EnvelopeScreen(App& app, ScreenOutcome& outcome);
+[[nodiscard]] ScreenOutcome GraphicsScreen(App& app);
+[[nodiscard]] ScreenOutcome PaperScreen(App& app);
+[[nodiscard]] ScreenOutcome EnvelopeScreen(App& app);
 
 }  // namespace tavo

@@ -22,7 +22,7 @@ void DrawSetupMenu(Console& con) {
                      .TitleRow = 8,
                      .Title = "SET UP FOR VARIED TYPES OF PRINTING"});
     con.SetColor(ColourYellow, ColourBlack);
-    CenterLines(con, kMenuLines);
+    CentreLines(con, kMenuLines);
     con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 16, "Enter 1st Letter Of Your Selection - (F/G/H/P/E): ");
 }
@@ -46,11 +46,11 @@ void PrintingSetupMenu(App& app) {
         }
         ScreenOutcome outcome = BackToMenu;
         if (key == "P")
-            PaperScreen(app, outcome);
+            outcome = PaperScreen(app);
         else if (key == "E")
-            EnvelopeScreen(app, outcome);
+            outcome = EnvelopeScreen(app);
         else  // "G", and Esc, which opens the same screen
-            GraphicsScreen(app, outcome);
+            outcome = GraphicsScreen(app);
         if (outcome == LeaveMenu) return;
     }
 }

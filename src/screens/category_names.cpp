@@ -54,9 +54,7 @@ void EditCategoryNames(App& app) {
         con.WriteText(shown);
     }
 
-    bool completed = false;
-    EditFieldList(app, 1, kNames, 8, kFieldColumn, rule, completed);
-    if (!completed) return;
+    if (EditFieldList(app, 1, kNames, 8, kFieldColumn, rule) != ListCompleted) return;
     // Completed: every name, visited or not, is exactly eleven characters.
     bool accepted = true;
     for (int n = 1; n <= kNames; ++n) rule.Store(slots[n], accepted);

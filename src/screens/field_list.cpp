@@ -5,20 +5,17 @@
 
 namespace tavo {
 
-void EditFieldList(App& app, int firstSlot, int count, int firstRow, int column, const EntryRule& rule,
-                   bool& completed) {
+FieldListEnd EditFieldList(App& app, int firstSlot, int count, int firstRow, int column, const EntryRule& rule) {
     Console& con = app.Con;
-    completed = false;
     int i = 1;
     for (;;) {
         std::string& slot = app.Settings[firstSlot + i - 1];
-        std::string working = slot;
-        EditEntry(con, working, rule, {firstRow + i - 1, column, ColourYellow});
+        std::string working = EditEntry(con, slot, rule, {firstRow + i - 1, column, ColourYellow});
         TrimTrailingBlanks(working);
         slot = working;
         if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10) {
             con.ChoiceKey = con.KeyStatus == StatusF1 ? KeyF1 : KeyF10;
-            return;
+            return ListLeft;
         }
         if (con.KeyStatus == StatusUp) {
             if (i == 1)
@@ -30,7 +27,7 @@ void EditFieldList(App& app, int firstSlot, int count, int firstRow, int column,
         if (i == count) break;
         ++i;
     }
-    completed = true;
+    return ListCompleted;
 }
 
 }  // namespace tavo

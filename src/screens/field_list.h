@@ -12,8 +12,11 @@ namespace tavo {
 // characters, in colour 14; each edit is kept with its trailing blanks
 // removed. Up (Ctrl-E) goes back a field, with a beep on the first; F1 and F10
 // leave with ChoiceKey set to that key; any other key that ends the edit goes
-// on. completed is true when the last field was left forwards.
-void EditFieldList(App& app, int firstSlot, int count, int firstRow, int column, const EntryRule& rule,
-                   bool& completed);
+// on.
+enum FieldListEnd : int {
+    ListCompleted,  // the last field was left forwards
+    ListLeft,       // F1 or F10 left it
+};
+FieldListEnd EditFieldList(App& app, int firstSlot, int count, int firstRow, int column, const EntryRule& rule);
 
 }  // namespace tavo

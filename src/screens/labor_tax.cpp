@@ -23,7 +23,7 @@ void EditLaborTax(App& app) {
                      .TitleColour = ColourYellow,
                      .TitleRow = 3,
                      .Title = "SALES TAX & LABOR CHARGES"});
-    CenterLines(con, kExplanation);
+    CentreLines(con, kExplanation);
     con.SetColor(ColourWhite, ColourBlack);
     CenterText(con, 14, "A - NO LABOR TAX - Never Charge Sales Tax On Labor Charges    ");
     CenterText(con, 15, "B - TAX ON LABOR - Charge Tax On Labor When Account Is Taxable");

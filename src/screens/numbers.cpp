@@ -74,15 +74,14 @@ void ShowHint(Console& con, const char* hint) {
 }
 
 // Edits the current field and moves to the next one; a refused entry stays.
-void EditNumber(App& app, Field& current) {
+Field EditNumber(App& app, Field current) {
     Console& con = app.Con;
     const NumberField& field = kFields[current];
     std::string& slot = app.Settings[field.slot];
     if (slot.empty() && field.offeredWhenEmpty != nullptr) slot = field.offeredWhenEmpty;
     Trim(field, slot);
-    std::string working = slot;
     const EntryRule& rule = EntryOf(field.slot);
-    EditEntry(con, working, rule, {field.row, kFieldColumn, ColourYellow});
+    std::string working = EditEntry(con, slot, rule, {field.row, kFieldColumn, ColourYellow});
     const bool wasEmpty = working.empty();
     bool accepted = true;
     rule.Store(working, accepted);
@@ -91,14 +90,13 @@ void EditNumber(App& app, Field& current) {
         con.MoveCursor(field.row, kFieldColumn);
         con.WriteLine(slot);
     }
-    if (!accepted)
+    if (!accepted) {
         Beep(con);  // whatever key ended the edit; the text is offered again
-    else if (con.KeyStatus == StatusUp)
-        current = field.above;  // the first field has none above, and no beep
-    else if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10)
-        current = Leave;
-    else
-        current = field.below;
+        return current;
+    }
+    if (con.KeyStatus == StatusUp) return field.above;  // the first field has none above, and no beep
+    if (con.KeyStatus == StatusF1 || con.KeyStatus == StatusF10) return Leave;
+    return field.below;
 }
 
 }  // namespace
@@ -108,7 +106,7 @@ void EditNumbers(App& app) {
     DrawScreen(app);
     while (field != Leave) {
         ShowHint(app.Con, kFields[field].hint);
-        EditNumber(app, field);
+        field = EditNumber(app, field);
     }
 }
 

@@ -40,8 +40,7 @@ void DrawTextLines(App& app, const std::string& title, int firstSlot) {
 
 void EditTextLines(App& app, const std::string& title, int firstSlot) {
     DrawTextLines(app, title, firstSlot);
-    bool completed = false;
-    EditFieldList(app, firstSlot, 6, 9, 20, EntryOf(firstSlot), completed);
+    EditFieldList(app, firstSlot, 6, 9, 20, EntryOf(firstSlot));
 }
 
 }  // namespace tavo

@@ -51,6 +51,7 @@ struct LineReader {
     std::array<bool, kSlots> same{};  // the slot's text is like's exactly
     bool shadowing = false;           // the line read so far matches like's slot
     std::size_t matched = 0;          // how much of like's slot it matches
+    std::size_t blanksPast = 0;       // blanks after a whole match: trailing ones, or more text follows
 };
 
 // Where a slot's text stops matching like's, the part that did match is
@@ -58,6 +59,8 @@ struct LineReader {
 void StopShadowing(LineReader& r) {
     r.shadowing = false;
     r.table[r.line].assign((*r.like)[r.line], 0, r.matched);
+    r.table[r.line].append(r.blanksPast, ' ');
+    r.blanksPast = 0;
 }
 
 bool Skipped(const LineReader& r) { return r.skip != nullptr && (*r.skip)[static_cast<std::size_t>(r.line - 1)]; }
@@ -93,6 +96,7 @@ void EndLine(LineReader& r) {
         r.table[r.line].clear();
         r.shadowing = r.like != nullptr && !Skipped(r);
         r.matched = 0;
+        r.blanksPast = 0;
     }
 }
 
@@ -128,10 +132,20 @@ void AppendToLine(LineReader& r, const char* data, std::size_t size) {
     }
     if (Skipped(r)) return;
     if (r.shadowing) {
+        // Blanks after the whole of like's text may be the line's trailing
+        // ones, which the loader drops: they keep the match until more text
+        // follows them.
         const std::string& want = (*r.like)[r.line];
-        if (size <= want.size() - r.matched && std::memcmp(want.data() + r.matched, data, size) == 0) {
-            r.matched += size;
-            return;
+        const std::size_t left = want.size() - r.matched;
+        const std::size_t fit = size < left ? size : left;
+        if (std::memcmp(want.data() + r.matched, data, fit) == 0) {
+            std::size_t blanks = fit;
+            while (blanks < size && data[blanks] == ' ') ++blanks;
+            if (blanks == size) {
+                r.matched += fit;
+                r.blanksPast += size - fit;
+                return;
+            }
         }
         StopShadowing(r);
     }
@@ -410,22 +424,36 @@ LoadResult LoadSettings(SettingsTable& table, const std::string& versionTag) {
 
 namespace {
 // A slot's text is told from another by its length and this digest, taken
-// eight bytes at a time so that a big slot costs little beside its reading.
+// eight bytes at a time in four lanes side by side (a multiply waits for the
+// one before it in its lane only), so that a big slot costs little beside
+// its reading.
 std::uint64_t Digest(const std::string& text) {
-    std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ text.size();
-    auto mix = [&hash](std::uint64_t word) {
+    auto mix = [](std::uint64_t& hash, std::uint64_t word) {
         hash = (hash ^ word) * 0xff51afd7ed558ccdull;
         hash ^= hash >> 32;
     };
+    std::uint64_t lanes[4] = {0x9e3779b97f4a7c15ull ^ text.size(), 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull,
+                              0x27d4eb2f165667c5ull};
+    const char* data = text.data();
+    const std::size_t quads = text.size() / 32 * 32;
+    for (std::size_t i = 0; i < quads; i += 32) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data + i + 8 * k, 8);
+            mix(lanes[k], word);
+        }
+    }
+    std::uint64_t hash = lanes[0];
+    for (std::size_t k = 1; k < 4; ++k) mix(hash, lanes[k]);
     const std::size_t whole = text.size() / 8 * 8;
-    for (std::size_t i = 0; i < whole; i += 8) {
+    for (std::size_t i = quads; i < whole; i += 8) {
         std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, 8);
-        mix(word);
+        std::memcpy(&word, data + i, 8);
+        mix(hash, word);
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, text.data() + whole, text.size() - whole);
-    mix(tail);
+    std::memcpy(&tail, data + whole, text.size() - whole);
+    mix(hash, tail);
     return hash;
 }
 

@@ -5,8 +5,8 @@
 namespace tavo {
 
 void ResetSettings(App& app) {
-    app.Con.KeyStatus = DeleteFile(kSettingsFile);
-    if (app.Con.KeyStatus != FileDeleted && app.Con.KeyStatus != ErrFileNotFound) {
+    const std::int16_t status = DeleteFile(kSettingsFile);  // the delete's code, not a key's
+    if (status != FileDeleted && status != ErrFileNotFound) {
         // The old file is still there: say so rather than claim a reset.
         ShowCentredMessage(app.Con, kMsgNotReset);
         return;
@@ -41,8 +41,7 @@ void ShowSaveWaiting(Console& con) {
     con.Present();
 }
 
-void ExitToMainProgram(App& app, ExitOutcome& outcome) {
-    outcome = HandedOver;
+ExitOutcome ExitToMainProgram(App& app) {
     Console& con = app.Con;
     DrawSavingNotice(con);
     con.Present();  // the saving box is in view while it is true
@@ -52,13 +51,11 @@ void ExitToMainProgram(App& app, ExitOutcome& outcome) {
         // The edits exist only in memory now: Esc, or F1 (every screen's way
         // back), keeps them for another try.
         ShowCentredDecision(con, kMsgNotSavedOnExit);
-        if (con.KeyStatus == StatusEsc || con.KeyStatus == StatusF1) {
-            outcome = BackToMainMenu;
-            return;
-        }
+        if (con.KeyStatus == StatusEsc || con.KeyStatus == StatusF1) return BackToMainMenu;
     }
     app.Settings = SettingsTable{};
     con.RunProgram("TAVO.EXE");
+    return HandedOver;
 }
 
 }  // namespace tavo

@@ -28,16 +28,15 @@ void DrawMainMenu(Console& con) {
                      .Title = "C O N F I G U R E    T A V O"});
     CenterText(con, 5, " ALL SETTINGS ARE SAVED TO 'TAVO.CNF' UPON EXITING WITH F-10 KEY ");
     con.SetColor(ColourYellow, ColourBlack);
-    CenterLines(con, kMenuLines);
+    CentreLines(con, kMenuLines);
 }
 
 // Loads the table for this pass and tells the user of a file that could
 // not be read or written.
 void LoadForPass(App& app) {
     if (!app.KeepTable) {
-        const LoadResult loaded = LoadSettings(app.Settings, app.VersionTag);
-        app.Con.KeyStatus = loaded.ProbeStatus;
-        const LoadOutcome outcome = loaded.Outcome;
+        // The file probes' last code is not a key's.
+        const LoadOutcome outcome = LoadSettings(app.Settings, app.VersionTag).Outcome;
         if (outcome == LoadedUnreadable && !app.ReadFailureShown) {
             app.ReadFailureShown = true;
             ShowCentredMessage(app.Con, kMsgUnreadable);
@@ -80,9 +79,7 @@ void MainMenu(App& app) {
             continue;
         }
         if (key == KeyF10 || key == "Q") {
-            ExitOutcome outcome = HandedOver;
-            ExitToMainProgram(app, outcome);
-            if (outcome == BackToMainMenu) continue;
+            if (ExitToMainProgram(app) == BackToMainMenu) continue;
             return;  // only reached where the device could not start the program
         }
         if (key == "R") {

@@ -11,8 +11,7 @@ void PrintSettingsReport(App& app) {
     ShowMessage(con, 10, 17, " HIT 'ENTER' WHEN YOUR PRINTER IS READY TO GO... ");
     for (const std::string& line : SettingsReportLines(app.Settings)) con.PrinterWriteLine(line);
     con.PrinterWriteLine("\f");  // ejects the page
-    PrintOutcome outcome = PrintQueued;
-    con.PrinterFinish(outcome);
+    const PrintOutcome outcome = con.PrinterFinish();
     if (outcome == PrintSavedToFile)
         ShowCentredMessage(con, kMsgPrinterFile);
     else if (outcome == PrintLost)

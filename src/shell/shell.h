@@ -27,7 +27,7 @@ enum ExitOutcome : int {
     HandedOver,
     BackToMainMenu,
 };
-void ExitToMainProgram(App& app, ExitOutcome& outcome);
+[[nodiscard]] ExitOutcome ExitToMainProgram(App& app);
 // Saves the table and remembers a failure for the next pass.
 void SaveAndRemember(App& app);
 // The saving notice's box, and the same in view with the line that says a

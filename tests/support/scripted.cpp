@@ -18,8 +18,7 @@ void Attach(Console& con, Script& script) {
         s->emptyPolls = 0;
         if (s->hooks.beforeKey) s->hooks.beforeKey(*s->console);
         if (s->recordFrames) {
-            s->frames.emplace_back();
-            TakeFrame(*s->console, s->frames.back());
+            s->frames.push_back(TakeFrame(*s->console));
         }
         key = s->keys.front();
         s->keys.pop_front();

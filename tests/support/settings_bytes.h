@@ -1,5 +1,5 @@
 // The bytes of a settings file that holds a table, as the tests and the
-// fuzzers write and expect them: the version line and the 33 slots, each
+// fuzzers write and expect them: the version line and the kSlots slots, each
 // ended by CR LF.
 #pragma once
 
