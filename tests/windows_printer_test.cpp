@@ -17,7 +17,7 @@ class WindowsPrinter : public InTempDir {
   protected:
     void SetUp() override {
         InTempDir::SetUp();
-        LoadCodePage(cp);
+        cp = LoadCodePage();
     }
     CodePage cp;
 };
@@ -29,9 +29,7 @@ TEST_F(WindowsPrinter, ThePageAsUtf8KeepsLineEndsAndFormFeed) {
 }
 
 TEST_F(WindowsPrinter, APrinterThatIsNotThereTakesNothing) {
-    bool queued = true;
-    SpoolPage(cp, L"No Such Printer Anywhere", "PAGE\r\n\x0C", queued);
-    EXPECT_FALSE(queued);
+    EXPECT_FALSE(SpoolPage(cp, L"No Such Printer Anywhere", "PAGE\r\n\x0C"));
 }
 
 TEST_F(WindowsPrinter, TheFileIsMadeThenAppendedTo) {

@@ -58,19 +58,13 @@ void Character(wchar_t ch, bool shift, KeyPress& press, int& outcome) {
         return;
     }
     if (ch >= 0xDC00 && ch <= 0xDFFF) return;
-    std::uint8_t byte = 0;
-    bool found = false;
-    TypedByte(ch, byte, found);
-    if (found)
-        Deliver(press, outcome, byte, 0);
+    if (const std::optional<std::uint8_t> byte = TypedByte(ch))
+        Deliver(press, outcome, *byte, 0);
     else
         outcome = KeyRefused;
 }
-}  // namespace
 
-void TranslateKey(const ConsoleKey& key, KeyPress& press, int& outcome) {
-    outcome = KeyIgnored;
-    press = KeyPress{};
+void Translate(const ConsoleKey& key, KeyPress& press, int& outcome) {
     // A character made on the keypad with Alt held comes with Alt's release.
     if (!key.down) {
         if (key.vk == VK_MENU && key.ch != 0) Character(key.ch, false, press, outcome);
@@ -107,6 +101,14 @@ void TranslateKey(const ConsoleKey& key, KeyPress& press, int& outcome) {
         return;
     }
     Character(key.ch, shift, press, outcome);
+}
+}  // namespace
+
+TranslatedKey TranslateKey(const ConsoleKey& key) {
+    KeyPress press;
+    int outcome = KeyIgnored;
+    Translate(key, press, outcome);
+    return {static_cast<KeyOutcome>(outcome), press};
 }
 
 }  // namespace tavo
