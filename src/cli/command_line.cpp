@@ -548,7 +548,7 @@ void Set(App& app, const Request& request, CommandResult& result) {
             app.Settings[set.Slot] = changed[set.Slot];
         }
     }
-    const SaveOutcome save = SaveSettings(app.Settings, app.VersionTag);
+    const SaveOutcome save = SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, {}});
     if (!save.Saved) NotSaved(result, save.Reason);
 }
 
@@ -795,7 +795,7 @@ void Load(App& app, const Request& request, InputOpening& input, CommandResult& 
         result.Status = CommandFailed;
         return;
     }
-    const SaveOutcome save = SaveSettings(app.Settings, app.VersionTag);
+    const SaveOutcome save = SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, {}});
     if (!save.Saved) {
         NotSaved(result, save.Reason);
         return;
