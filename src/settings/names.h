@@ -9,7 +9,7 @@
 
 namespace tavo {
 
-// The name of slot n, n from 1 to 33.
+// The name of slot n, n from 1 to kSlots.
 std::string SettingName(int n);
 // The slot called name, whatever its case; none for any other name.
 [[nodiscard]] std::optional<Slot> FindSetting(const std::string& name);

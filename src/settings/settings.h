@@ -1,4 +1,4 @@
-// The 33 settings in memory and the settings file TAVO.CNF that carries them
+// The kSlots settings in memory and the settings file TAVO.CNF that carries them
 // to the invoicing program.
 #pragma once
 
@@ -53,7 +53,7 @@ struct SettingsTable {
     // The last load put the file back as it was before a save that was cut
     // while it wrote in place: the user is told.
     bool RestoredFromCopy = false;
-    // Slot n, n from 1 to 33.
+    // Slot n, n from 1 to kSlots.
     std::string& operator[](int n) { return Slots[static_cast<std::size_t>(n - 1)]; }
     const std::string& operator[](int n) const { return Slots[static_cast<std::size_t>(n - 1)]; }
 };
@@ -79,7 +79,7 @@ struct LoadResult {
 // what changes after this.
 void NoteLoaded(SettingsTable& table);
 
-// Writes the version line and the 33 slots, CR LF ended, to TAVO.CNF (or the
+// Writes the version line and the kSlots slots, CR LF ended, to TAVO.CNF (or the
 // file a link of that name ends at), whole or not at all. Under the
 // directory's save lock it starts from the file as it is now and changes only
 // the slots that differ from what the table last loaded (all of them for a
@@ -113,7 +113,7 @@ struct SettingsFileView {
     std::string FirstLine;
     bool FirstLineLonger = false;
     // Lines counted as the loader counts them: every line of the file when
-    // the whole file was asked for, else at most 34.
+    // the whole file was asked for, else at most kSlots + 1.
     std::uint64_t Lines = 0;
     // Why a file that is there cannot be read, in a few words.
     std::string Why;
@@ -124,7 +124,7 @@ struct SettingsFileView {
 };
 // Reads TAVO.CNF into the table in one pass, as the loader does, without
 // deleting anything: the file's values when its version matches, else the
-// defaults. The reading stops after line 34 unless wholeFile asks to count
+// defaults. The reading stops after line kSlots + 1 unless wholeFile asks to count
 // every line, which it does without keeping them.
 [[nodiscard]] SettingsFileView ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool wholeFile);
 
