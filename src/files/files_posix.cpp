@@ -515,15 +515,17 @@ bool RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t
 namespace {
 // An open-file-description lock: it goes with the open file, not with the
 // process, so two saves in one process exclude each other too.
-bool WriteLock(int fd, bool& busy) {
+enum class Locking { Locked, Busy, Failed };
+
+[[nodiscard]] Locking WriteLock(int fd) {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     int r = 0;
     do r = ::fcntl(fd, F_OFD_SETLK, &fl);
     while (r != 0 && errno == EINTR);
-    busy = r != 0 && (errno == EAGAIN || errno == EACCES);
-    return r == 0;
+    if (r == 0) return Locking::Locked;
+    return errno == EAGAIN || errno == EACCES ? Locking::Busy : Locking::Failed;
 }
 
 // Whether no save holds a lock file. Anyone may open one to look, and a
@@ -546,9 +548,14 @@ const std::string kLockMark = ".lock";
 // puts it in place without replacing anything, so that a lock file is never
 // seen unlocked while its maker lives: one found unlocked was left by a
 // save that was killed. Where the file system has neither links nor such a
-// rename, it is made in place and locked at once. err is EEXIST when
+// rename, it is made in place and locked at once. Err is EEXIST when
 // another save's lock file stands there.
-OwnedFile MakeLockFile(const HeldDir& dir, const std::string& name, const std::string& lockName, int& err) {
+struct MadeLock {
+    OwnedFile File;
+    int Err = 0;
+};
+
+[[nodiscard]] MadeLock MakeLockFile(const HeldDir& dir, const std::string& name, const std::string& lockName) {
     constexpr int kMake = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -560,16 +567,12 @@ OwnedFile MakeLockFile(const HeldDir& dir, const std::string& name, const std::s
     // leaves a leftover that the next save removes.
     const std::string candidate = name + ".new-" + hex;
     const int fd = ::openat(DirFd(dir), candidate.c_str(), kMake, 0600);
-    if (fd < 0) {
-        err = errno;
-        return OwnedFile();
-    }
+    if (fd < 0) return {OwnedFile(), errno};
     OwnedFile file(fd);
     ::flock(fd, LOCK_EX | LOCK_NB);
-    bool busy = false;
     bool placed = false;
-    err = ENOLCK;
-    if (WriteLock(fd, busy)) {
+    int err = ENOLCK;
+    if (WriteLock(fd) == Locking::Locked) {
         OpenToLooks(fd);
         placed = ::linkat(DirFd(dir), candidate.c_str(), DirFd(dir), lockName.c_str(), 0) == 0;
         err = placed ? 0 : errno;
@@ -579,15 +582,14 @@ OwnedFile MakeLockFile(const HeldDir& dir, const std::string& name, const std::s
         }
     }
     ::unlinkat(DirFd(dir), candidate.c_str(), 0);  // gone already after the rename
-    if (placed || err == EEXIST) return placed ? std::move(file) : OwnedFile();
+    if (placed) return {std::move(file), 0};
+    if (err == EEXIST) return {OwnedFile(), err};
     file = OwnedFile();
     const int direct = ::openat(DirFd(dir), lockName.c_str(), kMake, 0600);
-    if (direct < 0) {
-        err = errno;
-        return OwnedFile();
-    }
-    if (WriteLock(direct, busy)) OpenToLooks(direct);  // where locks are not kept, the file alone is the lock
-    return OwnedFile(direct);
+    if (direct < 0) return {OwnedFile(), errno};
+    // Where locks are not kept, the file alone is the lock.
+    if (WriteLock(direct) == Locking::Locked) OpenToLooks(direct);
+    return {OwnedFile(direct), err};
 }
 
 LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock) {
@@ -596,9 +598,10 @@ LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock
     // Only someone who may make files here can make the lock file.
     int err = 0;
     for (int round = 0; round < 2; ++round) {
-        OwnedFile made = MakeLockFile(dir, name, lockName, err);
-        if (made.IsOpen()) {
-            lock.Lock = std::move(made);
+        MadeLock made = MakeLockFile(dir, name, lockName);
+        err = made.Err;
+        if (made.File.IsOpen()) {
+            lock.Lock = std::move(made.File);
             lock.LockName = lockName;
             const int copy = ::fcntl(DirFd(dir), F_DUPFD_CLOEXEC, 0);
             lock.Dir.Handle = OwnedFile(copy < 0 ? kNoFile : copy);
@@ -624,8 +627,8 @@ LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock
     // the file that was locked.
     OwnedFile file = OpenIn(dir, name, O_WRONLY | O_NONBLOCK, 0).File;
     if (!file.IsOpen()) return LockTry::Unlockable;
-    bool busy = false;
-    if (!WriteLock(Fd(file.Get()), busy)) return busy ? LockTry::Busy : LockTry::Unlockable;
+    const Locking locking = WriteLock(Fd(file.Get()));
+    if (locking != Locking::Locked) return locking == Locking::Busy ? LockTry::Busy : LockTry::Unlockable;
     struct stat held {};
     struct stat named {};
     if (::fstat(Fd(file.Get()), &held) != 0 || ::fstatat(DirFd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
