@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "console/frame.h"
 #include "devices/typeahead.h"
@@ -81,11 +82,11 @@ void ReadEvents(ConsoleDevice& d) {
     }
 }
 
-void PollKey(ConsoleDevice& d, KeyPress& key, bool& got) {
+std::optional<KeyPress> PollKey(ConsoleDevice& d) {
     if (d.queue.entries.empty()) ReadEvents(d);
     const auto entry = TakeTypedAhead(d.queue);
-    got = entry.has_value();
-    if (got) key = entry->key;
+    if (!entry) return std::nullopt;
+    return entry->key;
 }
 
 void WaitInput(ConsoleDevice& d) {
@@ -131,7 +132,7 @@ int OpenConsoleDevice(Device& dev) {
     d->screen.cp = LoadCodePage();
     FitScreen(d->screen);
 
-    dev.PollKey = [d](KeyPress& key, bool& got) { PollKey(*d, key, got); };
+    dev.PollKey = [d]() { return PollKey(*d); };
     dev.WaitInput = [d]() { WaitInput(*d); };
     dev.Present = [d](const Frame& frame) { Present(*d, frame); };
     // A console write is on the screen when it returns: Show has nothing to wait for.

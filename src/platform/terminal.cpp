@@ -496,11 +496,7 @@ int OpenTerminalDevice(Device& dev) {
     const TerminalSize size = WindowSize(t->out);
     InitWriter(t->writer, caps, size.Rows, size.Cols);
 
-    dev.PollKey = [t](KeyPress& key, bool& got) {
-        const std::optional<KeyPress> polled = PollKey(*t);
-        got = polled.has_value();
-        if (polled) key = *polled;
-    };
+    dev.PollKey = [t]() { return PollKey(*t); };
     dev.WaitInput = [t]() { WaitInput(*t); };
     dev.Present = [t](const Frame& frame) { Present(*t, frame); };
     dev.Tone = [t](int frequency, int ticks) { Tone(*t, frequency, ticks); };
