@@ -306,7 +306,7 @@ struct Judged {
             bool admitted = value.size() <= static_cast<std::size_t>(entry.Width);
             for (std::size_t i = 0; i < value.size() && admitted; ++i)
                 admitted = FieldAdmits(entry.Allowed, static_cast<std::uint8_t>(value[i]));
-            if (admitted) entry.Store(value, accepted);
+            accepted = admitted && entry.Store(value);
             break;
         }
     }
