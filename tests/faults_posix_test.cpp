@@ -172,8 +172,7 @@ TEST_F(SaveFaults, WhileASaveWaitsForAnotherTheSavingNoticeSaysSo) {
     run.app.SaveWaitLimit = std::chrono::milliseconds(30);
     std::vector<Frame> presented;
     run.script.hooks.present = [&presented](const Console& con) {
-        presented.emplace_back();
-        TakeFrame(con, presented.back());
+        presented.push_back(TakeFrame(con));
     };
     // Esc saves from the menu, Q on the way out: both wait, both fail.
     RunMainMenu(run, KeyList{kEsc, kEnter} + Keys("Q") + kEnter);

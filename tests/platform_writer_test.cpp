@@ -58,7 +58,7 @@ CellCheck CheckCell(const TermModel& m, const Frame& f, int row, int col) {
     int tc = 0;
     if (!Place(m.rows, m.cols, row, col, tr, tc)) return c;
     const std::uint16_t cell = f.cells[static_cast<std::size_t>(row * kCols + col)];
-    Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xff), c.glyph);
+    c.glyph = Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xff));
     c.got = &CellOf(m, tr, tc);
     c.attr = cell >> 8;
     // A blank shows only its background.
@@ -424,8 +424,7 @@ class WriterScreens : public test::InTempDir {};
 TEST_F(WriterScreens, WithoutUtf8TheHeadingSamplesStayApart) {
     test::ProgramRun run;
     test::RunMainMenu(run, test::Keys("PGC"));
-    Frame f;
-    TakeFrame(run.app.Con, f);
+    const Frame f = TakeFrame(run.app.Con);
     const struct {
         const char* name;
         const char* acsc;

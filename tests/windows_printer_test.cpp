@@ -23,9 +23,7 @@ class WindowsPrinter : public InTempDir {
 };
 
 TEST_F(WindowsPrinter, ThePageAsUtf8KeepsLineEndsAndFormFeed) {
-    std::string text;
-    PageToUtf8("\xC9\xCD\xBB A\x82\r\n\x0C", text);
-    EXPECT_EQ(text, "\u2554\u2550\u2557 A\u00e9\r\n\x0C");
+    EXPECT_EQ(PageToUtf8("\xC9\xCD\xBB A\x82\r\n\x0C"), "\u2554\u2550\u2557 A\u00e9\r\n\x0C");
 }
 
 TEST_F(WindowsPrinter, APrinterThatIsNotThereTakesNothing) {

@@ -78,9 +78,7 @@ struct Request {
 };
 
 std::string Quoted(const std::string& cp437) {
-    std::string utf8;
-    Cp437TextToUtf8(cp437, utf8);
-    return "\"" + utf8 + "\"";
+    return "\"" + Cp437TextToUtf8(cp437) + "\"";
 }
 
 // The one line that says what is wrong, and where the whole usage is: a
@@ -365,9 +363,7 @@ void PutCp437(CommandResult& result, const std::string& text, bool json) {
             if (json) {
                 AppendJsonCp437(result.Out, data + at, 1);
             } else {
-                char32_t code = 0;
-                Cp437ToUnicode(static_cast<std::uint8_t>(data[at]), code);
-                AppendUtf8(result.Out, code);
+                AppendUtf8(result.Out, Cp437ToUnicode(static_cast<std::uint8_t>(data[at])));
             }
             ++at;
         }
@@ -446,12 +442,11 @@ void List(App& app, const Request& request, CommandResult& result) {
 
 void Get(App& app, const Request& request, CommandResult& result) {
     if (!ReadTable(app, result, ToShow)) return;
-    char letter = 0;
+    std::optional<char> style;
     for (const int slot : request.GetSlots) {
         if (slot != 0) continue;
-        bool found = false;
-        FindDrawingStyle(app.Settings, letter, found);
-        if (!found) {
+        style = FindDrawingStyle(app.Settings);
+        if (!style) {
             result.Err += std::string(kProgram) + ": the heading characters are none of the styles A to F\n";
             result.Status = CommandFailed;
             return;
@@ -460,7 +455,7 @@ void Get(App& app, const Request& request, CommandResult& result) {
     for (const int slot : request.GetSlots) {
         if (request.Json) Put(result, "\"");
         if (slot == 0)
-            Put(result, std::string(1, letter));
+            Put(result, std::string(1, *style));
         else
             PutCp437(result, app.Settings[slot], request.Json);
         Put(result, request.Json ? "\"\n" : "\n");
@@ -492,30 +487,25 @@ void Set(App& app, const Request& request, CommandResult& result) {
         const std::string name = set.Slot == 0 ? kHeadingStyle : SettingName(set.Slot);
         const std::string given = ShownGiven(set.Value);
         const std::string refused = std::string(kProgram) + ": cannot set " + name + " to \"" + given + "\": ";
-        std::string value;
-        bool ok = false;
-        bool malformed = false;
-        char32_t missing = 0;
-        Utf8TextToCp437(set.Value, value, ok, malformed, missing);
-        if (malformed) {
+        const Cp437Text converted = Utf8TextToCp437(set.Value);
+        const std::string& value = converted.Text;
+        const char32_t missing = converted.Missing;
+        if (converted.Malformed) {
             refusals += std::string(kProgram) + ": cannot set " + name + ": the value is not valid UTF-8\n";
             continue;
         }
-        if (!ok && (missing < 32 || missing == 127)) {
+        if (!converted.Ok && (missing < 32 || missing == 127)) {
             refusals += refused + "control characters cannot be typed into its field\n";
             continue;
         }
-        if (!ok) {
+        if (!converted.Ok) {
             std::string character;
             AppendUtf8(character, missing);
             refusals += refused + "\"" + ShownGiven(character) + "\" is no character of code page 437\n";
             continue;
         }
         if (set.Slot == 0) {
-            bool found = false;
-            if (value.size() == 1) {
-                ApplyDrawingStyle(changed, AsciiUpper(value[0]), found);
-            }
+            const bool found = value.size() == 1 && ApplyDrawingStyle(changed, AsciiUpper(value[0]));
             if (!found) refusals += refused + "one of the letters A to F\n";
             continue;
         }
@@ -620,10 +610,7 @@ std::string QuotedStart(const std::string& cp437) {
 // The heading characters judged together: the problem where they are no
 // style.
 [[nodiscard]] std::optional<Problem> JudgeHeadingStyle(const SettingsTable& table) {
-    char letter = 0;
-    bool found = false;
-    FindDrawingStyle(table, letter, found);
-    if (found) return std::nullopt;
+    if (FindDrawingStyle(table)) return std::nullopt;
     return Problem{LineChar + 1, RightFiller + 1, kHeadingStyle,
                    "LineChar " + QuotedStart(table[LineChar]) + ", LeftFiller " + QuotedStart(table[LeftFiller]) +
                        ", RightFiller " + QuotedStart(table[RightFiller]) + ": not one of the heading styles A to F"};

@@ -89,9 +89,7 @@ PrintOutcome PrintPage(const CodePage& cp, const std::string& page) {
         }
     }
     if (queued) return PrintQueued;
-    std::string text;
-    PageToUtf8(page, text);
-    return AppendToPrinterFile(text);
+    return AppendToPrinterFile(PageToUtf8(page));
 }
 
 }  // namespace tavo

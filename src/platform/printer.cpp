@@ -85,8 +85,7 @@ bool SendToQueue(const std::string& text, int limitMs) {
 }  // namespace
 
 PrintOutcome PrintPage(const std::string& page, int limitMs) {
-    std::string text;
-    PageToUtf8(page, text);
+    const std::string text = PageToUtf8(page);
     if (SendToQueue(text, limitMs)) return PrintQueued;
     return AppendToPrinterFile(text);
 }
