@@ -57,15 +57,16 @@ int main(int argc, char** argv) {
     std::size_t emitted = 0;
     // Output goes out as it is made: a listing of a big value is never held
     // whole beside the table.
-    result.Emit = [&outError, &emitted](const char* data, std::size_t size, bool& ok) {
+    result.Emit = [&outError, &emitted](const char* data, std::size_t size) {
         if (emitted < kWidePipeFrom && emitted + size >= kWidePipeFrom) WidenPipe(STDOUT_FILENO);
         emitted += size;
-        ok = tavo::WriteWhole(STDOUT_FILENO, data, size);
+        const bool ok = tavo::WriteWhole(STDOUT_FILENO, data, size);
         if (!ok) outError = errno;
+        return ok;
     };
     tavo::RunCommandLine(app, args, result);
     bool written = !result.OutFailed;
-    if (written) result.Emit(result.Out.data(), result.Out.size(), written);
+    if (written) written = result.Emit(result.Out.data(), result.Out.size());
     // A script that keeps --list or --report must not take a cut one for a
     // whole one: a full disk or a closed output is a failure.
     if (!written) {

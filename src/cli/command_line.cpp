@@ -318,11 +318,7 @@ constexpr std::size_t kOutPiece = std::size_t{64} << 10;
 
 void FlushOut(CommandResult& result) {
     if (!result.Emit || result.Out.empty()) return;
-    if (!result.OutFailed) {
-        bool ok = true;
-        result.Emit(result.Out.data(), result.Out.size(), ok);
-        result.OutFailed = !ok;
-    }
+    if (!result.OutFailed) result.OutFailed = !result.Emit(result.Out.data(), result.Out.size());
     result.Out.clear();
 }
 
@@ -337,9 +333,7 @@ void PutDirect(CommandResult& result, const char* data, std::size_t size) {
     if (!result.Emit) {
         result.Out.append(data, size);
     } else if (!result.OutFailed) {
-        bool ok = true;
-        result.Emit(data, size, ok);
-        result.OutFailed = !ok;
+        result.OutFailed = !result.Emit(data, size);
     }
 }
 
