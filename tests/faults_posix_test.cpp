@@ -710,8 +710,7 @@ TEST_F(InPlaceSaves, AFullDiskRefusesTheSaveBeforeAByteOfTheFileChanges) {
     std::filesystem::remove("disk/filler");
     ASSERT_EQ(Shell(Program() + " -C disk --set SalesCategory1=Much-longer 2>&1", out), 0) << out;
     SettingsTable table;
-    bool matches = false;
-    ParseSettings(ReadFile("disk/TAVO.CNF"), table, kVersionTag, matches);
+    EXPECT_TRUE(ParseSettings(ReadFile("disk/TAVO.CNF"), table, kVersionTag));
     EXPECT_EQ(table[SalesCategory1], "Much-longer");
     EXPECT_EQ(InodeOf("disk/TAVO.CNF"), InodeOf("disk/second"));
 }

@@ -36,9 +36,7 @@ class Lines : public InTempDir {
         WriteSettingsWith(all);
     }
     static void Saved(SettingsTable& table) {
-        bool matches = false;
-        ParseSettings(ReadFile("TAVO.CNF"), table, kVersionTag, matches);
-        ASSERT_TRUE(matches);
+        ASSERT_TRUE(ParseSettings(ReadFile("TAVO.CNF"), table, kVersionTag));
     }
     static KeyList Open(const LinesScreen& s) { return Keys(std::string("P") + s.key); }
 };

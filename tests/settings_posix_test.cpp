@@ -63,8 +63,7 @@ TEST_F(SettingsFilePosix, AChainOfOwnLinksIsFollowedToItsEndAndALoopIsRefused) {
     table[TaxRate] = ".07";
     Save();
     SettingsTable saved;
-    bool matches = false;
-    ParseSettings(ReadFile("deep/end"), saved, kVersionTag, matches);
+    EXPECT_TRUE(ParseSettings(ReadFile("deep/end"), saved, kVersionTag));
     EXPECT_EQ(saved[TaxRate], ".07");
     EXPECT_TRUE(Temporaries(".").empty());
     EXPECT_TRUE(Temporaries("deep").empty());

@@ -170,9 +170,7 @@ TEST_F(SettingsFile, LinesCutByTheReadsPiecesLoadAsTheWholeBytes) {
             Load();
             ASSERT_EQ(outcome, LoadedFromFile);
             SettingsTable parsed;
-            bool matches = false;
-            ParseSettings(bytes, parsed, kVersionTag, matches);
-            ASSERT_TRUE(matches);
+            ASSERT_TRUE(ParseSettings(bytes, parsed, kVersionTag));
             EXPECT_EQ(table[1].size(), slot1.size() - 2);
             EXPECT_EQ(table[2], "y");
             EXPECT_EQ(table[3], "z");
@@ -228,9 +226,7 @@ TEST_F(SettingsFile, ASaveKeepsWhatAnotherRunLeftInTheSlotsItDidNotChange) {
         WriteFile("TAVO.CNF", theirs);
         Save();
         SettingsTable now;
-        bool matches = false;
-        ParseSettings(ReadFile("TAVO.CNF"), now, kVersionTag, matches);
-        ASSERT_TRUE(matches);
+        ASSERT_TRUE(ParseSettings(ReadFile("TAVO.CNF"), now, kVersionTag));
         EXPECT_TRUE(now[1] == c.kept) << "slot 1 holds " << now[1].size() << " bytes";
         EXPECT_EQ(now[2], "Mine");
         EXPECT_EQ(now[3], "Sale Cat #3");

@@ -38,9 +38,7 @@ std::string Program() { return std::string(TAVO_BINARY); }
 
 // The table TAVO.CNF in dir holds, read as the program reads it.
 void TableIn(const std::string& path, SettingsTable& table) {
-    bool matches = false;
-    ParseSettings(ReadFile(path), table, kVersionTag, matches);
-    EXPECT_TRUE(matches) << path << " is not a settings file";
+    EXPECT_TRUE(ParseSettings(ReadFile(path), table, kVersionTag)) << path << " is not a settings file";
 }
 
 struct FileState {

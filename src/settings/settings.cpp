@@ -30,42 +30,19 @@ void AssignFresh(std::string& slot, const std::string& text) {
 
 const std::string kVersionMark = "\xEF\xBB\xBF";
 
-// The loader's state between pieces of the file: one pass over the bytes,
-// each slot's text appended where it lies.
-struct LineReader {
-    SettingsTable& table;
-    const std::string& versionTag;
-    std::string version;   // the first line, at most a few bytes longer than the tag
-    std::size_t blanks = 0;  // blanks read after the version line's text so far
-    int line = 0;          // 0 the version line, n slot n
-    bool inLine = false;   // a byte of the line being read has been seen
-    bool leading = true;   // the blanks before the text are still being dropped
-    bool skipLf = false;   // the last line ended in CR: an LF next belongs to it
-    bool done = false;     // another version, or every slot read
-    bool matches = false;  // the version line is the tag
-    // A save's look at the file as it is now keeps no second copy of what
-    // this run already holds: a slot's text is not kept while it matches
-    // like's, and a slot in skip is not kept at all.
-    const SettingsTable* like = nullptr;
-    const std::array<bool, kSlots>* skip = nullptr;
-    std::array<bool, kSlots> same{};  // the slot's text is like's exactly
-    bool shadowing = false;           // the line read so far matches like's slot
-    std::size_t matched = 0;          // how much of like's slot it matches
-    std::size_t blanksPast = 0;       // blanks after a whole match: trailing ones, or more text follows
-};
 
 // Where a slot's text stops matching like's, the part that did match is
 // kept after all, and the reading goes on as usual.
-void StopShadowing(LineReader& r) {
+void StopShadowing(SettingsLineReader& r) {
     r.shadowing = false;
     r.table[r.line].assign((*r.like)[r.line], 0, r.matched);
     r.table[r.line].append(r.blanksPast, ' ');
     r.blanksPast = 0;
 }
 
-bool Skipped(const LineReader& r) { return r.skip != nullptr && (*r.skip)[static_cast<std::size_t>(r.line - 1)]; }
+bool Skipped(const SettingsLineReader& r) { return r.skip != nullptr && (*r.skip)[static_cast<std::size_t>(r.line - 1)]; }
 
-void EndLine(LineReader& r) {
+void EndLine(SettingsLineReader& r) {
     if (r.line == 0) {
         // Editors elsewhere put a byte-order mark before the line and blanks
         // after it; neither makes the file another version's.
@@ -100,7 +77,7 @@ void EndLine(LineReader& r) {
     }
 }
 
-void AppendToLine(LineReader& r, const char* data, std::size_t size) {
+void AppendToLine(SettingsLineReader& r, const char* data, std::size_t size) {
     if (r.line == 0) {
         for (std::size_t i = 0; i < size; ++i) {
             if (data[i] == ' ') {
@@ -188,7 +165,7 @@ void EachLine(const char* data, std::size_t size, bool& skipLf, Line line) {
 }
 
 // One piece of the file; stillToCome is how many bytes may follow it.
-void FeedLines(LineReader& r, const char* data, std::size_t size, std::uint64_t stillToCome) {
+void FeedLines(SettingsLineReader& r, const char* data, std::size_t size, std::uint64_t stillToCome) {
     EachLine(data, size, r.skipLf, [&](std::size_t from, std::size_t end) {
         r.inLine = true;
         AppendToLine(r, data + from, end - from);
@@ -209,7 +186,7 @@ void FeedLines(LineReader& r, const char* data, std::size_t size, std::uint64_t 
 
 // The end of the file: a last line without a line end counts; lines missing
 // at the end load as their defaults. An empty file belongs to no version.
-void FinishLines(LineReader& r) {
+void FinishLines(SettingsLineReader& r) {
     if (!r.done && r.inLine) EndLine(r);
     if (r.line == 0) r.matches = false;
     if (!r.matches) return;
@@ -261,7 +238,7 @@ template <typename Also>
     // Nothing read may end the program: a file that does not fit in memory
     // is unreadable like any other.
     try {
-        LineReader reader{table, versionTag, {}};
+        SettingsLineReader reader{table, versionTag, {}};
         reader.like = beside.like;
         reader.skip = beside.skip;
         std::string piece(static_cast<std::size_t>(facts->Size < kPiece ? facts->Size + 1 : kPiece), '\0');
@@ -277,10 +254,9 @@ template <typename Also>
             }
             also(static_cast<const char*>(piece.data()), read.Got);
             const std::uint64_t left = facts->Size > total ? facts->Size - total : 0;
-            if (!reader.done) FeedLines(reader, piece.data(), read.Got, left);
+            if (!reader.done) reader.Feed(piece.data(), read.Got, left);
         }
-        if (pass.Read()) FinishLines(reader);
-        pass.Matches = pass.Read() && reader.matches;
+        pass.Matches = pass.Read() && reader.Finish();
         pass.Lines = reader.line;
         pass.Same = reader.same;
     } catch (const std::bad_alloc&) {
@@ -373,13 +349,13 @@ void ApplyDefaults(SettingsTable& table) {
     for (int n = 1; n <= kSlots; ++n) AssignFresh(table[n], DefaultText(n));
 }
 
-void ParseSettings(const std::string& bytes, SettingsTable& table, const std::string& versionTag,
-                   bool& versionMatches) {
-    // Lines end in CR LF, LF or a lone CR; a last line without an end counts.
-    LineReader reader{table, versionTag, {}};
-    FeedLines(reader, bytes.data(), bytes.size(), 0);
-    FinishLines(reader);
-    versionMatches = reader.matches;
+void SettingsLineReader::Feed(const char* data, std::size_t size, std::uint64_t stillToCome) {
+    FeedLines(*this, data, size, stillToCome);
+}
+
+bool SettingsLineReader::Finish() {
+    FinishLines(*this);
+    return matches;
 }
 
 namespace {

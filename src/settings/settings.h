@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -128,7 +129,36 @@ struct SettingsFileView {
 // every line, which it does without keeping them.
 [[nodiscard]] SettingsFileView ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool wholeFile);
 
-// Loading from bytes already in memory (the file's whole content).
-void ParseSettings(const std::string& bytes, SettingsTable& table, const std::string& versionTag, bool& versionMatches);
+// The loader's reading of a settings file, its bytes taken piece by piece as
+// they arrive: one pass, each slot's text appended where it lies. Lines end
+// in CR LF, LF or a lone CR; a last line without an end counts.
+struct SettingsLineReader {
+    SettingsTable& table;
+    const std::string& versionTag;
+    std::string version;   // the first line, at most a few bytes longer than the tag
+    std::size_t blanks = 0;  // blanks read after the version line's text so far
+    int line = 0;          // 0 the version line, n slot n
+    bool inLine = false;   // a byte of the line being read has been seen
+    bool leading = true;   // the blanks before the text are still being dropped
+    bool skipLf = false;   // the last line ended in CR: an LF next belongs to it
+    bool done = false;     // another version, or every slot read
+    bool matches = false;  // the version line is the tag
+    // A save's look at the file as it is now keeps no second copy of what
+    // this run already holds: a slot's text is not kept while it matches
+    // like's, and a slot in skip is not kept at all.
+    const SettingsTable* like = nullptr;
+    const std::array<bool, kSlots>* skip = nullptr;
+    std::array<bool, kSlots> same{};  // the slot's text is like's exactly
+    bool shadowing = false;           // the line read so far matches like's slot
+    std::size_t matched = 0;          // how much of like's slot it matches
+    std::size_t blanksPast = 0;       // blanks after a whole match: trailing ones, or more text follows
+
+    // Takes the next piece; stillToCome is how many bytes may follow it.
+    void Feed(const char* data, std::size_t size, std::uint64_t stillToCome);
+    // The file's end: lines missing at the end load as their defaults.
+    // Whether the first line was the version tag; where it was not, the
+    // table is left as the reader found it.
+    [[nodiscard]] bool Finish();
+};
 
 }  // namespace tavo
