@@ -77,9 +77,7 @@ struct Request {
     std::string LoadFrom;  // "-" for standard input
 };
 
-std::string Quoted(const std::string& cp437) {
-    return "\"" + Cp437TextToUtf8(cp437) + "\"";
-}
+std::string Quoted(const std::string& cp437) { return "\"" + Cp437TextToUtf8(cp437) + "\""; }
 
 // The one line that says what is wrong, and where the whole usage is: a
 // script's log keeps the mistake in view, not the help around it.

@@ -135,14 +135,14 @@ struct SettingsFileView {
 struct SettingsLineReader {
     SettingsTable& table;
     const std::string& versionTag;
-    std::string version;   // the first line, at most a few bytes longer than the tag
+    std::string version;     // the first line, at most a few bytes longer than the tag
     std::size_t blanks = 0;  // blanks read after the version line's text so far
-    int line = 0;          // 0 the version line, n slot n
-    bool inLine = false;   // a byte of the line being read has been seen
-    bool leading = true;   // the blanks before the text are still being dropped
-    bool skipLf = false;   // the last line ended in CR: an LF next belongs to it
-    bool done = false;     // another version, or every slot read
-    bool matches = false;  // the version line is the tag
+    int line = 0;            // 0 the version line, n slot n
+    bool inLine = false;     // a byte of the line being read has been seen
+    bool leading = true;     // the blanks before the text are still being dropped
+    bool skipLf = false;     // the last line ended in CR: an LF next belongs to it
+    bool done = false;       // another version, or every slot read
+    bool matches = false;    // the version line is the tag
     // A save's look at the file as it is now keeps no second copy of what
     // this run already holds: a slot's text is not kept while it matches
     // like's, and a slot in skip is not kept at all.
