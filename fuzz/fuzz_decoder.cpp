@@ -152,9 +152,9 @@ void BuildStream(Bytes& in, Stream& s) {
 
 void CountReplies(const std::vector<DecodedInput>& out, std::size_t& seen, int& status, int& cursor) {
     for (; seen < out.size(); ++seen) {
-        if (out[seen].kind != InputKind::Reply) continue;
-        if (out[seen].reply.kind == ReplyKind::Status) ++status;
-        if (out[seen].reply.kind == ReplyKind::CursorPosition) ++cursor;
+        if (out[seen].Kind != InputKind::Reply) continue;
+        if (out[seen].Reply.Kind == ReplyKind::Status) ++status;
+        if (out[seen].Reply.Kind == ReplyKind::CursorPosition) ++cursor;
     }
 }
 
@@ -174,8 +174,8 @@ void Show(const Stream& s, const std::vector<DecodedInput>& out) {
         std::fprintf(stderr, "\n");
     }
     for (const DecodedInput& k : out)
-        std::fprintf(stderr, "out kind %d ch %d scan %d source %d reply %d\n", static_cast<int>(k.kind), k.key.ch,
-                     k.key.scan, k.key.source, static_cast<int>(k.reply.kind));
+        std::fprintf(stderr, "out kind %d ch %d scan %d source %d reply %d\n", static_cast<int>(k.Kind), k.Press.ch,
+                     k.Press.scan, k.Press.source, static_cast<int>(k.Reply.Kind));
 }
 
 }  // namespace
@@ -186,8 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BuildStream(in, s);
     if (s.reads.empty()) return 0;
 
-    KeyDecoder d;
-    InitKeyDecoder(d, {}, true);
+    KeyDecoder d = KeyDecoderFor({}, true);
     std::vector<DecodedInput> out;
     std::size_t counted = 0;
     int statusSeen = 0;
@@ -197,12 +196,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // answer begins, so an answer beginning in the next read is owed too).
     for (std::size_t r = 0; r <= s.reads.size(); ++r) {
         const long long at = r < s.reads.size() ? s.reads[r].at : -1;
-        for (long long deadline = KeyDeadline(d); deadline >= 0 && (at < 0 || deadline < at);
-             deadline = KeyDeadline(d)) {
+        for (auto deadline = KeyDeadline(d); deadline && (at < 0 || *deadline < at); deadline = KeyDeadline(d)) {
             CountReplies(out, counted, statusSeen, cursorSeen);
             const Read& next = s.reads[r < s.reads.size() ? r : s.reads.size() - 1];
             AwaitReplies(d, next.statusBegun - statusSeen, next.cursorBegun - cursorSeen);
-            FeedKeys(d, "", deadline, out);
+            FeedKeys(d, "", *deadline, out);
         }
         if (r == s.reads.size()) break;
         CountReplies(out, counted, statusSeen, cursorSeen);
@@ -217,9 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // other way round.
     std::size_t next = 0;
     for (const DecodedInput& k : out) {
-        Check(k.kind != InputKind::Refused, "a bell for bytes nobody typed");
-        if (k.kind != InputKind::Key || k.key.source != Typed) continue;
-        while (next < s.typed.size() && (s.typed[next].ch != k.key.ch || s.typed[next].scan != k.key.scan)) ++next;
+        Check(k.Kind != InputKind::Refused, "a bell for bytes nobody typed");
+        if (k.Kind != InputKind::Key || k.Press.source != Typed) continue;
+        while (next < s.typed.size() && (s.typed[next].ch != k.Press.ch || s.typed[next].scan != k.Press.scan)) ++next;
         Check(next < s.typed.size(), "a byte of a paste or an answer came out as a typed key");
         ++next;
     }

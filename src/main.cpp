@@ -74,8 +74,7 @@ int main(int argc, char** argv) {
     }
     tavo::WriteWhole(STDERR_FILENO, result.Err, written);
     if (!result.FullScreen) return result.Status;
-    int status = 0;
-    tavo::OpenTerminalDevice(app.Con.Dev, status);
+    const int status = tavo::OpenTerminalDevice(app.Con.Dev);
     if (status != 0) return status;
     tavo::MainMenu(app);
     return 127;  // the hand-over did not take place

@@ -144,11 +144,9 @@ TEST(Colours, KnownPcColoursAndTheirAnsiColours) {
         {7, 7, false}, {9, 4, true},  {12, 1, true}, {14, 3, true}, {15, 7, true},
     };
     for (const auto& k : known) {
-        int ansi = -1;
-        bool bright = false;
-        PcToAnsi(k.pc, ansi, bright);
-        EXPECT_EQ(ansi, k.ansi) << "PC " << k.pc;
-        EXPECT_EQ(bright, k.bright) << "PC " << k.pc;
+        const AnsiColour got = PcToAnsi(k.pc);
+        EXPECT_EQ(got.Ansi, k.ansi) << "PC " << k.pc;
+        EXPECT_EQ(got.Bright, k.bright) << "PC " << k.pc;
     }
 }
 
@@ -168,9 +166,7 @@ TEST(Colours, RenditionsOnEightAndSixteenColourTerminals) {
         {0x17, 8, {7, 4, false, false}},
     };
     for (const auto& c : cases) {
-        Rendition r;
-        AttributeRendition(static_cast<std::uint8_t>(c.attr), c.colours, r);
-        EXPECT_EQ(r, c.want) << "attr " << c.attr << " colours " << c.colours;
+        EXPECT_EQ(AttributeRendition(static_cast<std::uint8_t>(c.attr), c.colours), c.want) << "attr " << c.attr << " colours " << c.colours;
     }
 }
 

@@ -845,7 +845,9 @@ TEST_F(TerminalRun, TheUsersCursorStyleComesBackOnEveryWayOut) {
             // In a field, so the program's own shape is on.
             SendBytes(run_, "c");
             WaitForText(2, "RENAME ALL SALES CATEGORIES");
-            ReadSome(run_, 50);
+            // The shape may follow the screen in a later write on a loaded machine.
+            bool shaped = false;
+            ReadUntil(run_, kWaitMs, [](const PtyRun& r) { return r.screen.cursorStyle == 3; }, shaped);
             EXPECT_EQ(run_.screen.cursorStyle, 3);
             pid_t program = 0;
             ProgramPid(program);

@@ -52,8 +52,7 @@ bool ProcessEnded(pid_t pid) {
 void ExpectAHungQueueStoppedAfter(int limitMs) {
     const std::string page = std::string(1 << 20, 'x') + "\r\n\f\r\n";  // far more than a pipe holds
     const auto start = std::chrono::steady_clock::now();
-    PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
-    PrintPage(page, outcome, limitMs);
+    const PrintOutcome outcome = PrintPage(page, limitMs);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(outcome, PrintSavedToFile);
     EXPECT_EQ(ReadFile("TAVO.PRN"), page);
@@ -92,13 +91,12 @@ TEST_F(PrinterQueue, AFileThatCannotTakeTheWholePageKeepsWhatItHad) {
     InChild(30, [&] {
         // A full disk: the append fails part-way.
         ASSERT_NO_FATAL_FAILURE(FullDiskAt(4096));
-        PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
-        PrintPage(std::string(10000, 'x') + "\r\n\f\r\n", outcome);
+        PrintOutcome outcome = PrintPage(std::string(10000, 'x') + "\r\n\f\r\n");
         EXPECT_EQ(outcome, PrintLost);
         EXPECT_EQ(ReadFile("TAVO.PRN"), old);
 
         ::unlink("TAVO.PRN");  // none there before: none left after
-        PrintPage(std::string(10000, 'x') + "\r\n\f\r\n", outcome);
+        outcome = PrintPage(std::string(10000, 'x') + "\r\n\f\r\n");
         EXPECT_EQ(outcome, PrintLost);
         EXPECT_FALSE(FileThere("TAVO.PRN"));
     });
@@ -106,29 +104,27 @@ TEST_F(PrinterQueue, AFileThatCannotTakeTheWholePageKeepsWhatItHad) {
     // Read-only by its mode bits: not appended to, even by root.
     WriteFile("TAVO.PRN", old);
     ASSERT_EQ(::chmod("TAVO.PRN", 0444), 0);
-    PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
-    PrintPage("NEW\r\n", outcome);
+    PrintOutcome outcome = PrintPage("NEW\r\n");
     EXPECT_EQ(outcome, PrintLost);
     EXPECT_EQ(ReadFile("TAVO.PRN"), old);
 }
 
 TEST_F(PrinterQueue, OutcomesOfTheQueueAndTheFile) {
     Lp("cat > got.txt\n");
-    PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
-    PrintPage("A\x9A\r\n\f\r\n", outcome);
+    PrintOutcome outcome = PrintPage("A\x9A\r\n\f\r\n");
     EXPECT_EQ(outcome, PrintQueued);
     EXPECT_EQ(ReadFile("got.txt"), "A\xC3\x9C\r\n\f\r\n");  // CP437 154 is U+00DC
     EXPECT_FALSE(FileThere("TAVO.PRN"));
 
     Lp("cat >/dev/null\nexit 1\n");
-    PrintPage("B\r\n", outcome);
-    PrintPage("C\r\n", outcome);
+    outcome = PrintPage("B\r\n");
+    outcome = PrintPage("C\r\n");
     EXPECT_EQ(outcome, PrintSavedToFile);
     EXPECT_EQ(ReadFile("TAVO.PRN"), "B\r\nC\r\n");  // appended, nothing lost
 
     ::unlink("TAVO.PRN");
     ASSERT_EQ(::mkfifo("TAVO.PRN", 0644), 0);  // no reader: must not block
-    PrintPage("D\r\n", outcome);
+    outcome = PrintPage("D\r\n");
     EXPECT_EQ(outcome, PrintLost);
 
     // A link to a file takes the page there; a link to nothing creates nothing.
@@ -136,12 +132,12 @@ TEST_F(PrinterQueue, OutcomesOfTheQueueAndTheFile) {
     ::mkdir("elsewhere", 0755);
     WriteFile("elsewhere/kept.prn", "E\r\n");
     ASSERT_EQ(::symlink("elsewhere/kept.prn", "TAVO.PRN"), 0);
-    PrintPage("F\r\n", outcome);
+    outcome = PrintPage("F\r\n");
     EXPECT_EQ(outcome, PrintSavedToFile);
     EXPECT_EQ(ReadFile("elsewhere/kept.prn"), "E\r\nF\r\n");
     ::unlink("TAVO.PRN");
     ASSERT_EQ(::symlink("elsewhere/made.prn", "TAVO.PRN"), 0);
-    PrintPage("G\r\n", outcome);
+    outcome = PrintPage("G\r\n");
     EXPECT_EQ(outcome, PrintLost);
     EXPECT_FALSE(FileThere("elsewhere/made.prn"));
 }
@@ -159,9 +155,9 @@ TEST_F(PrinterQueue, ALinkIsFollowedOnlyToAFileOfItsOwnerOrByItsOwner) {
     ASSERT_EQ(::chmod(".", 0777), 0);
     struct Case {
         const char* what;
-        uid_t printer;   // who prints
-        uid_t linker;    // who laid the link
-        uid_t owner;     // whose file it ends at
+        uid_t printer;  // who prints
+        uid_t linker;   // who laid the link
+        uid_t owner;    // whose file it ends at
         bool followed;
     };
     const Case cases[] = {
@@ -188,10 +184,10 @@ TEST_F(PrinterQueue, ALinkIsFollowedOnlyToAFileOfItsOwnerOrByItsOwner) {
                     ASSERT_EQ(::setgid(c.printer), 0);
                     ASSERT_EQ(::setuid(c.printer), 0);
                 }
-                PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
-                PrintPage("NEW\r\n", outcome);
+                PrintOutcome outcome = PrintPage("NEW\r\n");
                 EXPECT_EQ(outcome, c.followed ? PrintSavedToFile : PrintLost) << "directory of " << dirOwner;
-                EXPECT_EQ(ReadFile("target"), c.followed ? "kept\r\nNEW\r\n" : "kept\r\n") << "directory of " << dirOwner;
+                EXPECT_EQ(ReadFile("target"), c.followed ? "kept\r\nNEW\r\n" : "kept\r\n")
+                    << "directory of " << dirOwner;
             });
         }
     }
@@ -199,8 +195,7 @@ TEST_F(PrinterQueue, ALinkIsFollowedOnlyToAFileOfItsOwnerOrByItsOwner) {
     ::unlink("TAVO.PRN");
     ASSERT_EQ(::symlink("made.prn", "TAVO.PRN"), 0);
     ASSERT_EQ(::lchown("TAVO.PRN", kNobody, kNobody), 0);
-    PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
-    PrintPage("NEW\r\n", outcome);
+    PrintOutcome outcome = PrintPage("NEW\r\n");
     EXPECT_EQ(outcome, PrintLost);
     EXPECT_FALSE(FileThere("made.prn"));
     ASSERT_EQ(::chown(".", kRoot, kRoot), 0);
@@ -250,8 +245,8 @@ TEST_F(PrinterQueue, ALinkLaidDuringTheOpenIsNeverFollowed) {
     WriteFile("stop", "");
     int status = 0;
     ::waitpid(racer, &status, 0);
-    std::printf("link race: %d tries, %d followed, %d refused, %d to a file of root's own\n", kTries, followed,
-                refused, toFile);
+    std::printf("link race: %d tries, %d followed, %d refused, %d to a file of root's own\n", kTries, followed, refused,
+                toFile);
     EXPECT_EQ(followed, 0);
     EXPECT_GT(refused, 0) << "the other user's link was never met: the race did not run";
     ::stat("rootfile", &st);

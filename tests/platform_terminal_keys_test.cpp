@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console/key.h"
 #include "platform/keys.h"
 #include "platform/terminfo.h"
 
@@ -28,8 +30,7 @@ struct RecordedKey {
     std::string term;
     std::string key;
     std::string bytes;  // empty: the emulator keeps the key for itself
-    int ch = 0;
-    int scan = 0;
+    Key want;
 };
 
 // The fixture's byte notation: printable ASCII (but "-") as it is, \\ a backslash,
@@ -70,15 +71,13 @@ std::vector<RecordedKey> LoadFixture() {
         if (f.size() != 6 || !Unescape(f[3], row.bytes)) {
             row.emulator = "malformed";
             row.key = line;
-            row.ch = -1;
             rows.push_back(row);
             continue;
         }
         row.emulator = f[0];
         row.term = f[1];
         row.key = f[2];
-        row.ch = std::stoi(f[4]);
-        row.scan = std::stoi(f[5]);
+        row.want = Key{static_cast<std::uint8_t>(std::stoi(f[4])), static_cast<std::uint8_t>(std::stoi(f[5]))};
         rows.push_back(row);
     }
     return rows;
@@ -91,11 +90,10 @@ bool KeysOfTerminal(const std::string& term, std::vector<KeySequence>& keys) {
     const char* const was = std::getenv("TERM");
     const std::string saved = was != nullptr ? was : "";
     setenv("TERM", term.c_str(), 1);
-    bool ok = false;
-    LoadTerminfo(term.c_str(), ok);
+    const bool ok = LoadTerminfo(term.c_str()) == TerminfoLoad::Loaded;
     keys.clear();
     if (ok) {
-        TerminfoKeys(keys);
+        keys = TerminfoKeys();
         for (const KeySequence& k : KeysBesideTerminfo(term)) keys.push_back(k);
         del_curterm(cur_term);
     }
@@ -130,6 +128,11 @@ std::string Shown(const std::string& bytes) {
     return s;
 }
 
+// A decoded key as a failure shows it: its name, and whether it was typed.
+std::string Shown(const KeyPress& key) {
+    return "(" + DescribeKey(key.AsKey()) + (key.source != Typed ? ",not typed" : "") + ")";
+}
+
 class RecordedKeys : public testing::TestWithParam<RecordedKey> {};
 
 TEST_P(RecordedKeys, DecodeToTheirPcKey) {
@@ -139,8 +142,7 @@ TEST_P(RecordedKeys, DecodeToTheirPcKey) {
     std::vector<KeySequence> terminal;
     ASSERT_TRUE(KeysOfTerminal(row.term, terminal))
         << "no terminfo entry " << row.term << " (Debian's ncurses-term and kitty-terminfo have them)";
-    KeyDecoder d;
-    InitKeyDecoder(d, terminal, true);
+    KeyDecoder d = KeyDecoderFor(terminal, true);
     std::vector<DecodedInput> out;
     // All of the key in one read, as an emulator writes it, then time enough
     // for a lone Esc to count as the Esc key.
@@ -148,17 +150,15 @@ TEST_P(RecordedKeys, DecodeToTheirPcKey) {
     FeedKeys(d, "", 1000 + 10 * kEscDelayMs, out);
     std::string got;
     for (const DecodedInput& in : out) {
-        if (in.kind == InputKind::Reply) {
+        if (in.Kind == InputKind::Reply) {
             got += "(reply)";
-        } else if (in.kind == InputKind::Refused) {
+        } else if (in.Kind == InputKind::Refused) {
             got += "(refused)";
         } else {
-            got += "(" + std::to_string(in.key.ch) + "," + std::to_string(in.key.scan) +
-                   (in.key.source != Typed ? ",not typed" : "") + ")";
+            got += Shown(in.Press);
         }
     }
-    const std::string want = "(" + std::to_string(row.ch) + "," + std::to_string(row.scan) + ")";
-    EXPECT_EQ(got, want) << row.emulator << " " << row.key << ": " << Shown(row.bytes);
+    EXPECT_EQ(got, Shown(PressOf(row.want))) << row.emulator << " " << row.key << ": " << Shown(row.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, RecordedKeys, testing::ValuesIn(LoadFixture()), CaseName);
@@ -182,27 +182,24 @@ TEST(KeysBesideTerminfo, ALineFeedIsEnterOnlyWhereTheKeypadSendsIt) {
     const struct {
         const char* term;
         std::string bytes;
-        std::string want;
+        Key want;
     } cases[] = {
-        {"alacritty", "\n", "(13,0)"},          {"alacritty", "\r", "(13,0)"},
-        {"alacritty", "\x1bOM", "(13,0)"},      {"alacritty", "\x1b\n", "(0,28)"},
-        {"alacritty-direct", "\n", "(13,0)"},   {"xterm-256color", "\n", "(10,0)"},
-        {"xterm-256color", "\x1bOM", "(13,0)"},
+        {"alacritty", "\n", Key::Enter},          {"alacritty", "\r", Key::Enter},
+        {"alacritty", "\x1bOM", Key::Enter},      {"alacritty", "\x1b\n", Key::AltEnter},
+        {"alacritty-direct", "\n", Key::Enter},   {"xterm-256color", "\n", Key::Char(10)},
+        {"xterm-256color", "\x1bOM", Key::Enter},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.term) + " " + Shown(c.bytes));
         std::vector<KeySequence> terminal;
         ASSERT_TRUE(KeysOfTerminal(c.term, terminal)) << "no terminfo entry " << c.term;
-        KeyDecoder d;
-        InitKeyDecoder(d, terminal, true);
+        KeyDecoder d = KeyDecoderFor(terminal, true);
         std::vector<DecodedInput> out;
         FeedKeys(d, c.bytes, 1000, out);
         FeedKeys(d, "", 1000 + 10 * kEscDelayMs, out);
         std::string got;
-        for (const DecodedInput& in : out)
-            got += in.kind == InputKind::Key ? "(" + std::to_string(in.key.ch) + "," + std::to_string(in.key.scan) + ")"
-                                             : "(not a key)";
-        EXPECT_EQ(got, c.want);
+        for (const DecodedInput& in : out) got += in.Kind == InputKind::Key ? Shown(in.Press) : "(not a key)";
+        EXPECT_EQ(got, Shown(PressOf(c.want)));
     }
 }
 
@@ -213,48 +210,45 @@ TEST(KittyKeyboardProtocol, KittysOwnKeysDecodeToTheirPcKeys) {
     const struct {
         const char* key;
         std::string bytes;
-        std::string want;
+        Key want;
     } keys[] = {
-        {"F1", "\x1b[P", "(0,59)"},
-        {"F2", "\x1b[Q", "(0,60)"},
-        {"F3", "\x1b[R", "(0,61)"},
-        {"F4", "\x1b[S", "(0,62)"},
-        {"F10", "\x1b[21~", "(0,68)"},
-        {"Esc", "\x1b[27u", "(27,0)"},
-        {"Up", "\x1b[A", "(0,72)"},
-        {"Home", "\x1b[H", "(0,71)"},
-        {"End", "\x1b[F", "(0,79)"},
-        {"Del", "\x1b[3~", "(0,83)"},
-        {"Ctrl-Left", "\x1b[1;5D", "(0,115)"},
-        {"Ctrl-End", "\x1b[1;5F", "(0,117)"},
-        {"Backspace", "\x7f", "(8,0)"},
-        {"Enter", "\r", "(13,0)"},
-        {"Shift-Tab", "\x1b[9;2u", "(0,15)"},
-        {"Ctrl-A", "\x1b[97;5u", "(1,0)"},
-        {"Ctrl-Q", "\x1b[113;5u", "(17,0)"},
-        {"KP 5", "5", "(53,0)"},
-        {"KP Enter", "\x1b[57414u", "(13,0)"},
-        {"Alt-Q", "\x1b[113;131u", "(0,16)"},
-        {"Alt-L", "\x1b[108;131u", "(0,38)"},
-        {"Alt-1", "\x1b[49;131u", "(0,120)"},
-        {"Alt-F1", "\x1b[1;131P", "(0,104)"},
-        {"Alt-F10", "\x1b[21;131~", "(0,113)"},
+        {"F1", "\x1b[P", Key::F1},
+        {"F2", "\x1b[Q", Key::F2},
+        {"F3", "\x1b[R", Key::F3},
+        {"F4", "\x1b[S", Key::F4},
+        {"F10", "\x1b[21~", Key::F10},
+        {"Esc", "\x1b[27u", Key::Esc},
+        {"Up", "\x1b[A", Key::Up},
+        {"Home", "\x1b[H", Key::Home},
+        {"End", "\x1b[F", Key::End},
+        {"Del", "\x1b[3~", Key::Del},
+        {"Ctrl-Left", "\x1b[1;5D", Key::CtrlLeft},
+        {"Ctrl-End", "\x1b[1;5F", Key::CtrlEnd},
+        {"Backspace", "\x7f", Key::Backspace},
+        {"Enter", "\r", Key::Enter},
+        {"Shift-Tab", "\x1b[9;2u", Key::ShiftTab},
+        {"Ctrl-A", "\x1b[97;5u", Key::Char(1)},
+        {"Ctrl-Q", "\x1b[113;5u", Key::Char(17)},
+        {"KP 5", "5", Key::Char('5')},
+        {"KP Enter", "\x1b[57414u", Key::Enter},
+        {"Alt-Q", "\x1b[113;131u", Key::AltQ},
+        {"Alt-L", "\x1b[108;131u", Key::AltL},
+        {"Alt-1", "\x1b[49;131u", Key::Alt1},
+        {"Alt-F1", "\x1b[1;131P", Key::AltF1},
+        {"Alt-F10", "\x1b[21;131~", Key::AltF10},
     };
     std::vector<KeySequence> terminal;
     ASSERT_TRUE(KeysOfTerminal("xterm-kitty", terminal))
         << "no terminfo entry xterm-kitty (Debian's kitty-terminfo has it)";
     for (const auto& k : keys) {
-        KeyDecoder d;
-        InitKeyDecoder(d, terminal, true);
-        d.escapesDisambiguated = true;
+        KeyDecoder d = KeyDecoderFor(terminal, true);
+        d.EscapesDisambiguated = true;
         std::vector<DecodedInput> out;
         FeedKeys(d, k.bytes, 1000, out);
         FeedKeys(d, "", 1000 + 10 * kCutWaitMs, out);
         std::string got;
-        for (const DecodedInput& in : out)
-            got += in.kind == InputKind::Key ? "(" + std::to_string(in.key.ch) + "," + std::to_string(in.key.scan) + ")"
-                                             : "(not a key)";
-        EXPECT_EQ(got, k.want) << k.key << ": " << Shown(k.bytes);
+        for (const DecodedInput& in : out) got += in.Kind == InputKind::Key ? Shown(in.Press) : "(not a key)";
+        EXPECT_EQ(got, Shown(PressOf(k.want))) << k.key << ": " << Shown(k.bytes);
     }
 }
 

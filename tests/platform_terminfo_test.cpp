@@ -47,23 +47,18 @@ TEST(TerminfoEntries, ShapesKeypadModeAndTheWayBack) {
         SCOPED_TRACE(c.term);
         // The entry is the one TERM names, as for the program itself.
         setenv("TERM", c.term, 1);
-        bool known = false;
-        LoadTerminfo(c.term, known);
-        ASSERT_TRUE(known) << "no terminfo entry (Debian's ncurses-term holds it)";
-        TerminalCaps caps;
-        TerminfoCaps(c.term, false, caps);
+        ASSERT_EQ(LoadTerminfo(c.term), TerminfoLoad::Loaded) << "no terminfo entry (Debian's ncurses-term holds it)";
+        const TerminalCaps caps = TerminfoCaps(c.term, false);
         EXPECT_EQ(caps.shapeInsert, c.insert);
         EXPECT_EQ(caps.shapeOverwrite, c.overwrite);
 
-        std::string start;
-        TerminfoStart(caps, start);
+        const std::string start = TerminfoStart(caps);
         const std::string smkx = c.smkx;
         if (!smkx.empty()) {
             ASSERT_GE(start.size(), smkx.size());
             EXPECT_EQ(start.substr(start.size() - smkx.size()), smkx) << "keypad-transmit mode comes last";
         }
-        std::string restore;
-        TerminfoRestore(c.term, caps, "", restore);
+        const std::string restore = TerminfoRestore(c.term, caps, "");
         EXPECT_EQ(restore.compare(0, std::string(c.rmkx).size(), c.rmkx), 0) << "the keypad's mode goes back first";
         const std::string shapeBack = c.shapeBack;
         if (!shapeBack.empty())

@@ -6,15 +6,20 @@ namespace {
 // The PC's colour bits are blue, green, red; ANSI's are red, green, blue.
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void AppendParam(std::string& out, bool& first, int n) {
-    if (!first) out += ';';
-    first = false;
-    AppendDecimal(out, n);
-}
+// One SGR sequence, its parameters added one at a time.
+struct Sgr {
+    std::string Text = "\x1b[";
+    bool Empty = true;
 
-void AppendColour(std::string& out, bool& first, int colour, int base, int brightBase) {
-    AppendParam(out, first, colour >= 8 ? brightBase + (colour - 8) : base + colour);
-}
+    void Param(int n) {
+        if (!Empty) Text += ';';
+        Empty = false;
+        AppendDecimal(Text, n);
+    }
+    void Colour(int colour, int base, int brightBase) {
+        Param(colour >= 8 ? brightBase + (colour - 8) : base + colour);
+    }
+};
 }  // namespace
 
 void AppendDecimal(std::string& out, int n) {
@@ -28,61 +33,53 @@ void AppendDecimal(std::string& out, int n) {
     while (len > 0) out += buf[--len];
 }
 
-void PcToAnsi(int pc, int& ansi, bool& bright) {
-    ansi = kPcToAnsi[pc & 7];
-    bright = (pc & 8) != 0;
-}
+AnsiColour PcToAnsi(int pc) { return AnsiColour{kPcToAnsi[pc & 7], (pc & 8) != 0}; }
 
-void AttributeRendition(std::uint8_t attr, int colours, Rendition& r) {
-    int ansi = 0;
-    bool bright = false;
-    PcToAnsi(attr & 15, ansi, bright);
-    r.bold = false;
-    r.fg = ansi;
-    if (bright) {
+Rendition AttributeRendition(std::uint8_t attr, int colours) {
+    Rendition r;
+    const AnsiColour fg = PcToAnsi(attr & 15);
+    r.fg = fg.Ansi;
+    if (fg.Bright) {
         if (colours >= 16)
-            r.fg = ansi + 8;
+            r.fg = fg.Ansi + 8;
         else
             r.bold = true;
     }
-    PcToAnsi((attr >> 4) & 7, ansi, bright);
-    r.bg = ansi;
+    r.bg = PcToAnsi((attr >> 4) & 7).Ansi;
     r.blink = (attr & 0x80) != 0;
+    return r;
 }
 
-void BackgroundRendition(int pc, int colours, Rendition& r) {
-    int ansi = 0;
-    bool bright = false;
-    PcToAnsi(pc, ansi, bright);
-    r = Rendition{};
-    r.bg = (bright && colours >= 16) ? ansi + 8 : ansi;
+Rendition BackgroundRendition(int pc, int colours) {
+    const AnsiColour bg = PcToAnsi(pc);
+    Rendition r;
+    r.bg = (bg.Bright && colours >= 16) ? bg.Ansi + 8 : bg.Ansi;
+    return r;
 }
 
 void AppendSgr(std::string& out, const Rendition& from, bool fromKnown, const Rendition& to, bool offCodes) {
     if (fromKnown && from == to) return;
-    std::string reset = "\x1b[";
-    bool first = true;
+    Sgr reset;
     // A reset brings the terminal's own default colours, not 7 on 0, so
     // both colours follow it.
-    AppendParam(reset, first, 0);
-    if (to.bold) AppendParam(reset, first, 1);
-    if (to.blink) AppendParam(reset, first, 5);
-    AppendColour(reset, first, to.fg, 30, 90);
-    AppendColour(reset, first, to.bg, 40, 100);
-    reset += 'm';
+    reset.Param(0);
+    if (to.bold) reset.Param(1);
+    if (to.blink) reset.Param(5);
+    reset.Colour(to.fg, 30, 90);
+    reset.Colour(to.bg, 40, 100);
+    reset.Text += 'm';
     const bool off = fromKnown && ((from.bold && !to.bold) || (from.blink && !to.blink));
     if (!fromKnown || (off && !offCodes)) {
-        out += reset;
+        out += reset.Text;
         return;
     }
-    std::string change = "\x1b[";
-    first = true;
-    if (from.bold != to.bold) AppendParam(change, first, to.bold ? 1 : 22);
-    if (from.blink != to.blink) AppendParam(change, first, to.blink ? 5 : 25);
-    if (to.fg != from.fg) AppendColour(change, first, to.fg, 30, 90);
-    if (to.bg != from.bg) AppendColour(change, first, to.bg, 40, 100);
-    change += 'm';
-    out += change.size() <= reset.size() ? change : reset;
+    Sgr change;
+    if (from.bold != to.bold) change.Param(to.bold ? 1 : 22);
+    if (from.blink != to.blink) change.Param(to.blink ? 5 : 25);
+    if (to.fg != from.fg) change.Colour(to.fg, 30, 90);
+    if (to.bg != from.bg) change.Colour(to.bg, 40, 100);
+    change.Text += 'm';
+    out += change.Text.size() <= reset.Text.size() ? change.Text : reset.Text;
 }
 
 }  // namespace tavo

@@ -6,8 +6,12 @@
 
 namespace tavo {
 
-// The ANSI colour 0..7 of a PC colour 0..15 and whether it is the bright half.
-void PcToAnsi(int pc, int& ansi, bool& bright);
+// A PC colour 0..15 as the ANSI colour 0..7 and whether it is the bright half.
+struct AnsiColour {
+    int Ansi = 0;
+    bool Bright = false;
+};
+[[nodiscard]] AnsiColour PcToAnsi(int pc);
 
 // How a terminal shows a cell attribute: colours as ANSI numbers, plus the
 // bold and blink renditions.
@@ -21,9 +25,9 @@ struct Rendition {
 
 // colours is the terminal's colour count: below 16 a bright foreground is
 // shown bold and a bright background as its dark half.
-void AttributeRendition(std::uint8_t attr, int colours, Rendition& r);
+[[nodiscard]] Rendition AttributeRendition(std::uint8_t attr, int colours);
 // The rendition of a plain background of PC colour pc (the border).
-void BackgroundRendition(int pc, int colours, Rendition& r);
+[[nodiscard]] Rendition BackgroundRendition(int pc, int colours);
 // Appends the SGR sequence that changes from to to; with !fromKnown the
 // terminal's state is not known, so everything is set. offCodes: the
 // terminal takes bold and blink back alone (SGR 22 and 25, which came after

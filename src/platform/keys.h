@@ -1,14 +1,16 @@
 // The key decoder: bytes from the terminal, with the time they came, turned
-// into PC key pairs and the terminal's answers. Pure, so every timing case is
+// into PC keys and the terminal's answers. Pure, so every timing case is
 // a table row in a test.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/console.h"
+#include "console/key.h"
 
 namespace tavo {
 
@@ -32,9 +34,10 @@ constexpr long long kPasteSilenceMs = 2000;
 // once the link has been quiet this long.
 constexpr long long kPasteTailMs = 200;
 
+// A terminal's key string and the PC key it stands for.
 struct KeySequence {
-    std::string bytes;
-    KeyPress key;
+    std::string Bytes;
+    tavo::Key Key;
 };
 
 // Bracketed paste: the terminal sends pasted text between these.
@@ -52,10 +55,10 @@ enum class ReplyKind : std::uint8_t {
 };
 
 struct TerminalReply {
-    ReplyKind kind = ReplyKind::Status;
-    int row = 0;  // CursorPosition, from 1
-    int col = 0;
-    std::string text;  // CursorColour: the colour as the terminal names it; CursorStyle: its number, or empty
+    ReplyKind Kind = ReplyKind::Status;
+    int Row = 0;  // CursorPosition, from 1
+    int Col = 0;
+    std::string Text;  // CursorColour: the colour as the terminal names it; CursorStyle: its number, or empty
 };
 
 enum class InputKind : std::uint8_t {
@@ -66,9 +69,9 @@ enum class InputKind : std::uint8_t {
 
 // Pasted text is never refused here: its readers answer a paste as a whole.
 struct DecodedInput {
-    InputKind kind = InputKind::Key;
-    KeyPress key;         // Key
-    TerminalReply reply;  // Reply
+    InputKind Kind = InputKind::Key;
+    KeyPress Press;       // Key
+    TerminalReply Reply;  // Reply
 };
 
 enum class PasteState : std::uint8_t {
@@ -79,39 +82,39 @@ enum class PasteState : std::uint8_t {
 
 struct KeyDecoder {
     // The terminal's own key strings, tried before the common forms.
-    std::vector<KeySequence> table;
-    bool utf8 = true;  // typed characters come as UTF-8, else as Latin-1
-    std::string pending;
-    long long lastByteMs = 0;
-    PasteState paste = PasteState::None;
+    std::vector<KeySequence> Table;
+    bool Utf8 = true;  // typed characters come as UTF-8, else as Latin-1
+    std::string Pending;
+    long long LastByteMs = 0;
+    PasteState Paste = PasteState::None;
     // The paste's end came in the bytes of this very feed: what follows it
     // there stood inside the pasted text (a terminal that does not take it
     // out), never typed behind it.
-    bool endInFeed = false;
+    bool EndInFeed = false;
     // Behind a paste's end, where each read of the held bytes ended and when
     // it came: held bytes that turn out typed are read with their own times.
-    std::vector<std::pair<std::size_t, long long>> tailReads;
+    std::vector<std::pair<std::size_t, long long>> TailReads;
     // The answers the terminal still owes, from the device (AwaitReplies).
-    int statusAwaited = 0;
-    int cursorAwaited = 0;
+    int StatusAwaited = 0;
+    int CursorAwaited = 0;
     // The cursor style answer is still to come: ESC P is its start, not Alt-P.
-    bool styleAwaited = false;
+    bool StyleAwaited = false;
     // Owed answers taken from the bytes held behind a paste's end, in the
-    // order taken; the first tailTakenBefore of them came in earlier feeds.
+    // order taken; the first TailTakenBefore of them came in earlier feeds.
     // A marker behind them shows they were pasted text.
-    std::vector<ReplyKind> tailTaken;
-    std::size_t tailTakenBefore = 0;
+    std::vector<ReplyKind> TailTaken;
+    std::size_t TailTakenBefore = 0;
     // Answers the device has had from pasted text in their stead: the
     // terminal still sends them, and they are dropped as they come.
-    int statusAgain = 0;
-    int cursorAgain = 0;
+    int StatusAgain = 0;
+    int CursorAgain = 0;
     // An Esc just became a key when its time was up: the rest of a paste's
     // start marker or of an answer cut behind it may still come.
-    bool escTimedOut = false;
+    bool EscTimedOut = false;
     // The terminal sends Esc and Alt keys as sequences of their own (the
     // kitty keyboard protocol is on): an Esc byte only ever begins one, so
     // it waits for the rest as for a cut answer, and nothing is Alt by timing.
-    bool escapesDisambiguated = false;
+    bool EscapesDisambiguated = false;
 };
 
 // The keys a terminal known by name sends otherwise than its entry says,
@@ -119,9 +122,10 @@ struct KeyDecoder {
 // line feed in either keypad mode, though its entry names ESC O M.
 [[nodiscard]] std::vector<KeySequence> KeysBesideTerminfo(const std::string& term);
 
-// terminalKeys: sequences that begin with Esc, and control bytes that a
-// terminal's key sends in place of the key the PC gives for that byte.
-void InitKeyDecoder(KeyDecoder& d, const std::vector<KeySequence>& terminalKeys, bool utf8);
+// A decoder with nothing yet read. terminalKeys: sequences that begin with
+// Esc, and control bytes that a terminal's key sends in place of the key the
+// PC gives for that byte.
+[[nodiscard]] KeyDecoder KeyDecoderFor(const std::vector<KeySequence>& terminalKeys, bool utf8);
 // The answers the terminal owes for the requests the device has sent and
 // not yet had answered or given up: status answers and cursor reports.
 void AwaitReplies(KeyDecoder& d, int status, int cursor);
@@ -135,7 +139,7 @@ inline const char* const kKeyboardPop = "\x1b[<u";
 // appends what they complete.
 void FeedKeys(KeyDecoder& d, const std::string& bytes, long long nowMs, std::vector<DecodedInput>& out);
 // When what waits must be settled (a pending Esc, a character or answer cut
-// short, a paste's end or its tail); -1 when nothing waits.
-long long KeyDeadline(const KeyDecoder& d);
+// short, a paste's end or its tail); none when nothing waits.
+[[nodiscard]] std::optional<long long> KeyDeadline(const KeyDecoder& d);
 
 }  // namespace tavo

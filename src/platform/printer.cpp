@@ -16,16 +16,16 @@
 namespace tavo {
 
 namespace {
-// Runs lp with the text on its input, its own output kept off the screen.
-void SendToQueue(const std::string& text, int limitMs, bool& queued) {
-    queued = false;
+// Runs lp with the text on its input, its own output kept off the screen;
+// true once lp has taken all of it and ended well within the limit.
+bool SendToQueue(const std::string& text, int limitMs) {
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     const pid_t child = fork();
     if (child < 0) {
         close(pipeFds[0]);
         close(pipeFds[1]);
-        return;
+        return false;
     }
     if (child == 0) {
         ResetSignalsForChild();
@@ -78,22 +78,19 @@ void SendToQueue(const std::string& text, int limitMs, bool& queued) {
         kill(-child, SIGKILL);
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        return;
+        return false;
     }
-    queued = written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 }  // namespace
 
-void PrintPage(const std::string& page, PrintOutcome& outcome, int limitMs) {
+PrintOutcome PrintPage(const std::string& page, int limitMs) {
     std::string text;
     PageToUtf8(page, text);
-    bool queued = false;
-    SendToQueue(text, limitMs, queued);
-    if (queued) {
-        outcome = PrintQueued;
-        return;
-    }
+    if (SendToQueue(text, limitMs)) return PrintQueued;
+    PrintOutcome outcome = PrintQueued;
     AppendToPrinterFile(text, outcome);
+    return outcome;
 }
 
 }  // namespace tavo

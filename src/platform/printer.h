@@ -12,6 +12,6 @@ namespace tavo {
 constexpr int kPrintTimeLimitMs = 10000;
 
 // limitMs is lp's time limit; tests set a short one.
-void PrintPage(const std::string& page, PrintOutcome& outcome, int limitMs = kPrintTimeLimitMs);
+[[nodiscard]] PrintOutcome PrintPage(const std::string& page, int limitMs = kPrintTimeLimitMs);
 
 }  // namespace tavo

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "devices/typeahead.h"
@@ -83,21 +84,16 @@ long long NowMs() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void WindowSize(int fd, int& rows, int& cols) {
+TerminalSize WindowSize(int fd) {
     struct winsize ws;
     std::memset(&ws, 0, sizeof ws);
-    rows = 0;
-    cols = 0;
-    if (ioctl(fd, TIOCGWINSZ, &ws) == 0) {
-        rows = ws.ws_row;
-        cols = ws.ws_col;
-    }
+    TerminalSize size;
+    if (ioctl(fd, TIOCGWINSZ, &ws) == 0) size = TerminalSize{ws.ws_row, ws.ws_col};
     // A pty that never had a size reports 0: take the terminfo size.
-    int entryRows = 0;
-    int entryCols = 0;
-    TerminfoSize(entryRows, entryCols);
-    if (rows <= 0) rows = entryRows;
-    if (cols <= 0) cols = entryCols;
+    const TerminalSize entry = TerminfoSize();
+    if (size.Rows <= 0) size.Rows = entry.Rows;
+    if (size.Cols <= 0) size.Cols = entry.Cols;
+    return size;
 }
 
 // A serial line's output speed in bytes a second (ten bits a byte), or 0
@@ -190,10 +186,8 @@ void Pump(TerminalDevice& t) {
 // drawn again whole, when the terminal can take it. After a stop the output
 // is also non-blocking again.
 void Repaint(TerminalDevice& t) {
-    int rows = 0;
-    int cols = 0;
-    WindowSize(t.out, rows, cols);
-    ForgetTerminal(t.writer, rows, cols);
+    const TerminalSize size = WindowSize(t.out);
+    ForgetTerminal(t.writer, size.Rows, size.Cols);
     if (t.writer.haveLast) t.drawn = false;
     SetNonBlocking(t.out);
 }
@@ -205,27 +199,25 @@ void Feed(TerminalDevice& t, const std::string& bytes) {
     // report awaited reads keys that look like one (Ctrl-F3) as a report.
     if (t.repeatAsked && NowMs() - t.repeatAskedMs > kAnswerLostMs) t.repeatAsked = false;
     if (t.styleAsked && NowMs() - t.styleAskedMs > kAnswerLostMs) t.styleAsked = false;
-    t.keys.styleAwaited = t.styleAsked;
+    t.keys.StyleAwaited = t.styleAsked;
     AwaitReplies(t.keys, static_cast<int>(t.pacing.requests.size()), t.repeatAsked ? 1 : 0);
     FeedKeys(t.keys, bytes, NowMs(), t.decoded);
 }
 
 void UpdateRestore(const TerminalDevice& t) {
-    std::string restore;
-    TerminfoRestore(t.term.c_str(), t.caps, t.styleBack, restore);
-    SetRestoreBytes(t.colourBack + restore);
+    SetRestoreBytes(t.colourBack + TerminfoRestore(t.term.c_str(), t.caps, t.styleBack));
 }
 
 // An answer about the cursor: what goes back on the way out. The colour is
 // changed only now, once it can be given back.
 void TakeCursorReply(TerminalDevice& t, const TerminalReply& reply) {
-    if (reply.kind == ReplyKind::CursorStyle) {
+    if (reply.Kind == ReplyKind::CursorStyle) {
         t.styleAsked = false;
-        CursorStyleRestore(reply.text, t.styleBack);
+        t.styleBack = CursorStyleRestore(reply.Text);
         UpdateRestore(t);
     }
-    if (reply.kind == ReplyKind::CursorColour && t.colourBack.empty()) {
-        CursorColourRestore(reply.text, t.colourBack);
+    if (reply.Kind == ReplyKind::CursorColour && t.colourBack.empty()) {
+        t.colourBack = CursorColourRestore(reply.Text);
         if (t.colourBack.empty()) return;
         UpdateRestore(t);
         Commit(t, kVisibleCursorColour);
@@ -236,36 +228,36 @@ void TakeCursorReply(TerminalDevice& t, const TerminalReply& reply) {
 
 void TakeDecoded(TerminalDevice& t) {
     for (const DecodedInput& k : t.decoded) {
-        const bool typed = k.key.source == Typed;
-        if (k.kind == InputKind::Reply) {
-            if (k.reply.kind == ReplyKind::Status) {
+        const bool typed = k.Press.source == Typed;
+        if (k.Kind == InputKind::Reply) {
+            if (k.Reply.Kind == ReplyKind::Status) {
                 PacingAnswered(t.pacing, NowMs());
                 t.keyboardAsked = false;
                 t.styleAsked = false;  // answers come in order: the style's did not
             }
-            if (k.reply.kind == ReplyKind::KeyboardFlags && t.keyboardAsked) {
+            if (k.Reply.Kind == ReplyKind::KeyboardFlags && t.keyboardAsked) {
                 // Esc and the Alt keys come as sequences of their own from now on.
                 t.keyboardAsked = false;
                 Commit(t, kKeyboardPush);
                 SetKeyboardModeBytes(kKeyboardPush, kKeyboardPop);
-                t.keys.escapesDisambiguated = true;
+                t.keys.EscapesDisambiguated = true;
             }
-            if (k.reply.kind == ReplyKind::CursorPosition && t.repeatAsked) {
+            if (k.Reply.Kind == ReplyKind::CursorPosition && t.repeatAsked) {
                 t.repeatAsked = false;
-                t.writer.repeat = k.reply.col == kRepeatProbeColumn;
+                t.writer.repeat = k.Reply.Col == kRepeatProbeColumn;
             }
-            TakeCursorReply(t, k.reply);
+            TakeCursorReply(t, k.Reply);
         } else if (t.writer.tooSmall) {
             // The one way out of a window too small to show anything.
-            if (typed && k.kind == InputKind::Key && k.key.ch == 3) LeaveWithoutSaving();
+            if (typed && k.Kind == InputKind::Key && k.Press.ch == 3) LeaveWithoutSaving();
             // Keys typed while the screen cannot be seen must not answer
             // anything; a paste rings once.
             if (typed || !t.pasteBelled) RingBell(t);
             if (!typed) t.pasteBelled = true;
-        } else if (TypeAhead(t.queue, k.key, k.kind == InputKind::Refused) == TypeAheadOutcome::DroppedRing) {
+        } else if (TypeAhead(t.queue, k.Press, k.Kind == InputKind::Refused) == TypeAheadOutcome::DroppedRing) {
             RingBell(t);
         }
-        if (k.key.source == PasteEnd) t.pasteBelled = false;
+        if (k.Press.source == PasteEnd) t.pasteBelled = false;
     }
     t.decoded.clear();
 }
@@ -306,36 +298,36 @@ void Wait(TerminalDevice& t, int timeoutMs) {
     Pump(t);
 }
 
-void PollKey(TerminalDevice& t, KeyPress& key, bool& got) {
+std::optional<KeyPress> PollKey(TerminalDevice& t) {
     if (t.queue.entries.empty()) {
         Wait(t, 0);
         Feed(t, std::string());  // a lone Esc whose time is up
         TakeDecoded(t);
     }
-    got = false;
+    std::optional<KeyPress> key;
     bool rang = false;
     // Input no key stands for has its bell when its turn comes, as a key
     // the program refuses would.
     for (auto entry = TakeTypedAhead(t.queue); entry; entry = TakeTypedAhead(t.queue)) {
         if (!entry->refused) {
             key = entry->key;
-            got = true;
             break;
         }
         RingBell(t);
         rang = true;
     }
     if (rang) Pump(t);
+    return key;
 }
 
 void WaitInput(TerminalDevice& t) {
     if (!t.queue.entries.empty()) return;
-    const long long deadline = KeyDeadline(t.keys);
+    const std::optional<long long> deadline = KeyDeadline(t.keys);
     // No timer at all unless a lone Esc waits to be told from a sequence, a
     // paste's end or an answer cut short waits (or the pacing awaits an answer).
     int timeout = -1;
-    if (deadline >= 0) {
-        const long long left = deadline - NowMs();
+    if (deadline) {
+        const long long left = *deadline - NowMs();
         timeout = left > 0 ? static_cast<int>(left) : 0;
     }
     Wait(t, timeout);
@@ -431,47 +423,39 @@ void HandOver(TerminalDevice& t, const std::string& file) {
 }
 }  // namespace
 
-void OpenTerminalDevice(Device& dev, int& status) {
-    status = kNoTerminalStatus;
+int OpenTerminalDevice(Device& dev) {
     if (!isatty(0) || !isatty(1)) {
         std::fputs("tavo-config: standard input and output must be a terminal\n", stderr);
-        return;
+        return kNoTerminalStatus;
     }
     // Only the character type: no number may read differently in another locale.
     std::setlocale(LC_CTYPE, "");
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
         std::fputs("tavo-config: TERM is not set; the terminal type is needed\n", stderr);
-        return;
+        return kNoTerminalStatus;
     }
-    bool known = false;
-    LoadTerminfo(term, known);
-    if (!known) return;
+    if (LoadTerminfo(term) != TerminfoLoad::Loaded) return kNoTerminalStatus;
 
     auto t = std::make_shared<TerminalDevice>();
     t->term = term;
-    TerminalCaps& caps = t->caps;
     const char* tmux = std::getenv("TMUX");
-    TerminfoCaps(term, tmux != nullptr && *tmux != '\0', caps);
-    std::vector<KeySequence> keys;
-    TerminfoKeys(keys);
+    t->caps = TerminfoCaps(term, tmux != nullptr && *tmux != '\0');
+    const TerminalCaps& caps = t->caps;
+    std::vector<KeySequence> keys = TerminfoKeys();
     for (const KeySequence& k : KeysBesideTerminfo(term)) keys.push_back(k);
-    InitKeyDecoder(t->keys, keys, caps.utf8);
+    t->keys = KeyDecoderFor(keys, caps.utf8);
 
     int wake[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::fprintf(stderr, "tavo-config: %s\n", std::strerror(errno));
-        return;
+        return kNoTerminalStatus;
     }
     t->wakeRead = wake[0];
 
-    std::string restore;
-    TerminfoRestore(term, caps, t->styleBack, restore);
-    bool ok = false;
-    EnterRawMode(t->in, t->out, restore, ok);
-    if (!ok) {
+    if (EnterRawMode(t->in, t->out, TerminfoRestore(term, caps, t->styleBack)) != RawMode::Entered) {
         std::fprintf(stderr, "tavo-config: cannot set the terminal modes: %s\n", std::strerror(errno));
-        return;
+        return kNoTerminalStatus;
     }
     SetNonBlocking(t->out);
     // The first status request goes out at once, behind only the questions
@@ -491,13 +475,11 @@ void OpenTerminalDevice(Device& dev, int& status) {
         t->styleAsked = true;
         t->styleAskedMs = NowMs();
     }
-    std::string ask;
-    CursorColourAsk(term, ask);
-    Commit(*t, ask);
+    Commit(*t, CursorColourAsk(term));
     AskStatus(*t);
     // The alternate screen keeps the shell's screen for afterwards; the same
     // bytes take the terminal back after a stop.
-    TerminfoStart(caps, t->resume);
+    t->resume = TerminfoStart(caps);
     SetResumeBytes(t->resume);
     Commit(*t, t->resume);
     // Whether the terminal really repeats a glyph, asked on the alternate
@@ -511,21 +493,23 @@ void OpenTerminalDevice(Device& dev, int& status) {
     WriteSome(*t);
     InstallSignalHandlers(wake[1]);
 
-    int rows = 0;
-    int cols = 0;
-    WindowSize(t->out, rows, cols);
-    InitWriter(t->writer, caps, rows, cols);
+    const TerminalSize size = WindowSize(t->out);
+    InitWriter(t->writer, caps, size.Rows, size.Cols);
 
-    dev.PollKey = [t](KeyPress& key, bool& got) { PollKey(*t, key, got); };
+    dev.PollKey = [t](KeyPress& key, bool& got) {
+        const std::optional<KeyPress> polled = PollKey(*t);
+        got = polled.has_value();
+        if (polled) key = *polled;
+    };
     dev.WaitInput = [t]() { WaitInput(*t); };
     dev.Present = [t](const Frame& frame) { Present(*t, frame); };
     dev.Tone = [t](int frequency, int ticks) { Tone(*t, frequency, ticks); };
     dev.Bell = [t]() { Bell(*t); };
-    dev.PrintPage = [](const std::string& page, PrintOutcome& outcome) { PrintPage(page, outcome); };
+    dev.PrintPage = [](const std::string& page, PrintOutcome& outcome) { outcome = PrintPage(page); };
     dev.Show = [t]() { Show(*t, false); };
     dev.DropTypedAhead = [t]() { DropTypedAhead(*t); };
     dev.RunProgram = [t](const std::string& file) { HandOver(*t, file); };
-    status = 0;
+    return 0;
 }
 
 }  // namespace tavo

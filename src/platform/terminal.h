@@ -9,8 +9,8 @@ namespace tavo {
 // The exit status when there is no terminal the program can use.
 constexpr int kNoTerminalStatus = 2;
 
-// Takes over the terminal and fills dev. status is 0 on success; otherwise a
-// one-line reason has gone to stderr and status is kNoTerminalStatus.
-void OpenTerminalDevice(Device& dev, int& status);
+// Takes over the terminal and fills dev. The exit status: 0 once dev is
+// ready; otherwise kNoTerminalStatus, a one-line reason gone to stderr.
+[[nodiscard]] int OpenTerminalDevice(Device& dev);
 
 }  // namespace tavo

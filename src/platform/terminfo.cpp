@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace tavo {
 
@@ -32,153 +33,141 @@ const char* const kShapeUsers = "\x1b[0 q";
 // A parameterized capability with one number. A malformed entry (in a
 // user's own terminfo directory, say) can give no result: the terminal
 // counts as lacking the capability.
-void WithParameter(const std::string& cap, int p, std::string& value) {
+std::string WithParameter(const std::string& cap, int p) {
     const char* s = tparm(cap.c_str(), p, 0, 0, 0, 0, 0, 0, 0, 0);
-    value = s == nullptr ? std::string() : std::string(s);
+    return s == nullptr ? std::string() : std::string(s);
 }
 
 // TERM as an error line may show it: a control byte in it would reach the
 // very terminal the program could not work with.
-void ShownTerm(const char* term, std::string& shown) {
-    shown = term;
+std::string ShownTerm(const char* term) {
+    std::string shown = term;
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return shown;
 }
 }  // namespace
 
-void LoadTerminfo(const char* term, bool& ok) {
-    ok = false;
+TerminfoLoad LoadTerminfo(const char* term) {
     int err = 0;
-    std::string shown;
-    ShownTerm(term, shown);
+    const std::string shown = ShownTerm(term);
     if (setupterm(nullptr, 1, &err) != OK) {
         std::fprintf(stderr, "tavo-config: unknown terminal type '%s'\n", shown.c_str());
-        return;
+        return TerminfoLoad::UnknownTerminal;
     }
-    std::string cup;
-    TerminfoString("cup", cup);
-    if (cup.empty() || tigetflag("hc") > 0) {
+    if (TerminfoString("cup").empty() || tigetflag("hc") > 0) {
         std::fprintf(stderr, "tavo-config: terminal type '%s' cannot place the cursor\n", shown.c_str());
-        return;
+        return TerminfoLoad::CannotPlaceCursor;
     }
-    ok = true;
+    return TerminfoLoad::Loaded;
 }
 
-void TerminfoString(const char* name, std::string& value) {
+std::string TerminfoString(const char* name) {
     char* s = tigetstr(name);
-    value = (s == nullptr || s == reinterpret_cast<char*>(-1)) ? std::string() : std::string(s);
+    return (s == nullptr || s == reinterpret_cast<char*>(-1)) ? std::string() : std::string(s);
 }
 
-void TerminfoKeys(std::vector<KeySequence>& keys) {
+std::vector<KeySequence> TerminfoKeys() {
     struct Named {
         const char* cap;
-        KeyPress key;
+        Key key;
     };
     // One key a line, so the table reads as a list of keys.
     // clang-format off
     const Named named[] = {
-        {"kf1", {0, ScanF1}},
-        {"kf2", {0, ScanF2}},
-        {"kf3", {0, ScanF3}},
-        {"kf4", {0, ScanF4}},
-        {"kf5", {0, ScanF5}},
-        {"kf6", {0, ScanF6}},
-        {"kf7", {0, ScanF7}},
-        {"kf8", {0, ScanF8}},
-        {"kf9", {0, ScanF9}},
-        {"kf10", {0, ScanF10}},
-        {"khome", {0, ScanHome}},
-        {"kend", {0, ScanEnd}},
-        {"kpp", {0, ScanPgUp}},
-        {"knp", {0, ScanPgDn}},
-        {"kich1", {0, ScanIns}},
-        {"kdch1", {0, ScanDel}},
-        {"kcuu1", {0, ScanUp}},
-        {"kcud1", {0, ScanDown}},
-        {"kcub1", {0, ScanLeft}},
-        {"kcuf1", {0, ScanRight}},
-        {"kLFT5", {0, ScanCtrlLeft}},
-        {"kRIT5", {0, ScanCtrlRight}},
-        {"kEND5", {0, ScanCtrlEnd}},
-        {"kent", {13, 0}},
-        {"kcbt", {0, 15}},  // Shift-Tab: the Linux console sends ESC Tab for it
+        {"kf1", Key::F1},
+        {"kf2", Key::F2},
+        {"kf3", Key::F3},
+        {"kf4", Key::F4},
+        {"kf5", Key::F5},
+        {"kf6", Key::F6},
+        {"kf7", Key::F7},
+        {"kf8", Key::F8},
+        {"kf9", Key::F9},
+        {"kf10", Key::F10},
+        {"khome", Key::Home},
+        {"kend", Key::End},
+        {"kpp", Key::PgUp},
+        {"knp", Key::PgDn},
+        {"kich1", Key::Ins},
+        {"kdch1", Key::Del},
+        {"kcuu1", Key::Up},
+        {"kcud1", Key::Down},
+        {"kcub1", Key::Left},
+        {"kcuf1", Key::Right},
+        {"kLFT5", Key::CtrlLeft},
+        {"kRIT5", Key::CtrlRight},
+        {"kEND5", Key::CtrlEnd},
+        {"kent", Key::Enter},
+        {"kcbt", Key::ShiftTab},  // Shift-Tab: the Linux console sends ESC Tab for it
     };
     // clang-format on
+    std::vector<KeySequence> keys;
     for (const Named& n : named) {
-        std::string s;
-        TerminfoString(n.cap, s);
-        if (!s.empty()) keys.push_back(KeySequence{s, n.key});
+        std::string s = TerminfoString(n.cap);
+        if (!s.empty()) keys.push_back(KeySequence{std::move(s), n.key});
     }
+    return keys;
 }
 
-void TerminfoCaps(const char* term, bool underTmux, TerminalCaps& caps) {
+TerminalCaps TerminfoCaps(const char* term, bool underTmux) {
+    TerminalCaps caps;
     const char* codeset = nl_langinfo(CODESET);
     caps.utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     caps.colours = tigetnum("colors") > 0 ? tigetnum("colors") : 0;
     caps.backColourErase = tigetflag("bce") > 0;
     // Colour terminals follow ECMA-48 beyond the VT100's few renditions.
     caps.sgrOffCodes = caps.colours >= 8;
-    std::string acsc;
-    TerminfoString("acsc", acsc);
-    TerminfoString("smacs", caps.lineDrawingOn);
-    TerminfoString("rmacs", caps.lineDrawingOff);
+    const std::string acsc = TerminfoString("acsc");
+    caps.lineDrawingOn = TerminfoString("smacs");
+    caps.lineDrawingOff = TerminfoString("rmacs");
     MapLineDrawing(acsc.c_str(), caps);
-    std::string repeat;
-    TerminfoString("rep", repeat);
-    caps.repeatListed = !repeat.empty();
-    TerminfoString("civis", caps.cursorHide);
-    TerminfoString("cnorm", caps.cursorShow);
-    std::string ss;
-    TerminfoString("Ss", ss);
+    caps.repeatListed = !TerminfoString("rep").empty();
+    caps.cursorHide = TerminfoString("civis");
+    caps.cursorShow = TerminfoString("cnorm");
+    std::string ss = TerminfoString("Ss");
     // tmux passes the shape on to the terminal outside, whatever TERM it is given.
     if (ss.empty() && (TakesShapeByName(term) || underTmux)) ss = "\x1b[%p1%d q";
     if (!ss.empty()) {
-        WithParameter(ss, kShapeBlock, caps.shapeInsert);
-        WithParameter(ss, kShapeUnderline, caps.shapeOverwrite);
+        caps.shapeInsert = WithParameter(ss, kShapeBlock);
+        caps.shapeOverwrite = WithParameter(ss, kShapeUnderline);
         // Both or neither: a shape that cannot be set is no shape at all.
         if (caps.shapeInsert.empty() || caps.shapeOverwrite.empty()) caps.shapeInsert = caps.shapeOverwrite = "";
     } else if (IsLinuxConsole(term)) {
         caps.shapeInsert = "\x1b[?4c";     // lower half
         caps.shapeOverwrite = "\x1b[?2c";  // underline
     }
+    return caps;
 }
 
-void TerminfoSize(int& rows, int& cols) {
-    rows = tigetnum("lines") > 0 ? tigetnum("lines") : 24;
-    cols = tigetnum("cols") > 0 ? tigetnum("cols") : 80;
+TerminalSize TerminfoSize() {
+    return TerminalSize{tigetnum("lines") > 0 ? tigetnum("lines") : 24, tigetnum("cols") > 0 ? tigetnum("cols") : 80};
 }
 
-void TerminfoStart(const TerminalCaps& caps, std::string& start) {
-    TerminfoString("smcup", start);
+std::string TerminfoStart(const TerminalCaps& caps) {
+    std::string start = TerminfoString("smcup");
     // Where the writer draws lines with smacs, the entry may need its line
     // set made ready first (screen and tmux shift to a second set).
-    std::string s;
-    if (!caps.utf8 && !caps.lineDrawingOn.empty()) {
-        TerminfoString("enacs", s);
-        start += s;
-    }
+    if (!caps.utf8 && !caps.lineDrawingOn.empty()) start += TerminfoString("enacs");
     // Mouse and focus reports off, whatever an earlier program left on.
     start += "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?1004l";
     // Bracketed paste on, so pasted text is told from typed keys; a terminal
     // without it ignores the request, as it ignores the mouse ones.
-    TerminfoString("BE", s);
-    start += s.empty() ? "\x1b[?2004h" : s;
+    const std::string pasteOn = TerminfoString("BE");
+    start += pasteOn.empty() ? "\x1b[?2004h" : pasteOn;
     // Keypad-transmit mode: the keys send what the entry's key strings say
     // (st, say, sends nothing else for Ins and Del), the keypad its own codes.
-    TerminfoString("smkx", s);
-    start += s;
+    start += TerminfoString("smkx");
+    return start;
 }
 
-void TerminfoRestore(const char* term, const TerminalCaps& caps, const std::string& styleBack, std::string& restore) {
-    std::string s;
-    TerminfoString("rmkx", s);
-    restore = s;
-    TerminfoString("BD", s);
-    restore += s.empty() ? "\x1b[?2004l" : s;
-    TerminfoString("rmacs", s);
-    restore += s;
-    TerminfoString("sgr0", s);
-    restore += s.empty() ? "\x1b[m" : s;
+std::string TerminfoRestore(const char* term, const TerminalCaps& caps, const std::string& styleBack) {
+    std::string restore = TerminfoString("rmkx");
+    const std::string pasteOff = TerminfoString("BD");
+    restore += pasteOff.empty() ? "\x1b[?2004l" : pasteOff;
+    restore += TerminfoString("rmacs");
+    const std::string plain = TerminfoString("sgr0");
+    restore += plain.empty() ? "\x1b[m" : plain;
     // The user's own style: as the terminal told it, else the terminal's
     // default. An entry's Se of the same sequence names one fixed style.
     if (IsLinuxConsole(term) && !caps.shapeInsert.empty()) {
@@ -186,12 +175,12 @@ void TerminfoRestore(const char* term, const TerminalCaps& caps, const std::stri
     } else if (ShapesByNumber(caps)) {
         restore += styleBack.empty() ? kShapeUsers : styleBack;
     } else if (!caps.shapeInsert.empty()) {
-        TerminfoString("Se", s);
-        restore += s;
+        restore += TerminfoString("Se");
     }
     restore += caps.cursorShow;
-    TerminfoString("rmcup", s);
-    restore += s.empty() ? "\x1b[H\x1b[2J" : s;
+    const std::string leave = TerminfoString("rmcup");
+    restore += leave.empty() ? "\x1b[H\x1b[2J" : leave;
+    return restore;
 }
 
 bool ShapesByNumber(const TerminalCaps& caps) {
@@ -199,28 +188,25 @@ bool ShapesByNumber(const TerminalCaps& caps) {
     return s.size() > 4 && s.compare(0, 2, "\x1b[") == 0 && s.compare(s.size() - 2, 2, " q") == 0;
 }
 
-void CursorColourAsk(const char* term, std::string& ask) {
-    ask.clear();
-    if (std::strncmp(term, "rxvt-unicode", 12) == 0) ask = "\x1b]12;?\a";
+std::string CursorColourAsk(const char* term) {
+    return std::strncmp(term, "rxvt-unicode", 12) == 0 ? "\x1b]12;?\a" : "";
 }
 
-void CursorStyleRestore(const std::string& reported, std::string& restore) {
-    restore.clear();
-    if (reported.empty() || reported.size() > 2) return;
+std::string CursorStyleRestore(const std::string& reported) {
+    if (reported.empty() || reported.size() > 2) return "";
     for (char c : reported)
-        if (c < '0' || c > '9') return;
-    restore = "\x1b[" + reported + " q";
+        if (c < '0' || c > '9') return "";
+    return "\x1b[" + reported + " q";
 }
 
-void CursorColourRestore(const std::string& reported, std::string& restore) {
-    restore.clear();
+std::string CursorColourRestore(const std::string& reported) {
     // What goes back to the terminal is a colour name and nothing else.
-    if (reported.empty() || reported.size() > 64) return;
+    if (reported.empty() || reported.size() > 64) return "";
     for (char c : reported)
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '/' ||
               c == '#' || c == ' ' || c == '.'))
-            return;
-    restore = "\x1b]12;" + reported + "\a";
+            return "";
+    return "\x1b]12;" + reported + "\a";
 }
 
 }  // namespace tavo

@@ -50,12 +50,14 @@ const int kExitSignals[] = {SIGTERM, SIGQUIT, SIGHUP,  SIGINT,    SIGABRT, SIGSE
 
 // The signal set of every signal that ends the process (the real-time ones
 // too) and of job control, so that no handler runs inside another's restore.
-void AllHandled(sigset_t& set) {
+sigset_t AllHandled() {
+    sigset_t set;
     sigemptyset(&set);
     for (int sig : kExitSignals) sigaddset(&set, sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
     sigaddset(&set, SIGTSTP);
     sigaddset(&set, SIGCONT);
+    return set;
 }
 
 // Writes all of bytes, waiting as long as it takes: the program itself
@@ -148,7 +150,7 @@ void Catch(int sig, void (*handler)(int), int flags, bool blockHandled) {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     if (blockHandled)
-        AllHandled(sa.sa_mask);
+        sa.sa_mask = AllHandled();
     else
         sigemptyset(&sa.sa_mask);
     sa.sa_handler = handler;
@@ -184,17 +186,26 @@ void OnResize(int) {
 
 void RestoreAtExit() { RestoreTerminal(); }
 
-void BlockExitSignals(sigset_t& old) {
-    sigset_t set;
-    AllHandled(set);
-    sigprocmask(SIG_BLOCK, &set, &old);
-}
+// The handled signals held for a scope: none of their handlers runs while
+// what it reads changes.
+class ExitSignalsHeld {
+  public:
+    ExitSignalsHeld() {
+        const sigset_t set = AllHandled();
+        sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~ExitSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    ExitSignalsHeld(const ExitSignalsHeld&) = delete;
+    ExitSignalsHeld& operator=(const ExitSignalsHeld&) = delete;
+
+  private:
+    sigset_t old_;
+};
 }  // namespace
 
-void EnterRawMode(int fd, int outFd, const std::string& restore, bool& ok) {
-    ok = false;
+RawMode EnterRawMode(int fd, int outFd, const std::string& restore) {
     struct termios modes;
-    if (tcgetattr(fd, &modes) != 0) return;
+    if (tcgetattr(fd, &modes) != 0) return RawMode::Refused;
     gRestore.modes = modes;
     gRestore.inFd = fd;
     gRestore.outFd = outFd;
@@ -210,22 +221,20 @@ void EnterRawMode(int fd, int outFd, const std::string& restore, bool& ok) {
     modes.c_cflag |= CS8;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSADRAIN, &modes) != 0) return;
+    if (tcsetattr(fd, TCSADRAIN, &modes) != 0) return RawMode::Refused;
     gRestore.raw = modes;
     gArmed = 1;
     std::atexit(RestoreAtExit);
-    ok = true;
+    return RawMode::Entered;
 }
 
 namespace {
 // The handlers read these bytes, so they change with the exit signals held.
 template <std::size_t N>
 void KeepBytes(const std::string& from, char (&to)[N], std::size_t& length) {
-    sigset_t old;
-    BlockExitSignals(old);
+    const ExitSignalsHeld held;
     length = from.size() < N ? from.size() : N;
     std::memcpy(to, from.data(), length);
-    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 }  // namespace
 
@@ -239,11 +248,9 @@ void SetKeyboardModeBytes(const std::string& push, const std::string& pop) {
 }
 
 void RestoreTerminal() {
-    sigset_t old;
-    BlockExitSignals(old);
+    const ExitSignalsHeld held;
     RestoreNow();
     gStopped = 0;  // nothing is to be taken back after this
-    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void InstallSignalHandlers(int wakeFd) {

@@ -2,6 +2,7 @@
 // terminal put back as it was on every way out, exactly once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tavo {
@@ -9,10 +10,14 @@ namespace tavo {
 // Exit status after the terminal went away (end of input, an I/O error).
 constexpr int kHangUpStatus = 1;
 
+enum class RawMode : std::uint8_t {
+    Entered,
+    Refused,  // the modes could not be read or set (errno says why)
+};
 // Puts the terminal on fd into raw mode (no echo, no signals from keys, no
 // flow control, no line-end translation) and remembers restore, the bytes
-// that undo what was sent to it. ok is false when the modes cannot be set.
-void EnterRawMode(int fd, int outFd, const std::string& restore, bool& ok);
+// that undo what was sent to it.
+[[nodiscard]] RawMode EnterRawMode(int fd, int outFd, const std::string& restore);
 // The bytes that take the terminal over again when the program is continued
 // after a stop.
 void SetResumeBytes(const std::string& resume);

@@ -110,7 +110,7 @@ void Advance(Writer& w, int n) {
 
 void AppendCell(Writer& w, std::uint16_t cell, std::string& out) {
     Rendition r;
-    AttributeRendition(static_cast<std::uint8_t>(cell >> 8), w.caps.colours, r);
+    r = AttributeRendition(static_cast<std::uint8_t>(cell >> 8), w.caps.colours);
     SetRendition(w, r, out);
     AppendGlyph(w, static_cast<std::uint8_t>(cell & 0xff), out);
     Advance(w, 1);
@@ -140,7 +140,7 @@ void Spaces(Writer& w, int row, int col, int n, bool toEnd, std::string& out) {
 
 void PaintMargins(Writer& w, const Layout& l, int border, std::string& out) {
     Rendition r;
-    BackgroundRendition(border, w.caps.colours, r);
+    r = BackgroundRendition(border, w.caps.colours);
     SetRendition(w, r, out);
     const int areaRows = l.dropRow24 ? kRows - 1 : kRows;
     for (int tr = 0; tr < w.termRows; ++tr) {
@@ -161,7 +161,7 @@ void FullRepaint(Writer& w, const Layout& l, const Frame& f, std::string& out) {
     w.shown.fill(kUnknownCell);
     if (Margins(w)) {
         Rendition r;
-        BackgroundRendition(f.border, w.caps.colours, r);
+        r = BackgroundRendition(f.border, w.caps.colours);
         SetRendition(w, r, out);
         out += "\x1b[H\x1b[2J";
         w.term.row = w.term.col = 0;
@@ -175,7 +175,7 @@ void FullRepaint(Writer& w, const Layout& l, const Frame& f, std::string& out) {
         for (int a = 1; a < 256; ++a)
             if (count[a] > count[best]) best = a;
         Rendition r;
-        AttributeRendition(static_cast<std::uint8_t>(best), w.caps.colours, r);
+        r = AttributeRendition(static_cast<std::uint8_t>(best), w.caps.colours);
         SetRendition(w, r, out);
         // The erase leaves the cursor where it is: only an unknown one goes home.
         if (w.term.row < 0 || w.term.col < 0) {
@@ -284,7 +284,7 @@ void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t 
                     w.shown[base + static_cast<std::size_t>(k)] != f.cells[base + static_cast<std::size_t>(k)];
             if (n >= 8 && !changedAfter) {
                 Rendition r;
-                AttributeRendition(static_cast<std::uint8_t>(want >> 8), w.caps.colours, r);
+                r = AttributeRendition(static_cast<std::uint8_t>(want >> 8), w.caps.colours);
                 SetRendition(w, r, out);
                 if (toEnd)
                     out += "\x1b[K";
