@@ -66,9 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EnterWorkDir();
     WriteWhole(kSettingsFile.c_str(), bytes);
     SettingsTable loaded;
-    std::int16_t keyStatus = 0;
     LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
-    LoadSettings(loaded, kVersionTag, keyStatus, outcome);
+    outcome = LoadSettings(loaded, kVersionTag).Outcome;
     std::string onDisk;
     bool there = false;
     if (matches) {
@@ -84,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     bool saved = false;
-    SaveSettings(loaded, kVersionTag, saved);
+    saved = SaveSettings(loaded, kVersionTag).Saved;
     Check(saved, "the save failed in a writable directory");
     ReadWhole(kSettingsFile.c_str(), onDisk, there);
     Check(there, "the save left no file");

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     result.Emit = [&outError, &emitted](const char* data, std::size_t size, bool& ok) {
         if (emitted < kWidePipeFrom && emitted + size >= kWidePipeFrom) WidenPipe(STDOUT_FILENO);
         emitted += size;
-        tavo::WriteWhole(STDOUT_FILENO, data, size, ok);
+        ok = tavo::WriteWhole(STDOUT_FILENO, data, size);
         if (!ok) outError = errno;
     };
     tavo::RunCommandLine(app, args, result);
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         result.Err += "tavo-config: cannot write standard output: " + std::string(std::strerror(outError)) + "\n";
         if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
     }
-    tavo::WriteWhole(STDERR_FILENO, result.Err, written);
+    static_cast<void>(tavo::WriteWhole(STDERR_FILENO, result.Err));
     if (!result.FullScreen) return result.Status;
     const int status = tavo::OpenTerminalDevice(app.Con.Dev);
     if (status != 0) return status;

@@ -76,15 +76,12 @@ int main() {
     // A script that keeps --list or --report must not take a cut one for a
     // whole one: a full disk or a closed output is a failure.
     if (!written) {
-        std::string reason;
-        tavo::SystemReason(outError, reason);
-        result.Err += "tavo-config: cannot write standard output: " + reason + "\n";
+        result.Err += "tavo-config: cannot write standard output: " + tavo::SystemReason(outError) + "\n";
         if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
     }
     WriteAll(STD_ERROR_HANDLE, result.Err.data(), result.Err.size(), written);
     if (!result.FullScreen) return result.Status;
-    int status = 0;
-    tavo::OpenConsoleDevice(app.Con.Dev, status);
+    const int status = tavo::OpenConsoleDevice(app.Con.Dev);
     if (status != 0) return status;
     tavo::MainMenu(app);
     return 127;  // the hand-over did not take place

@@ -72,14 +72,14 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
     const std::string smallBytes = FileOf(small);
     const std::string largeBytes = FileOf(large);
     bool saved = false;
-    SaveSettings(small, kVersionTag, saved);
+    saved = SaveSettings(small, kVersionTag).Saved;
     ASSERT_TRUE(saved);
 
     // Kill delays spread over a few rounds of saving, from the fork on.
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i) {
-        SaveSettings(large, kVersionTag, saved);
-        SaveSettings(small, kVersionTag, saved);
+        saved = SaveSettings(large, kVersionTag).Saved;
+        saved = SaveSettings(small, kVersionTag).Saved;
     }
     const auto round = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0) / 3;
     std::mt19937 rng(20241222);
@@ -94,7 +94,7 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            for (bool b = false;; b = !b) SaveSettings(b ? small : large, kVersionTag, saved);
+            for (bool b = false;; b = !b) saved = SaveSettings(b ? small : large, kVersionTag).Saved;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
         ::kill(pid, SIGKILL);
@@ -123,7 +123,7 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
     std::printf("[ figures  ] %d kills, TAVO.CNF replaced %d times between them, %d temporary files left by them\n",
                 kills, changes, leftovers);
 
-    SaveSettings(small, kVersionTag, saved);
+    saved = SaveSettings(small, kVersionTag).Saved;
     EXPECT_TRUE(saved);
     EXPECT_EQ(ReadFile(kSettingsFile), smallBytes);
     EXPECT_TRUE(Temporaries(".").empty());
@@ -137,7 +137,7 @@ TEST_F(SaveFaults, FullDiskFailsTheSaveAndKeepsTheOldFile) {
         SettingsTable large;
         LongTable(large, 200);
         bool saved = true;
-        SaveSettings(large, kVersionTag, saved);
+        saved = SaveSettings(large, kVersionTag).Saved;
         EXPECT_FALSE(saved);
         EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
         EXPECT_TRUE(Temporaries(".").empty());
@@ -207,7 +207,7 @@ TEST_F(SaveFaults, ReadOnlyDirectoryFailsTheSaveAndKeepsTheOldFile) {
         SettingsTable table;
         LongTable(table, 10);
         bool saved = true;
-        SaveSettings(table, kVersionTag, saved);
+        saved = SaveSettings(table, kVersionTag).Saved;
         EXPECT_FALSE(saved);
         EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
 
@@ -477,9 +477,8 @@ TEST_F(FileEdges, TheRulesOfTheFileApplyToTheLinksTarget) {
     // as a delete of it removes it, and the file it pointed at stays.
     WriteFile("shared/settings", "TAVO ORIGINAL 5.7\r\n");
     SettingsTable table;
-    std::int16_t status = 0;
     LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
-    LoadSettings(table, kVersionTag, status, outcome);
+    outcome = LoadSettings(table, kVersionTag).Outcome;
     EXPECT_EQ(outcome, LoadedDefaults);
     EXPECT_EQ(InodeOf(kSettingsFile), 0u);
     EXPECT_EQ(ReadFile("shared/settings"), "TAVO ORIGINAL 5.7\r\n");
@@ -506,9 +505,8 @@ TEST_F(FileEdges, RootSavingAUsersFileLeavesItTheirs) {
     InChild(30, [] {
         DropToNobody();
         SettingsTable table;
-        std::int16_t status = 0;
         LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
-        LoadSettings(table, kVersionTag, status, outcome);
+        outcome = LoadSettings(table, kVersionTag).Outcome;
         EXPECT_EQ(outcome, LoadedFromFile);
         EXPECT_EQ(table[1], "Shared");
     });
@@ -556,9 +554,8 @@ TEST_F(FileEdges, AFileOverSixtyFourMebibytesIsUnreadableAndLeftAlone) {
     WriteFile(kSettingsFile, "TAVO ORIGINAL 5.8\r\n");
     ASSERT_EQ(::truncate(kSettingsFile.c_str(), largest), 0);
     SettingsTable table;
-    std::int16_t status = 0;
     LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
-    LoadSettings(table, kVersionTag, status, outcome);
+    outcome = LoadSettings(table, kVersionTag).Outcome;
     EXPECT_EQ(outcome, LoadedFromFile);
     EXPECT_EQ(table[1].size(), static_cast<std::size_t>(largest) - 19);
 }
@@ -587,10 +584,7 @@ TEST_F(FileEdges, ASaveKeepsNoSecondCopyOfLongValuesThatEndInBlanks) {
     WriteFile(kSettingsFile, bytes);
     InChild(60, [&] {
         SettingsTable table;
-        std::int16_t status = 0;
-        LoadOutcome outcome = LoadedDefaults;
-        LoadSettings(table, kVersionTag, status, outcome);
-        ASSERT_EQ(outcome, LoadedFromFile);
+        ASSERT_EQ(LoadSettings(table, kVersionTag).Outcome, LoadedFromFile);
         table[1] = "CHANGED";
         // Writing 5 there sets the peak back to what is resident now.
         FILE* clear = std::fopen("/proc/self/clear_refs", "w");
@@ -600,9 +594,7 @@ TEST_F(FileEdges, ASaveKeepsNoSecondCopyOfLongValuesThatEndInBlanks) {
         long before = 0;
         long peak = 0;
         Resident(before, peak);
-        bool saved = false;
-        SaveSettings(table, kVersionTag, saved);
-        ASSERT_TRUE(saved);
+        ASSERT_TRUE(SaveSettings(table, kVersionTag).Saved);
         long after = 0;
         Resident(after, peak);
         EXPECT_LT(static_cast<std::size_t>(peak - before) * 1024, length * kSlots / 4)

@@ -17,7 +17,7 @@ class WindowsPrinter : public InTempDir {
   protected:
     void SetUp() override {
         InTempDir::SetUp();
-        LoadCodePage(cp);
+        cp = LoadCodePage();
     }
     CodePage cp;
 };
@@ -29,16 +29,14 @@ TEST_F(WindowsPrinter, ThePageAsUtf8KeepsLineEndsAndFormFeed) {
 }
 
 TEST_F(WindowsPrinter, APrinterThatIsNotThereTakesNothing) {
-    bool queued = true;
-    SpoolPage(cp, L"No Such Printer Anywhere", "PAGE\r\n\x0C", queued);
-    EXPECT_FALSE(queued);
+    EXPECT_FALSE(SpoolPage(cp, L"No Such Printer Anywhere", "PAGE\r\n\x0C"));
 }
 
 TEST_F(WindowsPrinter, TheFileIsMadeThenAppendedTo) {
     PrintOutcome outcome = PrintQueued;
-    AppendToPrinterFile("first\r\n", outcome);
+    outcome = AppendToPrinterFile("first\r\n");
     EXPECT_EQ(outcome, PrintSavedToFile);
-    AppendToPrinterFile("second\r\n", outcome);
+    outcome = AppendToPrinterFile("second\r\n");
     EXPECT_EQ(outcome, PrintSavedToFile);
     EXPECT_EQ(ReadFile("TAVO.PRN"), "first\r\nsecond\r\n");
 }
@@ -47,14 +45,14 @@ TEST_F(WindowsPrinter, AReadOnlyFileOrADirectoryIsNotAppendedTo) {
     WriteFile("TAVO.PRN", "kept");
     ASSERT_TRUE(SetFileAttributesW(L"TAVO.PRN", FILE_ATTRIBUTE_READONLY));
     PrintOutcome outcome = PrintQueued;
-    AppendToPrinterFile("page", outcome);
+    outcome = AppendToPrinterFile("page");
     EXPECT_EQ(outcome, PrintLost);
     EXPECT_EQ(ReadFile("TAVO.PRN"), "kept");
     SetFileAttributesW(L"TAVO.PRN", FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(DeleteFileW(L"TAVO.PRN"));
 
     ASSERT_TRUE(CreateDirectoryW(L"TAVO.PRN", nullptr));
-    AppendToPrinterFile("page", outcome);
+    outcome = AppendToPrinterFile("page");
     EXPECT_EQ(outcome, PrintLost);
     EXPECT_TRUE(std::filesystem::is_directory("TAVO.PRN"));
 }

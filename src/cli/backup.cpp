@@ -79,15 +79,14 @@ void TakeName(BackupReader& r) {
         Refuse(r, r.PairLine, "\"" + shown + "...\" is no setting's name");
         return;
     }
-    int slot = 0;
-    bool found = false;
-    FindSetting(r.Name, slot, found);
+    const std::optional<Slot> found = FindSetting(r.Name);
     if (!found) {
         Refuse(r, r.PairLine,
                r.Json ? "\"" + shown + "\" is no setting's name"
                       : "not Name=value of a setting: \"" + shown + "\" is no setting's name");
         return;
     }
+    const int slot = *found;
     if (r.LineOf[static_cast<std::size_t>(slot)] != 0) {
         Refuse(r, r.PairLine,
                SettingName(slot) + " is given twice (first on line " +

@@ -97,10 +97,7 @@ std::string UnknownName(const std::string& name) {
 
 // The slot a name gives; 0 is the heading style.
 [[nodiscard]] std::optional<int> FindName(const std::string& name) {
-    int slot = 0;
-    bool found = false;
-    FindSetting(name, slot, found);
-    if (found) return slot;
+    if (const std::optional<Slot> slot = FindSetting(name)) return *slot;
     if (SameIgnoringAsciiCase(name, kHeadingStyle)) return 0;
     return std::nullopt;
 }
@@ -387,8 +384,7 @@ void TellRestored(CommandResult& result) {
 // nothing deleted. A file that cannot be read is reported; one of another
 // version gives the defaults, and view says so.
 SettingsFileView ViewTable(App& app, CommandResult& result, bool wholeFile) {
-    SettingsFileView view;
-    ViewSettingsFile(app.Settings, app.VersionTag, wholeFile, view);
+    SettingsFileView view = ViewSettingsFile(app.Settings, app.VersionTag, wholeFile);
     if (view.Restored) TellRestored(result);
     if (view.Outcome == LoadedUnreadable) {
         result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read: " + view.Why + "\n";
@@ -552,23 +548,19 @@ void Set(App& app, const Request& request, CommandResult& result) {
             app.Settings[set.Slot] = changed[set.Slot];
         }
     }
-    bool saved = false;
-    std::string why;
-    SaveSettings(app.Settings, app.VersionTag, saved, why);
-    if (!saved) NotSaved(result, why);
+    const SaveOutcome save = SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, {}});
+    if (!save.Saved) NotSaved(result, save.Reason);
 }
 
 void Reset(CommandResult& result) {
-    std::int16_t status = FileDeleted;
-    DeleteFile(kSettingsFile, status);
+    const std::int16_t status = DeleteFile(kSettingsFile);
     if (status == FileDeleted || status == ErrFileNotFound) return;
     // The system's words for a refused unlink, unless the probe refused
     // first on what the name is.
-    std::string why;
-    LastFailureWords(why);
-    FileFacts facts;
-    std::int16_t error = 0;
-    NameFacts(kSettingsFile, facts, error);
+    std::string why = LastFailureWords();
+    const NameLook look = NameFacts(kSettingsFile);
+    const std::int16_t error = look.Error;
+    const FileFacts& facts = look.Facts;
     if (error == 0 && facts.Directory)
         why = "it is a directory";
     else if (error == 0 && facts.Regular && !facts.WriteBit)
@@ -668,11 +660,10 @@ std::string ProblemsJson(const std::vector<Problem>& problems) {
 
 void Check(App& app, const Request& request, CommandResult& result) {
     const std::string file = kSettingsFile;
-    SettingsFileView view;
     SettingsTable& loaded = app.Settings;
     // The whole file is read, without keeping what lies beyond line 34, so
     // that extra lines are counted.
-    ViewSettingsFile(loaded, app.VersionTag, true, view);
+    const SettingsFileView view = ViewSettingsFile(loaded, app.VersionTag, true);
     if (view.Restored) TellRestored(result);
     std::vector<Problem> problems;
     if (view.Outcome == LoadedDefaults) {
@@ -804,11 +795,9 @@ void Load(App& app, const Request& request, InputOpening& input, CommandResult& 
         result.Status = CommandFailed;
         return;
     }
-    bool saved = false;
-    std::string why;
-    SaveSettings(app.Settings, app.VersionTag, saved, why);
-    if (!saved) {
-        NotSaved(result, why);
+    const SaveOutcome save = SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, {}});
+    if (!save.Saved) {
+        NotSaved(result, save.Reason);
         return;
     }
     // Values the screens could not have given are kept, as the backup is the

@@ -88,9 +88,7 @@ PrintOutcome PrintPage(const std::string& page, int limitMs) {
     std::string text;
     PageToUtf8(page, text);
     if (SendToQueue(text, limitMs)) return PrintQueued;
-    PrintOutcome outcome = PrintQueued;
-    AppendToPrinterFile(text, outcome);
-    return outcome;
+    return AppendToPrinterFile(text);
 }
 
 }  // namespace tavo

@@ -196,9 +196,7 @@ void ShowEnlargeRequest(Writer& w, std::string& out) {
     w.term.sgrKnown = false;
     // The last column stays empty, so no terminal wraps or scrolls.
     const int width = w.termCols > 1 ? w.termCols - 1 : 1;
-    std::vector<RequestLine> lines;
-    LayOutEnlargeRequest(w.termRows, w.termCols, width, lines);
-    for (const RequestLine& line : lines) {
+    for (const RequestLine& line : LayOutEnlargeRequest(w.termRows, w.termCols, width)) {
         AppendCup(out, line.row, line.col);
         out += line.text;
     }

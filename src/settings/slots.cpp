@@ -34,8 +34,7 @@ void StoreCustomerId(std::string& entry, bool& accepted) {
 
 // The copies: one digit, "1" for an empty or zero entry.
 void StoreCopies(std::string& entry, bool& accepted) {
-    double copies = 0;
-    NumericValue(entry, copies);
+    const double copies = NumericValue(entry);
     if (copies == 0) entry = "1";
     accepted = true;
 }
@@ -45,22 +44,19 @@ void StoreCopies(std::string& entry, bool& accepted) {
 // invoicing program would take off every invoice.
 void StoreTaxRate(std::string& entry, bool& accepted) {
     if (entry.empty()) entry = ".000";
-    double rate = 0;
-    NumericValue(entry, rate);
+    const double rate = NumericValue(entry);
     accepted = rate >= 0 && rate <= kHighestRate;
 }
 
 // The starting line: empty, or a value of 0 to 15, stored as typed.
 void StoreStartLine(std::string& entry, bool& accepted) {
-    double value = 0;
-    NumericValue(entry, value);
+    const double value = NumericValue(entry);
     accepted = value <= kHighestStartLine;
 }
 
 // The address TAB: 1 to 45 stored as typed, "1" for an empty entry.
 void StoreAddressTab(std::string& entry, bool& accepted) {
-    double value = 0;
-    NumericValue(entry, value);
+    const double value = NumericValue(entry);
     accepted = entry.empty() || (value != 0 && value <= kHighestTab);
     if (entry.empty()) entry = "1";
 }
