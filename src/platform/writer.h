@@ -64,6 +64,9 @@ struct Writer {
     // The terminal has shown that CSI n b repeats the glyph before it:
     // runs of one glyph are sent with it.
     bool repeat = false;
+    // What turns the cursor on again once the whole show sequence and a
+    // shape have gone out; empty where the whole sequence goes each time.
+    std::string cursorReshow;
 };
 
 // What the device sends, once, to see whether the terminal repeats a glyph:
