@@ -215,7 +215,7 @@ TEST(Writer, FramesReplacedWhileThePreviousIsStillGoing) {
                 const bool whole = !w.valid || (f.border != w.shownBorder && (s.rows > 25 || s.cols > 80));
                 const long long budget = kBudgets[budgetOf(rng)];
                 std::string part;
-                RenderFramePart(w, f, budget, part, done);
+                done = RenderFramePart(w, f, budget, part);
                 if (!whole) {
                     ASSERT_LE(part.size(), static_cast<std::size_t>(budget) + kOvershoot)
                         << size << " frame " << i << " part " << k;
@@ -231,7 +231,7 @@ TEST(Writer, FramesReplacedWhileThePreviousIsStillGoing) {
             for (done = false; !done;) {
                 ASSERT_LT(rest.size(), 100000u) << size << ": the parts never end";
                 std::string part;
-                RenderFramePart(w, f, 128, part, done);
+                done = RenderFramePart(w, f, 128, part);
                 rest += part;
             }
             FeedModel(m, rest);
@@ -436,7 +436,7 @@ TEST(Writer, ClearingGoesWhereItIsShorterThanTheChanges) {
             out.clear();
             for (bool done = false; !done;) {
                 ASSERT_LT(out.size(), 100000u) << "the parts never end";
-                RenderFramePart(w, f, budget, out, done);
+                done = RenderFramePart(w, f, budget, out);
             }
             FeedModel(m, out);
             ExpectShows(m, f, c.name);

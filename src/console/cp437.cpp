@@ -206,8 +206,4 @@ bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-void Cp437ToUnicode(std::uint8_t byte, char32_t& code) { code = Cp437ToUnicode(byte); }
-
-void Cp437ToAscii(std::uint8_t byte, char& ascii) { ascii = Cp437ToAscii(byte); }
-
 }  // namespace tavo

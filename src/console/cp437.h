@@ -54,9 +54,4 @@ void MakeAsciiUpper(std::string& text);
 // A plain-ASCII look-alike for terminals without UTF-8 (never a control byte).
 [[nodiscard]] char Cp437ToAscii(std::uint8_t byte);
 
-// The glyph and the look-alike left in reference arguments, as the
-// terminal's writer still takes them.
-void Cp437ToUnicode(std::uint8_t byte, char32_t& code);
-void Cp437ToAscii(std::uint8_t byte, char& ascii);
-
 }  // namespace tavo

@@ -172,8 +172,7 @@ void Pump(TerminalDevice& t) {
             return;
         }
         std::string part;
-        bool done = false;
-        RenderFramePart(t.writer, t.want, budget, part, done);
+        const bool done = RenderFramePart(t.writer, t.want, budget, part);
         t.drawn = done;
         const bool due = PacingRequestDue(t.pacing, part.size(), !done, t.draining);
         Commit(t, part);

@@ -74,9 +74,7 @@ void AppendGlyph(Writer& w, std::uint8_t ch, std::string& out) {
             out += w.caps.lineDrawingOff;
             w.term.lineDrawing = false;
         }
-        char32_t code = 0;
-        Cp437ToUnicode(ch, code);
-        AppendUtf8(out, code);
+        AppendUtf8(out, Cp437ToUnicode(ch));
         return;
     }
     const char drawn = w.caps.lineDrawing[ch];
@@ -90,9 +88,7 @@ void AppendGlyph(Writer& w, std::uint8_t ch, std::string& out) {
         out += w.caps.lineDrawingOff;
         w.term.lineDrawing = false;
     }
-    char ascii = '?';
-    Cp437ToAscii(ch, ascii);
-    out += ascii;
+    out += Cp437ToAscii(ch);
 }
 
 void SetRendition(Writer& w, const Rendition& r, std::string& out) {
@@ -234,10 +230,10 @@ void RepeatRun(Writer& w, const Frame& f, std::size_t base, int& c, std::string&
     c += run;
 }
 
-// Stops before a changed cell once out has reached limit; cut tells.
-void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t limit, std::string& out, bool& cut) {
+// Stops before a changed cell once out has reached limit; false then.
+bool RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t limit, std::string& out) {
     const int tr = TermRow(l, row);
-    if (tr < 0) return;
+    if (tr < 0) return true;
     const std::size_t base = static_cast<std::size_t>(row * kCols);
     int c = 0;
     while (c < kCols) {
@@ -247,8 +243,7 @@ void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t 
             continue;
         }
         if (out.size() >= limit) {
-            cut = true;
-            return;
+            return false;
         }
         std::string move;
         MoveString(w, tr, l.left + c, move);
@@ -298,6 +293,7 @@ void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t 
         if (w.repeat) RepeatRun(w, f, base, c, out);
         ++c;
     }
+    return true;
 }
 
 void PlaceCursor(Writer& w, const Layout& l, const Frame& f, std::string& out) {
@@ -336,9 +332,8 @@ void PlaceCursor(Writer& w, const Layout& l, const Frame& f, std::string& out) {
 bool DrawFrame(Writer& w, const Layout& l, const Frame& f, std::size_t limit, std::string& out) {
     if (f.border != w.shownBorder && Margins(w)) PaintMargins(w, l, f.border, out);
     w.shownBorder = f.border;
-    bool cut = false;
-    for (int row = 0; row < kRows && !cut; ++row) RenderRow(w, l, f, row, limit, out, cut);
-    if (cut) return false;
+    for (int row = 0; row < kRows; ++row)
+        if (!RenderRow(w, l, f, row, limit, out)) return false;
     PlaceCursor(w, l, f, out);
     return true;
 }
@@ -435,18 +430,17 @@ void ResizeWriter(Writer& w, int rows, int cols) {
     w.term.row = w.term.col = -1;
 }
 
-void RenderFramePart(Writer& w, const Frame& frame, long long budget, std::string& out, bool& done) {
-    done = true;
+bool RenderFramePart(Writer& w, const Frame& frame, long long budget, std::string& out) {
     w.last = frame;
     w.haveLast = true;
     const Layout l = PlanArea(w.termRows, w.termCols);
     if (l.tooSmall) {
         if (!w.valid) ShowEnlargeRequest(w, out);
-        return;
+        return true;
     }
     if (!w.valid || ClearingIsShorter(w, l, frame)) FullRepaint(w, l, frame, out);
     const std::size_t limit = budget < 0 ? out.max_size() : out.size() + static_cast<std::size_t>(budget);
-    done = DrawFrame(w, l, frame, limit, out);
+    return DrawFrame(w, l, frame, limit, out);
 }
 
 }  // namespace tavo

@@ -89,7 +89,7 @@ void ForgetTerminal(Writer& w, int rows, int cols);
 // frame, in parts: stops before a changed cell once about budget bytes
 // (-1: no limit) are appended, and the writer knows exactly what the
 // terminal will then show, so the next part, of this frame or of a newer
-// one, goes on from there. done once the whole frame and its cursor are sent.
-void RenderFramePart(Writer& w, const Frame& frame, long long budget, std::string& out, bool& done);
+// one, goes on from there. True once the whole frame and its cursor are sent.
+[[nodiscard]] bool RenderFramePart(Writer& w, const Frame& frame, long long budget, std::string& out);
 
 }  // namespace tavo
