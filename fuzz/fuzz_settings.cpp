@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // In memory. A table that the parse does not take stays as it was.
     SettingsTable parsed;
     parsed[1] = "untouched";
-    bool matches = false;
-    ParseSettings(bytes, parsed, kVersionTag, matches);
+    const bool matches = ParseSettings(bytes, parsed, kVersionTag);
     // The version line is the tag, after a byte-order mark an editor may
     // put before it and with the blanks it may leave after it.
     const std::size_t mark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -57,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (matches) {
         // What was loaded is saved and loaded back unchanged.
         SettingsTable again;
-        bool againMatches = false;
-        ParseSettings(formatted, again, kVersionTag, againMatches);
+        const bool againMatches = ParseSettings(formatted, again, kVersionTag);
         Check(againMatches && again.Slots == parsed.Slots, "a save and load changed the table");
     }
 
@@ -66,9 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EnterWorkDir();
     WriteWhole(kSettingsFile.c_str(), bytes);
     SettingsTable loaded;
-    std::int16_t keyStatus = 0;
     LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
-    LoadSettings(loaded, kVersionTag, keyStatus, outcome);
+    outcome = LoadSettings(loaded, kVersionTag).Outcome;
     std::string onDisk;
     bool there = false;
     if (matches) {
@@ -84,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     bool saved = false;
-    SaveSettings(loaded, kVersionTag, saved);
+    saved = SaveSettings(loaded, kVersionTag).Saved;
     Check(saved, "the save failed in a writable directory");
     ReadWhole(kSettingsFile.c_str(), onDisk, there);
     Check(there, "the save left no file");

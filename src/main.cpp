@@ -57,22 +57,23 @@ int main(int argc, char** argv) {
     std::size_t emitted = 0;
     // Output goes out as it is made: a listing of a big value is never held
     // whole beside the table.
-    result.Emit = [&outError, &emitted](const char* data, std::size_t size, bool& ok) {
+    result.Emit = [&outError, &emitted](const char* data, std::size_t size) {
         if (emitted < kWidePipeFrom && emitted + size >= kWidePipeFrom) WidenPipe(STDOUT_FILENO);
         emitted += size;
-        tavo::WriteWhole(STDOUT_FILENO, data, size, ok);
+        const bool ok = tavo::WriteWhole(STDOUT_FILENO, data, size);
         if (!ok) outError = errno;
+        return ok;
     };
     tavo::RunCommandLine(app, args, result);
     bool written = !result.OutFailed;
-    if (written) result.Emit(result.Out.data(), result.Out.size(), written);
+    if (written) written = result.Emit(result.Out.data(), result.Out.size());
     // A script that keeps --list or --report must not take a cut one for a
     // whole one: a full disk or a closed output is a failure.
     if (!written) {
         result.Err += "tavo-config: cannot write standard output: " + std::string(std::strerror(outError)) + "\n";
         if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
     }
-    tavo::WriteWhole(STDERR_FILENO, result.Err, written);
+    static_cast<void>(tavo::WriteWhole(STDERR_FILENO, result.Err));
     if (!result.FullScreen) return result.Status;
     const int status = tavo::OpenTerminalDevice(app.Con.Dev);
     if (status != 0) return status;

@@ -29,10 +29,9 @@ void Arguments(std::vector<std::string>& args) {
 }
 
 // A console shows the text as its characters; a file or a pipe takes the
-// UTF-8 bytes as they are. ok is false when not all of it went.
-void WriteAll(DWORD which, const char* data, std::size_t size, bool& ok) {
-    ok = true;
-    if (size == 0) return;
+// UTF-8 bytes as they are. False when not all of it went.
+[[nodiscard]] bool WriteAll(DWORD which, const char* data, std::size_t size) {
+    if (size == 0) return true;
     HANDLE h = GetStdHandle(which);
     DWORD mode = 0;
     if (GetConsoleMode(h, &mode)) {
@@ -40,19 +39,16 @@ void WriteAll(DWORD which, const char* data, std::size_t size, bool& ok) {
         std::wstring text(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
         if (n > 0) MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(size), text.data(), n);
         DWORD written = 0;
-        ok = WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
-             written == text.size();
-        return;
+        return WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
+               written == text.size();
     }
     std::size_t done = 0;
     while (done < size) {
         DWORD n = 0;
-        if (!WriteFile(h, data + done, static_cast<DWORD>(size - done), &n, nullptr) || n == 0) {
-            ok = false;
-            return;
-        }
+        if (!WriteFile(h, data + done, static_cast<DWORD>(size - done), &n, nullptr) || n == 0) return false;
         done += n;
     }
+    return true;
 }
 }  // namespace
 
@@ -66,25 +62,23 @@ int main() {
     DWORD outError = 0;
     // Output goes out as it is made: a listing of a big value is never held
     // whole beside the table.
-    result.Emit = [&outError](const char* data, std::size_t size, bool& ok) {
-        WriteAll(STD_OUTPUT_HANDLE, data, size, ok);
+    result.Emit = [&outError](const char* data, std::size_t size) {
+        const bool ok = WriteAll(STD_OUTPUT_HANDLE, data, size);
         if (!ok) outError = GetLastError();
+        return ok;
     };
     tavo::RunCommandLine(app, args, result);
     bool written = !result.OutFailed;
-    if (written) result.Emit(result.Out.data(), result.Out.size(), written);
+    if (written) written = result.Emit(result.Out.data(), result.Out.size());
     // A script that keeps --list or --report must not take a cut one for a
     // whole one: a full disk or a closed output is a failure.
     if (!written) {
-        std::string reason;
-        tavo::SystemReason(outError, reason);
-        result.Err += "tavo-config: cannot write standard output: " + reason + "\n";
+        result.Err += "tavo-config: cannot write standard output: " + tavo::SystemReason(outError) + "\n";
         if (result.Status == tavo::CommandDone) result.Status = tavo::CommandFailed;
     }
-    WriteAll(STD_ERROR_HANDLE, result.Err.data(), result.Err.size(), written);
+    static_cast<void>(WriteAll(STD_ERROR_HANDLE, result.Err.data(), result.Err.size()));
     if (!result.FullScreen) return result.Status;
-    int status = 0;
-    tavo::OpenConsoleDevice(app.Con.Dev, status);
+    const int status = tavo::OpenConsoleDevice(app.Con.Dev);
     if (status != 0) return status;
     tavo::MainMenu(app);
     return 127;  // the hand-over did not take place

@@ -51,8 +51,7 @@ void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 SettingsTable StyleTable(char letter) {
     SettingsTable table = TableWith({});
-    bool found = false;
-    ApplyDrawingStyle(table, letter, found);
+    static_cast<void>(ApplyDrawingStyle(table, letter));  // the letters A to F alone
     return table;
 }
 

@@ -90,11 +90,7 @@ void RunBinary(const std::vector<std::string>& args, BinaryRun& run, bool asNobo
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::string Utf8(const std::string& cp437) {
-    std::string out;
-    Cp437TextToUtf8(cp437, out);
-    return out;
-}
+std::string Utf8(const std::string& cp437) { return Cp437TextToUtf8(cp437); }
 
 const std::string kNoFile = "\x01no file";  // the case starts, or must end, without TAVO.CNF
 const std::string kSameFile = "\x01same";   // the file must end as it started

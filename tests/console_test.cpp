@@ -133,10 +133,11 @@ TEST(ConsoleModel, OnlyStepsThatTakeTimeWaitForTheScreen) {
     Console con;
     std::string log;
     bool keyReady = false;
-    con.Dev.PollKey = [&](KeyPress& key, bool& got) {
-        got = keyReady;
-        key = KeyPress{13, 0};
+    con.Dev.PollKey = [&]() -> std::optional<KeyPress> {
+        const bool ready = keyReady;
         keyReady = false;
+        if (!ready) return std::nullopt;
+        return KeyPress{13, 0};
     };
     con.Dev.WaitInput = [&] {
         log += 'W';

@@ -65,8 +65,7 @@ TEST(EnlargeRequest, WrapsInWholeWordsAndCentres) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " width " + std::to_string(c.width));
         const std::vector<std::string>& want = c.lines;
-        std::vector<RequestLine> lines;
-        LayOutEnlargeRequest(c.rows, c.cols, c.width, lines);
+        const std::vector<RequestLine> lines = LayOutEnlargeRequest(c.rows, c.cols, c.width);
         ASSERT_EQ(lines.size(), want.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].text, want[i]);

@@ -62,18 +62,18 @@ TEST_F(InTempDir, DosProgramsToldFromOthers) {
         SCOPED_TRACE(c.name);
         WriteFile("TAVO.EXE", c.bytes);
         bool dos = !c.dos;
-        ProbeDosProgram("TAVO.EXE", dos);
+        dos = ProbeDosProgram("TAVO.EXE");
         EXPECT_EQ(dos, c.dos);
     }
 }
 
 TEST_F(InTempDir, NoDosProgramWhereNoFileCanBeRead) {
     bool dos = true;
-    ProbeDosProgram("TAVO.EXE", dos);
+    dos = ProbeDosProgram("TAVO.EXE");
     EXPECT_FALSE(dos);
     ASSERT_TRUE(std::filesystem::create_directory("TAVO.EXE"));
     dos = true;
-    ProbeDosProgram("TAVO.EXE", dos);
+    dos = ProbeDosProgram("TAVO.EXE");
     EXPECT_FALSE(dos);
 }
 

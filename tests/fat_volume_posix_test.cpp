@@ -68,8 +68,7 @@ class FatVolume : public InTempDir, public ::testing::WithParamInterface<Volume>
     // The first sales category in the volume's TAVO.CNF, as the program reads it.
     static std::string SalesCategoryIn() {
         SettingsTable table;
-        bool matches = false;
-        ParseSettings(ReadFile("vol/TAVO.CNF"), table, kVersionTag, matches);
+        const bool matches = ParseSettings(ReadFile("vol/TAVO.CNF"), table, kVersionTag);
         return matches ? table[SalesCategory1] : std::string();
     }
 

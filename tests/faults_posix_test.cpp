@@ -72,7 +72,7 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
     const std::string smallBytes = FileOf(small);
     const std::string largeBytes = FileOf(large);
     bool saved = false;
-    SaveSettings(small, kVersionTag, saved);
+    saved = SaveSettings(small, kVersionTag).Saved;
     ASSERT_TRUE(saved);
 
     // Each kill comes a few of the child's saves in (counted from the saves
@@ -80,8 +80,8 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
     // longer than a round to run at all), at a random moment of the next.
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 3; ++i) {
-        SaveSettings(large, kVersionTag, saved);
-        SaveSettings(small, kVersionTag, saved);
+        saved = SaveSettings(large, kVersionTag).Saved;
+        saved = SaveSettings(small, kVersionTag).Saved;
     }
     const auto round = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0) / 3;
     std::mt19937 rng(20241222);
@@ -101,7 +101,7 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
         if (pid == 0) {
             ::close(reports[0]);
             for (bool b = false;; b = !b) {
-                SaveSettings(b ? small : large, kVersionTag, saved);
+                saved = SaveSettings(b ? small : large, kVersionTag).Saved;
                 if (::write(reports[1], "s", 1) != 1) ::_exit(1);
             }
         }
@@ -141,7 +141,7 @@ TEST_F(SaveFaults, KilledAtRandomMomentsLeavesTheOldFileOrTheNewOneWhole) {
     std::printf("[ figures  ] %d kills, TAVO.CNF replaced %d times between them, %d temporary files left by them\n",
                 kills, changes, leftovers);
 
-    SaveSettings(small, kVersionTag, saved);
+    saved = SaveSettings(small, kVersionTag).Saved;
     EXPECT_TRUE(saved);
     EXPECT_EQ(ReadFile(kSettingsFile), smallBytes);
     EXPECT_TRUE(Temporaries(".").empty());
@@ -155,7 +155,7 @@ TEST_F(SaveFaults, FullDiskFailsTheSaveAndKeepsTheOldFile) {
         SettingsTable large;
         LongTable(large, 200);
         bool saved = true;
-        SaveSettings(large, kVersionTag, saved);
+        saved = SaveSettings(large, kVersionTag).Saved;
         EXPECT_FALSE(saved);
         EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
         EXPECT_TRUE(Temporaries(".").empty());
@@ -190,8 +190,7 @@ TEST_F(SaveFaults, WhileASaveWaitsForAnotherTheSavingNoticeSaysSo) {
     run.app.SaveWaitLimit = std::chrono::milliseconds(30);
     std::vector<Frame> presented;
     run.script.hooks.present = [&presented](const Console& con) {
-        presented.emplace_back();
-        TakeFrame(con, presented.back());
+        presented.push_back(TakeFrame(con));
     };
     // Esc saves from the menu, Q on the way out: both wait, both fail.
     RunMainMenu(run, KeyList{kEsc, kEnter} + Keys("Q") + kEnter);
@@ -225,7 +224,7 @@ TEST_F(SaveFaults, ReadOnlyDirectoryFailsTheSaveAndKeepsTheOldFile) {
         SettingsTable table;
         LongTable(table, 10);
         bool saved = true;
-        SaveSettings(table, kVersionTag, saved);
+        saved = SaveSettings(table, kVersionTag).Saved;
         EXPECT_FALSE(saved);
         EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
 
@@ -495,9 +494,8 @@ TEST_F(FileEdges, TheRulesOfTheFileApplyToTheLinksTarget) {
     // as a delete of it removes it, and the file it pointed at stays.
     WriteFile("shared/settings", "TAVO ORIGINAL 5.7\r\n");
     SettingsTable table;
-    std::int16_t status = 0;
     LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
-    LoadSettings(table, kVersionTag, status, outcome);
+    outcome = LoadSettings(table, kVersionTag).Outcome;
     EXPECT_EQ(outcome, LoadedDefaults);
     EXPECT_EQ(InodeOf(kSettingsFile), 0u);
     EXPECT_EQ(ReadFile("shared/settings"), "TAVO ORIGINAL 5.7\r\n");
@@ -524,9 +522,8 @@ TEST_F(FileEdges, RootSavingAUsersFileLeavesItTheirs) {
     InChild(30, [] {
         DropToNobody();
         SettingsTable table;
-        std::int16_t status = 0;
         LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
-        LoadSettings(table, kVersionTag, status, outcome);
+        outcome = LoadSettings(table, kVersionTag).Outcome;
         EXPECT_EQ(outcome, LoadedFromFile);
         EXPECT_EQ(table[1], "Shared");
     });
@@ -574,9 +571,8 @@ TEST_F(FileEdges, AFileOverSixtyFourMebibytesIsUnreadableAndLeftAlone) {
     WriteFile(kSettingsFile, "TAVO ORIGINAL 5.8\r\n");
     ASSERT_EQ(::truncate(kSettingsFile.c_str(), largest), 0);
     SettingsTable table;
-    std::int16_t status = 0;
     LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
-    LoadSettings(table, kVersionTag, status, outcome);
+    outcome = LoadSettings(table, kVersionTag).Outcome;
     EXPECT_EQ(outcome, LoadedFromFile);
     EXPECT_EQ(table[1].size(), static_cast<std::size_t>(largest) - 19);
 }
@@ -605,10 +601,7 @@ TEST_F(FileEdges, ASaveKeepsNoSecondCopyOfLongValuesThatEndInBlanks) {
     WriteFile(kSettingsFile, bytes);
     InChild(60, [&] {
         SettingsTable table;
-        std::int16_t status = 0;
-        LoadOutcome outcome = LoadedDefaults;
-        LoadSettings(table, kVersionTag, status, outcome);
-        ASSERT_EQ(outcome, LoadedFromFile);
+        ASSERT_EQ(LoadSettings(table, kVersionTag).Outcome, LoadedFromFile);
         table[1] = "CHANGED";
         // Writing 5 there sets the peak back to what is resident now.
         FILE* clear = std::fopen("/proc/self/clear_refs", "w");
@@ -618,9 +611,7 @@ TEST_F(FileEdges, ASaveKeepsNoSecondCopyOfLongValuesThatEndInBlanks) {
         long before = 0;
         long peak = 0;
         Resident(before, peak);
-        bool saved = false;
-        SaveSettings(table, kVersionTag, saved);
-        ASSERT_TRUE(saved);
+        ASSERT_TRUE(SaveSettings(table, kVersionTag).Saved);
         long after = 0;
         Resident(after, peak);
         EXPECT_LT(static_cast<std::size_t>(peak - before) * 1024, length * kSlots / 4)
@@ -737,8 +728,7 @@ TEST_F(InPlaceSaves, AFullDiskRefusesTheSaveBeforeAByteOfTheFileChanges) {
     std::filesystem::remove("disk/filler");
     ASSERT_EQ(Shell(Program() + " -C disk --set SalesCategory1=Much-longer 2>&1", out), 0) << out;
     SettingsTable table;
-    bool matches = false;
-    ParseSettings(ReadFile("disk/TAVO.CNF"), table, kVersionTag, matches);
+    EXPECT_TRUE(ParseSettings(ReadFile("disk/TAVO.CNF"), table, kVersionTag));
     EXPECT_EQ(table[SalesCategory1], "Much-longer");
     EXPECT_EQ(InodeOf("disk/TAVO.CNF"), InodeOf("disk/second"));
 }

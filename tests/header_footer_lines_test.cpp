@@ -35,11 +35,7 @@ class Lines : public InTempDir {
         for (const auto& [n, text] : slots) all[n] = text;
         WriteSettingsWith(all);
     }
-    static void Saved(SettingsTable& table) {
-        bool matches = false;
-        ParseSettings(ReadFile("TAVO.CNF"), table, kVersionTag, matches);
-        ASSERT_TRUE(matches);
-    }
+    static void Saved(SettingsTable& table) { ASSERT_TRUE(ParseSettings(ReadFile("TAVO.CNF"), table, kVersionTag)); }
     static KeyList Open(const LinesScreen& s) { return Keys(std::string("P") + s.key); }
 };
 

@@ -55,9 +55,8 @@ TEST_F(HostileFiles, ControlAndHighBytesLoadWholeShowAsCellsAndSaveUnchanged) {
     WriteFile(kSettingsFile, bytes);
 
     SettingsTable loaded;
-    std::int16_t status = 0;
     LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
-    LoadSettings(loaded, kVersionTag, status, outcome);
+    outcome = LoadSettings(loaded, kVersionTag).Outcome;
     ASSERT_EQ(outcome, LoadedFromFile);
     for (int n = 1; n <= kSlots; ++n) EXPECT_TRUE(loaded[n] == hostile[n]) << "slot " << n;
 
@@ -83,10 +82,9 @@ TEST_F(HostileFiles, ASixtyMegabyteLineLoadsInLinearTimeAndIsKeptWhole) {
         for (int n = 2; n <= kSlots; ++n) bytes += DefaultText(n) + "\r\n";
     };
     auto loadCpu = [](double& seconds, SettingsTable& table) {
-        std::int16_t status = 0;
         LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
         const double t0 = CpuSeconds();
-        LoadSettings(table, kVersionTag, status, outcome);
+        outcome = LoadSettings(table, kVersionTag).Outcome;
         seconds = CpuSeconds() - t0;
         EXPECT_EQ(outcome, LoadedFromFile);
     };

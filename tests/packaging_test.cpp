@@ -499,10 +499,12 @@ TEST_F(InTempDir, ReadmeStandInTavoExe) {
     ASSERT_TRUE(FileThere("tavo-try/TAVO.EXE"));
     EXPECT_EQ(Shell("echo | tavo-try/TAVO.EXE", out), 0);
     EXPECT_NE(out.find("TAVO.EXE would start here"), std::string::npos) << out;
-    // It waits: without an answer it is still there.
-    EXPECT_EQ(
-        Shell("(sleep 5 | tavo-try/TAVO.EXE >/dev/null) & p=$!; sleep 0.3; kill -0 $p && echo waiting; kill $p", out),
-        0);
+    // It waits: without an answer it is still there. The writer that never
+    // answers keeps none of the output the test reads, so the look ends at once.
+    EXPECT_EQ(Shell("(sleep 5 | tavo-try/TAVO.EXE) >/dev/null 2>&1 & p=$!; sleep 0.3; kill -0 $p && echo waiting; "
+                    "kill $p",
+                    out),
+              0);
     EXPECT_EQ(out, "waiting\n");
 }
 

@@ -151,8 +151,7 @@ TEST_F(PrintSystem, TheReportReachesTheDefaultQueueWhole) {
     ProgramRun expected;
     RunMainMenu(expected, Keys("D") + kEnter);
     ASSERT_FALSE(expected.script.printed.empty());
-    std::string page;
-    PageToUtf8(expected.script.printed, page);
+    const std::string page = PageToUtf8(expected.script.printed);
 
     StartInPty(run_, TAVO_BINARY, dir_,
                {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + dir_, "CUPS_SERVER=" + socket_},

@@ -167,6 +167,31 @@ TEST(Pacing, ATerminalThatNeverAnswersIsNotWaitedFor) {
     EXPECT_EQ(Budget(p), p.window / 2);
 }
 
+// A slow link's first answer can come after the wait for it, once the
+// first frame has gone whole: the answer tells only that the bytes up to
+// its request were taken, so the frame is in flight still and the next
+// output waits for an answer about it.
+TEST(Pacing, AFirstAnswerAfterTheWaitCountsWhatWentAfterItAsInFlight) {
+    Pacing p;
+    InitPacing(p);
+    PacingCommitted(p, 20, 1000);  // questions about the terminal
+    Ask(p, 1000);
+    PacingTimers(p, 1000 + kFirstAnswerMs);
+    ASSERT_EQ(p.answers, Answers::Never);
+    Send(p, 1100, 1006);  // the first frame, whole
+    PacingAnswered(p, 1025);
+    EXPECT_EQ(p.answers, Answers::Yes);
+    EXPECT_EQ(p.taken, 24);
+    EXPECT_EQ(Budget(p, 1025), 0);
+    EXPECT_FALSE(PacingSettled(p, true, 1025));
+    ASSERT_TRUE(PacingHeldNeedsRequest(p, 1025));
+    Ask(p, 1025);
+    PacingAnswered(p, 2180);  // the frame took a little over a second
+    EXPECT_TRUE(PacingSettled(p, true, 2180));
+    EXPECT_GT(Budget(p, 2180), 0);
+    EXPECT_LT(p.window, kFirstWindow);
+}
+
 // A terminal that answered once and then no more: a lost answer is waited
 // for, what was sent counts as taken, and after a second loss in a row the
 // output goes unpaced, with no more requests to wait for, until an answer

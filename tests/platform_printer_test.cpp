@@ -234,7 +234,7 @@ TEST_F(PrinterQueue, ALinkLaidDuringTheOpenIsNeverFollowed) {
     int toFile = 0;
     for (int i = 0; i < kTries; ++i) {
         PrintOutcome outcome = static_cast<PrintOutcome>(-1);  // not yet written
-        AppendToPrinterFile("REPORT\r\n", outcome);
+        outcome = AppendToPrinterFile("REPORT\r\n");
         if (outcome == PrintLost) ++refused;
         if (outcome == PrintSavedToFile) ++toFile;
         if (ReadFile("rootfile") != kept) {

@@ -58,7 +58,7 @@ CellCheck CheckCell(const TermModel& m, const Frame& f, int row, int col) {
     int tc = 0;
     if (!Place(m.rows, m.cols, row, col, tr, tc)) return c;
     const std::uint16_t cell = f.cells[static_cast<std::size_t>(row * kCols + col)];
-    Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xff), c.glyph);
+    c.glyph = Cp437ToUnicode(static_cast<std::uint8_t>(cell & 0xff));
     c.got = &CellOf(m, tr, tc);
     c.attr = cell >> 8;
     // A blank shows only its background.
@@ -215,7 +215,7 @@ TEST(Writer, FramesReplacedWhileThePreviousIsStillGoing) {
                 const bool whole = !w.valid || (f.border != w.shownBorder && (s.rows > 25 || s.cols > 80));
                 const long long budget = kBudgets[budgetOf(rng)];
                 std::string part;
-                RenderFramePart(w, f, budget, part, done);
+                done = RenderFramePart(w, f, budget, part);
                 if (!whole) {
                     ASSERT_LE(part.size(), static_cast<std::size_t>(budget) + kOvershoot)
                         << size << " frame " << i << " part " << k;
@@ -231,7 +231,7 @@ TEST(Writer, FramesReplacedWhileThePreviousIsStillGoing) {
             for (done = false; !done;) {
                 ASSERT_LT(rest.size(), 100000u) << size << ": the parts never end";
                 std::string part;
-                RenderFramePart(w, f, 128, part, done);
+                done = RenderFramePart(w, f, 128, part);
                 rest += part;
             }
             FeedModel(m, rest);
@@ -393,6 +393,110 @@ TEST(Writer, BlankRunsBetweenTextGoAsARepeatWhereTheTerminalHasIt) {
     }
 }
 
+// A screen of text, each cell unlike its neighbours so that no repeat
+// shortens it; one letter rotated by shift.
+void FillText(Frame& f, int shift) {
+    for (int i = 0; i < kCells; ++i)
+        f.cells[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(0x1F00 | ('a' + (i + shift) % 26));
+}
+
+// A frame that changes most cells goes as a clear and the new cells where
+// that is shorter than changing cell by cell, in one part or in many, and
+// the terminal shows the frame either way.
+TEST(Writer, ClearingGoesWhereItIsShorterThanTheChanges) {
+    const struct {
+        const char* name;
+        bool blankScreen;  // else two rows of the text change
+        bool clears;
+    } cases[] = {{"a nearly blank screen over text", true, true}, {"two rows over text", false, false}};
+    for (const auto& c : cases) {
+        for (const long long budget : {-1LL, 64LL}) {
+            SCOPED_TRACE(std::string(c.name) + ", budget " + std::to_string(budget));
+            Writer w;
+            InitWriter(w, XtermCaps(true), 25, 80);
+            w.repeat = true;
+            TermModel m;
+            InitModel(m, 25, 80);
+            m.repeats = true;
+            Frame f;
+            FillText(f, 0);
+            f.shape.visible = false;
+            std::string out;
+            RenderFrame(w, f, out);
+            FeedModel(m, out);
+            if (c.blankScreen) {
+                f.cells.fill(0x4F20);
+                const std::string word = "Saved";
+                for (std::size_t i = 0; i < word.size(); ++i)
+                    f.cells[12 * kCols + 30 + i] = static_cast<std::uint16_t>(0x4F00 | word[i]);
+            } else {
+                for (int i = 3 * kCols; i < 5 * kCols; ++i) f.cells[static_cast<std::size_t>(i)] = 0x1E2D;
+                f.cells[3 * kCols + 40] = 0x1E41;
+            }
+            out.clear();
+            for (bool done = false; !done;) {
+                ASSERT_LT(out.size(), 100000u) << "the parts never end";
+                done = RenderFramePart(w, f, budget, out);
+            }
+            FeedModel(m, out);
+            ExpectShows(m, f, c.name);
+            EXPECT_EQ(out.find("\x1b[2J") != std::string::npos, c.clears) << out.size() << " bytes";
+            if (c.clears) {
+                EXPECT_LT(out.size(), 64u);
+            }
+        }
+    }
+}
+
+// The cursor shown again after a hide: where the whole show sequence sets a
+// blink mode as well, only the visibility goes again, with the shape only
+// where it changes; where the show sequence resets the shape, the whole of
+// it and the shape go again.
+TEST(Writer, TheCursorShownAgainSendsOnlyWhatChanged) {
+    const struct {
+        const char* name;
+        const char* show;
+        int start;  // of the shape shown again
+        const char* again;
+    } cases[] = {
+        {"blink mode then visibility, same shape", "\x1b[?12l\x1b[?25h", 4, "\x1b[?25h"},
+        {"blink mode then visibility, new shape", "\x1b[?12l\x1b[?25h", 6, "\x1b[?25h\x1b[3 q"},
+        {"visibility then a shape reset", "\x1b[?25h\x1b[?0c", 4, "\x1b[?25h\x1b[?0c\x1b[1 q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalCaps caps = XtermCaps(true);
+        caps.cursorShow = c.show;
+        Writer w;
+        InitWriter(w, caps, 25, 80);
+        TermModel m;
+        InitModel(m, 25, 80);
+        Frame f;
+        f.cells.fill(0x1F20);
+        f.row = 5;
+        f.col = 10;
+        f.shape.visible = true;
+        f.shape.start = 4;
+        std::string out;
+        RenderFrame(w, f, out);
+        FeedModel(m, out);
+        f.shape.visible = false;
+        out.clear();
+        RenderFrame(w, f, out);
+        FeedModel(m, out);
+        EXPECT_EQ(out, "\x1b[?25l");
+        f.shape.visible = true;
+        f.shape.start = c.start;
+        out.clear();
+        RenderFrame(w, f, out);
+        m.unknown.clear();  // the model has no shape reset of its own
+        FeedModel(m, out);
+        EXPECT_EQ(out, c.again);
+        m.unknown.clear();
+        ExpectShows(m, f, c.name);
+    }
+}
+
 TEST(Writer, WithoutUtf8BoxesUseTheLineDrawingSet) {
     TerminalCaps caps = XtermCaps(true);
     caps.utf8 = false;
@@ -424,8 +528,7 @@ class WriterScreens : public test::InTempDir {};
 TEST_F(WriterScreens, WithoutUtf8TheHeadingSamplesStayApart) {
     test::ProgramRun run;
     test::RunMainMenu(run, test::Keys("PGC"));
-    Frame f;
-    TakeFrame(run.app.Con, f);
+    const Frame f = TakeFrame(run.app.Con);
     const struct {
         const char* name;
         const char* acsc;

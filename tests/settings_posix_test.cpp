@@ -16,10 +16,14 @@ class SettingsFilePosix : public InTempDir {
     SettingsTable table;
     std::int16_t status = 0;
     LoadOutcome outcome = LoadedDefaults;
-    void Load() { LoadSettings(table, kVersionTag, status, outcome); }
+    void Load() {
+        const LoadResult loaded = LoadSettings(table, kVersionTag);
+        status = loaded.ProbeStatus;
+        outcome = loaded.Outcome;
+    }
     void Save(bool expectSaved = true) {
         bool saved = false;
-        SaveSettings(table, kVersionTag, saved);
+        saved = SaveSettings(table, kVersionTag).Saved;
         EXPECT_EQ(saved, expectSaved);
     }
 };
@@ -59,8 +63,7 @@ TEST_F(SettingsFilePosix, AChainOfOwnLinksIsFollowedToItsEndAndALoopIsRefused) {
     table[TaxRate] = ".07";
     Save();
     SettingsTable saved;
-    bool matches = false;
-    ParseSettings(ReadFile("deep/end"), saved, kVersionTag, matches);
+    EXPECT_TRUE(ParseSettings(ReadFile("deep/end"), saved, kVersionTag));
     EXPECT_EQ(saved[TaxRate], ".07");
     EXPECT_TRUE(Temporaries(".").empty());
     EXPECT_TRUE(Temporaries("deep").empty());
@@ -107,7 +110,11 @@ TEST_F(SettingsFilePosix, ASaveWaitsForAnotherSavesLockOnlyItsLimitAndTellsOnceT
     std::string reason;
     {
         const LockFile running(true);
-        SaveSettings(table, kVersionTag, wait, saved, reason);
+        {
+            const SaveOutcome save = SaveSettings(table, kVersionTag, wait);
+            saved = save.Saved;
+            reason = save.Reason;
+        }
         EXPECT_FALSE(saved);
         EXPECT_EQ(reason, "another save of it did not finish");
         EXPECT_EQ(began, 1);
@@ -118,7 +125,11 @@ TEST_F(SettingsFilePosix, ASaveWaitsForAnotherSavesLockOnlyItsLimitAndTellsOnceT
     began = 0;
     {
         const LockFile left(false);
-        SaveSettings(table, kVersionTag, wait, saved, reason);
+        {
+            const SaveOutcome save = SaveSettings(table, kVersionTag, wait);
+            saved = save.Saved;
+            reason = save.Reason;
+        }
     }
     EXPECT_TRUE(saved) << reason;
     EXPECT_EQ(began, 0);
@@ -152,11 +163,19 @@ TEST_F(SettingsFilePosix, ADirectoryThatRefusesNewFilesIsLockedOnTheFileItself) 
         wait.Limit = std::chrono::milliseconds(40);
         bool saved = true;
         std::string reason;
-        SaveSettings(table, kVersionTag, wait, saved, reason);
+        {
+            const SaveOutcome save = SaveSettings(table, kVersionTag, wait);
+            saved = save.Saved;
+            reason = save.Reason;
+        }
         EXPECT_FALSE(saved);
         EXPECT_EQ(reason, "another save of it did not finish");
         ::close(other);
-        SaveSettings(table, kVersionTag, wait, saved, reason);
+        {
+            const SaveOutcome save = SaveSettings(table, kVersionTag, wait);
+            saved = save.Saved;
+            reason = save.Reason;
+        }
         EXPECT_TRUE(saved) << reason;
         ::chmod(".", 0755);
     });

@@ -40,10 +40,14 @@ class SettingsFile : public InTempDir {
     SettingsTable table;
     std::int16_t status = 0;
     LoadOutcome outcome = static_cast<LoadOutcome>(-1);  // not yet written
-    void Load() { LoadSettings(table, kVersionTag, status, outcome); }
+    void Load() {
+        const LoadResult loaded = LoadSettings(table, kVersionTag);
+        status = loaded.ProbeStatus;
+        outcome = loaded.Outcome;
+    }
     void Save(bool expectSaved = true) {
         bool saved = false;
-        SaveSettings(table, kVersionTag, saved);
+        saved = SaveSettings(table, kVersionTag).Saved;
         EXPECT_EQ(saved, expectSaved);
     }
 };
@@ -166,9 +170,7 @@ TEST_F(SettingsFile, LinesCutByTheReadsPiecesLoadAsTheWholeBytes) {
             Load();
             ASSERT_EQ(outcome, LoadedFromFile);
             SettingsTable parsed;
-            bool matches = false;
-            ParseSettings(bytes, parsed, kVersionTag, matches);
-            ASSERT_TRUE(matches);
+            ASSERT_TRUE(ParseSettings(bytes, parsed, kVersionTag));
             EXPECT_EQ(table[1].size(), slot1.size() - 2);
             EXPECT_EQ(table[2], "y");
             EXPECT_EQ(table[3], "z");
@@ -224,9 +226,7 @@ TEST_F(SettingsFile, ASaveKeepsWhatAnotherRunLeftInTheSlotsItDidNotChange) {
         WriteFile("TAVO.CNF", theirs);
         Save();
         SettingsTable now;
-        bool matches = false;
-        ParseSettings(ReadFile("TAVO.CNF"), now, kVersionTag, matches);
-        ASSERT_TRUE(matches);
+        ASSERT_TRUE(ParseSettings(ReadFile("TAVO.CNF"), now, kVersionTag));
         EXPECT_TRUE(now[1] == c.kept) << "slot 1 holds " << now[1].size() << " bytes";
         EXPECT_EQ(now[2], "Mine");
         EXPECT_EQ(now[3], "Sale Cat #3");
@@ -271,12 +271,9 @@ TEST(NumericValueOf, Texts) {
         {"inf", 0}, {"nan", 0}, {" 5", 0},     {"999", 999},    {".9999", 0.9999}, {"1,5", 1},
     };
     for (const Case& c : cases) {
-        double v = -99;
-        NumericValue(c.text, v);
-        EXPECT_DOUBLE_EQ(v, c.value) << '"' << c.text << '"';
+        EXPECT_DOUBLE_EQ(NumericValue(c.text), c.value) << '"' << c.text << '"';
     }
-    double v = 0;
-    NumericValue(std::string(5000, '9'), v);
+    const double v = NumericValue(std::string(5000, '9'));
     EXPECT_GT(v, 45);
     EXPECT_TRUE(v < 1e300);
 }
@@ -285,36 +282,36 @@ class Probes : public InTempDir {};
 
 TEST_F(Probes, FileExistsAndDeleteFile) {
     std::int16_t r = 99;
-    FileExists("", r);
+    r = FileExists("");
     EXPECT_EQ(r, 0);
-    DeleteFile("", r);
+    r = DeleteFile("");
     EXPECT_EQ(r, ErrFileNotFound);
-    FileExists("NONE.RAN", r);
+    r = FileExists("NONE.RAN");
     EXPECT_EQ(r, 0);
-    DeleteFile("NONE.RAN", r);
+    r = DeleteFile("NONE.RAN");
     EXPECT_EQ(r, ErrFileNotFound);
-    DeleteFile("nodir/NONE.RAN", r);
+    r = DeleteFile("nodir/NONE.RAN");
     EXPECT_EQ(r, ErrPathNotFound);
 
     WriteFile("CUSTOMER.RAN", "data");
-    FileExists("CUSTOMER.RAN", r);
+    r = FileExists("CUSTOMER.RAN");
     EXPECT_EQ(r, -1);
     EXPECT_EQ(ReadFile("CUSTOMER.RAN"), "data");
-    DeleteFile("CUSTOMER.RAN", r);
+    r = DeleteFile("CUSTOMER.RAN");
     EXPECT_EQ(r, 0);
-    FileExists("CUSTOMER.RAN", r);
+    r = FileExists("CUSTOMER.RAN");
     EXPECT_EQ(r, 0);
 
     WriteFile("INVOICE.RAN", "data");
     ::chmod("INVOICE.RAN", 0444);
-    DeleteFile("INVOICE.RAN", r);
+    r = DeleteFile("INVOICE.RAN");
     EXPECT_EQ(r, ErrAccessDenied);  // judged by the mode bits, even as root
     EXPECT_TRUE(FileThere("INVOICE.RAN"));
 
     std::filesystem::create_directory("SUB");
-    FileExists("SUB", r);
+    r = FileExists("SUB");
     EXPECT_EQ(r, 0);
-    DeleteFile("SUB", r);
+    r = DeleteFile("SUB");
     EXPECT_EQ(r, ErrAccessDenied);
 }
 
@@ -322,12 +319,12 @@ TEST_F(Probes, NamesAreCutAt79CharactersAndAtNul) {
     const std::string name79(79, 'a');
     WriteFile(name79, "x");
     std::int16_t r = 0;
-    FileExists(name79 + "bcd", r);
+    r = FileExists(name79 + "bcd");
     EXPECT_EQ(r, -1);
-    FileExists(std::string("TAVO.CNF\0junk", 13), r);
+    r = FileExists(std::string("TAVO.CNF\0junk", 13));
     EXPECT_EQ(r, 0);
     WriteFile("TAVO.CNF", "x");
-    FileExists(std::string("TAVO.CNF\0junk", 13), r);
+    r = FileExists(std::string("TAVO.CNF\0junk", 13));
     EXPECT_EQ(r, -1);
 }
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
+#include "cli/command_line.h"
 #include "harness.h"
 #include "pty_driver.h"
 #include "settings/names.h"
@@ -36,9 +38,7 @@ std::string Program() { return std::string(TAVO_BINARY); }
 
 // The table TAVO.CNF in dir holds, read as the program reads it.
 void TableIn(const std::string& path, SettingsTable& table) {
-    bool matches = false;
-    ParseSettings(ReadFile(path), table, kVersionTag, matches);
-    EXPECT_TRUE(matches) << path << " is not a settings file";
+    EXPECT_TRUE(ParseSettings(ReadFile(path), table, kVersionTag)) << path << " is not a settings file";
 }
 
 struct FileState {
@@ -300,9 +300,8 @@ TEST_F(OtherUsersLinks, ReadingThroughTheUsersLinkToARootOnlyFileShowsNoByteOfIt
         // The screens' load: the defaults stand in, and the file is left alone.
         ASSERT_EQ(::chdir("shop"), 0);
         SettingsTable table;
-        std::int16_t status = 0;
         LoadOutcome outcome = LoadedFromFile;
-        LoadSettings(table, kVersionTag, status, outcome);
+        outcome = LoadSettings(table, kVersionTag).Outcome;
         ASSERT_EQ(::chdir(".."), 0);
         EXPECT_EQ(outcome, LoadedUnreadable);
         EXPECT_EQ(table[SalesCategory1], DefaultText(SalesCategory1));
@@ -483,24 +482,69 @@ TEST_F(SharedSaves, ASaveThatWouldPassTheLargestReadableFileIsRefused) {
     EXPECT_TRUE(Temporaries(".").empty());
 }
 
-TEST_F(SharedSaves, ASaveWaitsForAnotherOnlySoLongAndSaysSo) {
+// A save that never ends, as far as the program can tell: its lock file
+// stands beside the file, locked, until Finish.
+class EndlessSave {
+  public:
+    EndlessSave() : fd_(::open("TAVO.CNF.lock", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        locked_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+    }
+    ~EndlessSave() { Finish(); }
+    EndlessSave(const EndlessSave&) = delete;
+    EndlessSave& operator=(const EndlessSave&) = delete;
+    bool Locked() const { return locked_; }
+    // Its save ends and removes it.
+    void Finish() {
+        if (fd_ < 0) return;
+        ::unlink("TAVO.CNF.lock");
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_;
+    bool locked_ = false;
+};
+
+TEST_F(SharedSaves, ACommandLineSaveWaitsForAnotherOnlyAsLongAsItsLimit) {
     WriteFile(kSettingsFile, DefaultFileBytes());
-    // A save that never ends, as far as the program can tell: its lock
-    // file stands beside the file, locked.
-    const int other = ::open("TAVO.CNF.lock", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    ASSERT_GE(other, 0);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &fl), 0);
+    EndlessSave other;
+    ASSERT_TRUE(other.Locked());
+    App app;
+    app.SaveWaitLimit = std::chrono::milliseconds(50);
+    const auto began = std::chrono::steady_clock::now();
+    CommandResult result;
+    RunCommandLine(app, {"--set", "TaxRate=.07"}, result);
+    const auto waited = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(result.Status, CommandFailed);
+    EXPECT_EQ(result.Err,
+              "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: another save of it did not "
+              "finish\n");
+    EXPECT_GE(waited, std::chrono::milliseconds(50));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
+    other.Finish();
+    App next;
+    CommandResult saved;
+    RunCommandLine(next, {"--set", "TaxRate=.07"}, saved);
+    EXPECT_EQ(saved.Status, CommandDone) << saved.Err;
+}
+
+// The real program, through its own limit.
+class SharedSavesRealTime : public SharedSaves {};
+TEST_F(SharedSavesRealTime, ASaveWaitsForAnotherOnlySoLongAndSaysSo) {
+    WriteFile(kSettingsFile, DefaultFileBytes());
+    EndlessSave other;
+    ASSERT_TRUE(other.Locked());
     std::string out;
     EXPECT_EQ(ShellBoth(Program() + " --set TaxRate=.07", out), 1);
     EXPECT_EQ(out,
               "tavo-config: settings not saved - 'TAVO.CNF' cannot be written: another save of it did not "
               "finish\n");
     EXPECT_EQ(ReadFile(kSettingsFile), DefaultFileBytes());
-    // Its save ends and removes it.
-    ::unlink("TAVO.CNF.lock");
-    ::close(other);
+    other.Finish();
     EXPECT_EQ(ShellBoth(Program() + " --set TaxRate=.07", out), 0) << out;
 }
 

@@ -93,7 +93,9 @@ TEST_F(InstallDeps, OneLineForEachPackage) {
 
 // Another program holding apt's locks, in a package directory of the test's
 // own: the real apt-get, and locks of the kind apt takes (fcntl). A holder
-// lets go after the seconds given, or when the run is over.
+// lets go after the seconds given (to the millisecond), or when the run is
+// over. The update tries again every 2 s: the lists' holder lets go before
+// the second try, the frontend's after it, so the install waits too.
 TEST_F(InstallDeps, WaitsForThePackageLockABoundedTime) {
     if (geteuid() != 0) GTEST_SKIP() << "apt-get takes its locks as root only";
     if (access("/usr/bin/apt-get", X_OK) != 0 || access("/usr/bin/perl", X_OK) != 0) {
@@ -119,7 +121,8 @@ TEST_F(InstallDeps, WaitsForThePackageLockABoundedTime) {
     }
     Tool("id", "echo 0\n");
     WriteFile("hold",
-              "exec /usr/bin/perl -e 'use Fcntl; open(my $f, \">>\", $ARGV[0]) or die \"$ARGV[0]: $!\";\n"
+              "exec /usr/bin/perl -e 'use Fcntl; use Time::HiRes qw(time); open(my $f, \">>\", $ARGV[0]) or die "
+              "\"$ARGV[0]: $!\";\n"
               "my $lock = pack(\"s s x4 q q i x4\", F_WRLCK, 0, 0, 0, 0);\n"
               "fcntl($f, F_SETLK, $lock) or die \"$ARGV[0]: $!\";\n"
               "open(my $h, \">\", \"$ARGV[0].held\"); close($h); my $end = time + $ARGV[1];\n"
@@ -127,22 +130,22 @@ TEST_F(InstallDeps, WaitsForThePackageLockABoundedTime) {
               "open(my $r, \">\", \"$ARGV[0].let-go\") unless -e \"done\"' \"$@\"\n");
     const struct {
         const char* name;
-        int listsHeld;     // seconds, 0 for not held
-        int frontendHeld;  // seconds
+        const char* listsHeld;  // seconds, empty for not held
+        const char* frontendHeld;
         const char* wait;
         const char* aptSays;  // what apt-get install ends with
         bool letGo;           // the holder let go before the run ended
     } cases[] = {
-        {"both locks let go within the wait", 1, 4, "30", "Unable to locate package", true},
-        {"a lock held past the wait", 0, 60, "2", "Unable to acquire the dpkg frontend lock", false},
+        {"both locks let go within the wait", "0.5", "2.6", "30", "Unable to locate package", true},
+        {"a lock held past the wait", "", "60", "1", "Unable to acquire the dpkg frontend lock", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(std::system("rm -f done apt/lists/lock* apt/dpkg/lock-frontend*"), 0);
-        std::string holders = "bash hold apt/dpkg/lock-frontend " + std::to_string(c.frontendHeld) + " & ";
+        std::string holders = "bash hold apt/dpkg/lock-frontend " + std::string(c.frontendHeld) + " & ";
         std::string held = "apt/dpkg/lock-frontend.held";
-        if (c.listsHeld != 0) {
-            holders += "bash hold apt/lists/lock " + std::to_string(c.listsHeld) + " & ";
+        if (*c.listsHeld != '\0') {
+            holders += "bash hold apt/lists/lock " + std::string(c.listsHeld) + " & ";
             held += " apt/lists/lock.held";
         }
         const std::string cmd =

@@ -18,18 +18,13 @@ using WindowsFiles = InTempDir;
 
 TEST_F(WindowsFiles, TheReadOnlyAttributeIsTheMissingWriteBit) {
     WriteFile("A.TXT", "abc");
-    FileFacts facts;
-    std::int16_t error = -1;
-    NameFacts("A.TXT", facts, error);
-    ASSERT_EQ(error, 0);
-    EXPECT_TRUE(facts.Exists && facts.Regular && facts.WriteBit);
-    EXPECT_EQ(facts.Size, 3u);
+    const NameLook look = NameFacts("A.TXT");
+    ASSERT_EQ(look.Error, 0);
+    EXPECT_TRUE(look.Facts.Exists && look.Facts.Regular && look.Facts.WriteBit);
+    EXPECT_EQ(look.Facts.Size, 3u);
     ASSERT_TRUE(SetFileAttributesW(L"A.TXT", FILE_ATTRIBUTE_READONLY));
-    NameFacts("A.TXT", facts, error);
-    EXPECT_FALSE(facts.WriteBit);
-    std::int16_t result = 0;
-    DeleteFile("A.TXT", result);
-    EXPECT_EQ(result, ErrAccessDenied);
+    EXPECT_FALSE(NameFacts("A.TXT").Facts.WriteBit);
+    EXPECT_EQ(DeleteFile("A.TXT"), ErrAccessDenied);
     EXPECT_TRUE(FileThere("A.TXT"));
     SetFileAttributesW(L"A.TXT", FILE_ATTRIBUTE_NORMAL);
 }
@@ -46,95 +41,72 @@ TEST_F(WindowsFiles, ErrorsKeepTheirNumbers) {
                           {"SUB", ErrAccessDenied}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        std::int16_t error = -1;
-        RemoveName(c.path, error);
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(RemoveName(c.path), c.error);
     }
-    FileFacts facts;
-    std::int16_t error = -1;
-    NameFacts("NODIR\\NONE.TXT", facts, error);
-    EXPECT_EQ(error, ErrPathNotFound);
-    NameFacts("SUB", facts, error);
-    EXPECT_EQ(error, 0);
-    EXPECT_TRUE(facts.Directory);
-    EXPECT_FALSE(facts.Regular);
+    EXPECT_EQ(NameFacts("NODIR\\NONE.TXT").Error, ErrPathNotFound);
+    const NameLook sub = NameFacts("SUB");
+    EXPECT_EQ(sub.Error, 0);
+    EXPECT_TRUE(sub.Facts.Directory);
+    EXPECT_FALSE(sub.Facts.Regular);
 }
 
 TEST_F(WindowsFiles, ExclusiveCreateNeverOpensWhatIsThere) {
     WriteFile("TAKEN.TXT", "old");
-    FileHandle file = kNoFile;
-    std::int16_t error = -1;
-    CreateExclusive("TAKEN.TXT", 0600, file, error);
-    EXPECT_EQ(file, kNoFile);
-    EXPECT_EQ(error, ErrFileExists);
+    const FileOpening taken = CreateExclusive("TAKEN.TXT", 0600);
+    EXPECT_FALSE(taken.File.IsOpen());
+    EXPECT_EQ(taken.Error, ErrFileExists);
     EXPECT_EQ(ReadFile("TAKEN.TXT"), "old");
 
-    CreateExclusive("NEW.TXT", 0644, file, error);
-    ASSERT_NE(file, kNoFile);
-    bool ok = false;
-    WriteWhole(file, std::string("new bytes"), ok);
-    EXPECT_TRUE(ok);
-    FlushFile(file, ok);
-    EXPECT_TRUE(ok);
-    CloseFile(file, ok);
-    EXPECT_TRUE(ok);
+    FileOpening made = CreateExclusive("NEW.TXT", 0644);
+    ASSERT_TRUE(made.File.IsOpen());
+    EXPECT_TRUE(WriteWhole(made.File.Get(), std::string("new bytes")));
+    EXPECT_TRUE(FlushFile(made.File.Get()));
+    EXPECT_TRUE(made.File.Close());
     // The replace takes the place of a file that is there, in one step.
-    RenameOver("NEW.TXT", "TAKEN.TXT", ok);
-    EXPECT_TRUE(ok);
+    EXPECT_TRUE(RenameOver("NEW.TXT", "TAKEN.TXT"));
     EXPECT_EQ(ReadFile("TAKEN.TXT"), "new bytes");
     EXPECT_FALSE(FileThere("NEW.TXT"));
 }
 
 TEST_F(WindowsFiles, ReadBackWhatWasWrittenAndItsFacts) {
     WriteFile("DATA.TXT", std::string(70000, 'q'));
-    FileHandle file = kNoFile;
-    std::int16_t error = -1;
-    OpenRead("DATA.TXT", file, error);
-    ASSERT_NE(file, kNoFile);
-    FileFacts facts;
-    bool ok = false;
-    HandleFacts(file, facts, ok);
-    EXPECT_TRUE(ok && facts.Regular);
-    EXPECT_EQ(facts.Size, 70000u);
+    const FileOpening opening = OpenRead("DATA.TXT");
+    ASSERT_TRUE(opening.File.IsOpen());
+    const FileHandle file = opening.File.Get();
+    const std::optional<FileFacts> facts = HandleFacts(file);
+    ASSERT_TRUE(facts);
+    EXPECT_TRUE(facts->Regular);
+    EXPECT_EQ(facts->Size, 70000u);
     std::string all;
     char buf[4096];
-    std::size_t got = 0;
+    ReadPiece read;
     do {
-        ReadSome(file, buf, sizeof buf, got, ok);
-        ASSERT_TRUE(ok);
-        all.append(buf, got);
-    } while (got > 0);
+        read = ReadSome(file, buf, sizeof buf);
+        ASSERT_TRUE(read.Ok);
+        all.append(buf, read.Got);
+    } while (read.Got > 0);
     EXPECT_EQ(all.size(), 70000u);
-    CloseFile(file, ok);
-    OpenRead("MISSING.TXT", file, error);
-    EXPECT_EQ(file, kNoFile);
-    EXPECT_EQ(error, ErrFileNotFound);
+    const FileOpening missing = OpenRead("MISSING.TXT");
+    EXPECT_FALSE(missing.File.IsOpen());
+    EXPECT_EQ(missing.Error, ErrFileNotFound);
 }
 
 TEST_F(WindowsFiles, NamesAreComparedWithoutCase) {
     WriteFile("TAVO.CNF", "x");
-    std::int16_t result = 0;
-    FileExists("tavo.cnf", result);
-    EXPECT_EQ(result, FileOpenable);
-    bool present = false;
-    NamePresent("Tavo.Cnf", present);
-    EXPECT_TRUE(present);
+    EXPECT_EQ(FileExists("tavo.cnf"), FileOpenable);
+    EXPECT_TRUE(NamePresent("Tavo.Cnf"));
 }
 
 TEST_F(WindowsFiles, TheFinalTargetIsAFullPathAndItsDirectoryHoldsIt) {
     WriteFile("TAVO.CNF", "x");
-    std::string target;
-    bool ok = false;
-    FinalTarget("TAVO.CNF", target, ok);
-    ASSERT_TRUE(ok);
+    const std::optional<std::string> found = FinalTarget("TAVO.CNF");
+    ASSERT_TRUE(found);
+    const std::string& target = *found;
     EXPECT_EQ(target.rfind("\\\\?\\", 0), std::string::npos) << target;
     ASSERT_GE(target.size(), 9u);
     EXPECT_EQ(target.substr(target.size() - 9), "\\TAVO.CNF");
-    std::string dir;
-    DirectoryOf(target, dir);
-    EXPECT_EQ(dir + "\\TAVO.CNF", target);
-    FinalTarget("MISSING.CNF", target, ok);
-    EXPECT_FALSE(ok);
+    EXPECT_EQ(DirectoryOf(target) + "\\TAVO.CNF", target);
+    EXPECT_FALSE(FinalTarget("MISSING.CNF"));
 }
 
 TEST(WindowsFileNames, DirectoryOf) {
@@ -148,9 +120,7 @@ TEST(WindowsFileNames, DirectoryOf) {
         {"\\\\srv\\share\\T.CNF", "\\\\srv\\share"},
     };
     for (const auto& [path, dir] : cases) {
-        std::string got;
-        DirectoryOf(path, got);
-        EXPECT_EQ(got, dir) << path;
+        EXPECT_EQ(DirectoryOf(path), dir) << path;
     }
 }
 

@@ -94,10 +94,9 @@ const KeyCase kKeys[] = {
 TEST(WindowsKeys, EventsToKeyPairs) {
     for (const KeyCase& c : kKeys) {
         SCOPED_TRACE(c.name);
-        KeyPress press{99, 99};
-        int outcome = -1;
-        TranslateKey(c.event, press, outcome);
-        EXPECT_EQ(outcome, c.outcome);
+        const TranslatedKey translated = TranslateKey(c.event);
+        const KeyPress& press = translated.Press;
+        EXPECT_EQ(translated.Outcome, c.outcome);
         if (c.outcome == KeyDelivered) {
             EXPECT_EQ(press.ch, c.ch);
             EXPECT_EQ(press.scan, c.scan);
@@ -106,15 +105,12 @@ TEST(WindowsKeys, EventsToKeyPairs) {
 }
 
 TEST(WindowsKeys, EveryByteASettingMayHoldIsTypedBackToItself) {
-    CodePage cp;
-    LoadCodePage(cp);
+    const CodePage cp = LoadCodePage();
     for (int b = 32; b < 256; ++b) {
         if (b == 127) continue;
-        std::uint8_t byte = 0;
-        bool found = false;
-        TypedByte(cp.glyph[static_cast<std::size_t>(b)], byte, found);
-        EXPECT_TRUE(found) << "byte " << b;
-        EXPECT_EQ(byte, b);
+        const std::optional<std::uint8_t> byte = TypedByte(cp.glyph[static_cast<std::size_t>(b)]);
+        ASSERT_TRUE(byte) << "byte " << b;
+        EXPECT_EQ(*byte, b);
     }
 }
 

@@ -17,28 +17,24 @@ class WindowsPrinter : public InTempDir {
   protected:
     void SetUp() override {
         InTempDir::SetUp();
-        LoadCodePage(cp);
+        cp = LoadCodePage();
     }
     CodePage cp;
 };
 
 TEST_F(WindowsPrinter, ThePageAsUtf8KeepsLineEndsAndFormFeed) {
-    std::string text;
-    PageToUtf8("\xC9\xCD\xBB A\x82\r\n\x0C", text);
-    EXPECT_EQ(text, "\u2554\u2550\u2557 A\u00e9\r\n\x0C");
+    EXPECT_EQ(PageToUtf8("\xC9\xCD\xBB A\x82\r\n\x0C"), "\u2554\u2550\u2557 A\u00e9\r\n\x0C");
 }
 
 TEST_F(WindowsPrinter, APrinterThatIsNotThereTakesNothing) {
-    bool queued = true;
-    SpoolPage(cp, L"No Such Printer Anywhere", "PAGE\r\n\x0C", queued);
-    EXPECT_FALSE(queued);
+    EXPECT_FALSE(SpoolPage(cp, L"No Such Printer Anywhere", "PAGE\r\n\x0C"));
 }
 
 TEST_F(WindowsPrinter, TheFileIsMadeThenAppendedTo) {
     PrintOutcome outcome = PrintQueued;
-    AppendToPrinterFile("first\r\n", outcome);
+    outcome = AppendToPrinterFile("first\r\n");
     EXPECT_EQ(outcome, PrintSavedToFile);
-    AppendToPrinterFile("second\r\n", outcome);
+    outcome = AppendToPrinterFile("second\r\n");
     EXPECT_EQ(outcome, PrintSavedToFile);
     EXPECT_EQ(ReadFile("TAVO.PRN"), "first\r\nsecond\r\n");
 }
@@ -47,14 +43,14 @@ TEST_F(WindowsPrinter, AReadOnlyFileOrADirectoryIsNotAppendedTo) {
     WriteFile("TAVO.PRN", "kept");
     ASSERT_TRUE(SetFileAttributesW(L"TAVO.PRN", FILE_ATTRIBUTE_READONLY));
     PrintOutcome outcome = PrintQueued;
-    AppendToPrinterFile("page", outcome);
+    outcome = AppendToPrinterFile("page");
     EXPECT_EQ(outcome, PrintLost);
     EXPECT_EQ(ReadFile("TAVO.PRN"), "kept");
     SetFileAttributesW(L"TAVO.PRN", FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(DeleteFileW(L"TAVO.PRN"));
 
     ASSERT_TRUE(CreateDirectoryW(L"TAVO.PRN", nullptr));
-    AppendToPrinterFile("page", outcome);
+    outcome = AppendToPrinterFile("page");
     EXPECT_EQ(outcome, PrintLost);
     EXPECT_TRUE(std::filesystem::is_directory("TAVO.PRN"));
 }

@@ -14,7 +14,7 @@ namespace {
 
 class WindowsScreen : public ::testing::Test {
   protected:
-    void SetUp() override { LoadCodePage(cp); }
+    void SetUp() override { cp = LoadCodePage(); }
     CodePage cp;
     static void Blank(Frame& f, std::uint8_t attr) { f.cells.fill(static_cast<std::uint16_t>(attr << 8 | ' ')); }
     static void Put(Frame& f, int row, int col, std::uint8_t ch, std::uint8_t attr) {
@@ -43,8 +43,7 @@ TEST_F(WindowsScreen, CellsShowTheGlyphsAndTheAttributeByteAsItIs) {
     for (const auto& g : glyphs) Put(f, 3, col++, g.ch, 0x1E);
     Put(f, 12, 52, 'P', 0x8F);  // blinking bright white on black
     const AreaLayout l = PlanArea(25, 80);
-    std::vector<CHAR_INFO> cells;
-    DrawWindow(cp, f, l, cells);
+    const std::vector<CHAR_INFO> cells = DrawWindow(cp, f, l);
     ASSERT_EQ(cells.size(), 2000u);
     col = 0;
     for (const auto& g : glyphs) {
@@ -64,8 +63,7 @@ TEST_F(WindowsScreen, ALargerWindowShowsTheAreaCentredInTheBorderColour) {
     Put(f, 25, 80, 'z', 0x1F);
     f.border = 9;
     const AreaLayout l = PlanArea(30, 100);
-    std::vector<CHAR_INFO> cells;
-    DrawWindow(cp, f, l, cells);
+    const std::vector<CHAR_INFO> cells = DrawWindow(cp, f, l);
     EXPECT_EQ(At(cells, l, 2, 10).Char.UnicodeChar, L'a');
     EXPECT_EQ(At(cells, l, 26, 89).Char.UnicodeChar, L'z');
     for (const auto& [row, col] : {std::pair{0, 0}, {1, 50}, {2, 9}, {2, 90}, {27, 50}, {29, 99}}) {
@@ -80,8 +78,7 @@ TEST_F(WindowsScreen, At24RowsRow24IsLeftOut) {
     Blank(f, 0x07);
     for (int row = 1; row <= kRows; ++row) Put(f, row, 1, static_cast<std::uint8_t>('A' + row - 1), 0x07);
     const AreaLayout l = PlanArea(24, 80);
-    std::vector<CHAR_INFO> cells;
-    DrawWindow(cp, f, l, cells);
+    const std::vector<CHAR_INFO> cells = DrawWindow(cp, f, l);
     ASSERT_EQ(cells.size(), 24u * 80u);
     EXPECT_EQ(At(cells, l, 0, 0).Char.UnicodeChar, L'A');
     EXPECT_EQ(At(cells, l, 22, 0).Char.UnicodeChar, L'W');  // row 23
@@ -94,8 +91,7 @@ TEST_F(WindowsScreen, ASmallerWindowAsksToBeEnlargedInWholeWords) {
     for (const auto& [rows, cols] : {std::pair{24, 79}, {10, 40}, {5, 20}}) {
         SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
         const AreaLayout l = PlanArea(rows, cols);
-        std::vector<CHAR_INFO> cells;
-        DrawWindow(cp, f, l, cells);
+        const std::vector<CHAR_INFO> cells = DrawWindow(cp, f, l);
         std::string all;
         for (int r = 0; r < rows; ++r) all += RowOf(cells, l, r) + " ";
         std::string words;
@@ -114,22 +110,16 @@ TEST_F(WindowsScreen, OnlyTheBandOfChangedRowsIsWritten) {
     const AreaLayout l = PlanArea(25, 80);
     Frame f;
     Blank(f, 0x07);
-    std::vector<CHAR_INFO> before;
-    DrawWindow(cp, f, l, before);
-    int first = 0;
-    int last = 0;
-    ChangedRows(std::vector<CHAR_INFO>{}, before, l.cols, first, last);
-    EXPECT_EQ(first, 0) << "nothing known: every row";
-    EXPECT_EQ(last, 24);
-    ChangedRows(before, before, l.cols, first, last);
-    EXPECT_EQ(first, -1);
+    const std::vector<CHAR_INFO> before = DrawWindow(cp, f, l);
+    RowBand band = ChangedRows(std::vector<CHAR_INFO>{}, before, l.cols);
+    EXPECT_EQ(band.First, 0) << "nothing known: every row";
+    EXPECT_EQ(band.Last, 24);
+    EXPECT_EQ(ChangedRows(before, before, l.cols).First, -1);
     Put(f, 5, 80, 'x', 0x07);
     Put(f, 9, 1, ' ', 0x70);  // a colour alone is a change
-    std::vector<CHAR_INFO> after;
-    DrawWindow(cp, f, l, after);
-    ChangedRows(before, after, l.cols, first, last);
-    EXPECT_EQ(first, 4);
-    EXPECT_EQ(last, 8);
+    band = ChangedRows(before, DrawWindow(cp, f, l), l.cols);
+    EXPECT_EQ(band.First, 4);
+    EXPECT_EQ(band.Last, 8);
 }
 
 TEST_F(WindowsScreen, TheCursorStandsInTheAreaWithTheShapesSize) {
@@ -152,9 +142,9 @@ TEST_F(WindowsScreen, TheCursorStandsInTheAreaWithTheShapesSize) {
         f.row = c.row;
         f.col = c.col;
         f.shape = c.shape;
-        COORD at{};
-        CONSOLE_CURSOR_INFO info{};
-        PlaceCursor(f, l, at, info);
+        const ConsoleCursor cursor = PlaceCursor(f, l);
+        const COORD& at = cursor.At;
+        const CONSOLE_CURSOR_INFO& info = cursor.Info;
         EXPECT_EQ(info.bVisible, c.visible);
         EXPECT_EQ(info.dwSize, c.size);
         if (c.visible) {

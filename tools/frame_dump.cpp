@@ -27,9 +27,7 @@ using namespace tavo;
 [[noreturn]] void Print(const Frame& frame) {
     std::string out;
     for (int i = 0; i < kCells; ++i) {
-        char32_t code = 0;
-        Cp437ToUnicode(static_cast<std::uint8_t>(frame.cells[i] & 0xFF), code);
-        AppendUtf8(out, code);
+        AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(frame.cells[i] & 0xFF)));
         if (i % 80 == 79) out += '\n';
     }
     out += DumpAttributes(frame, "");

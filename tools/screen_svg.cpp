@@ -111,7 +111,7 @@ void RenderScreenSvg(const Frame& s, const std::string& title, std::string& svg)
             for (int k = first; k < last; ++k) {
                 char32_t code = ' ';
                 const int ch = CellChar(s, r, k);
-                if (!Blank(ch)) Cp437ToUnicode(static_cast<std::uint8_t>(ch), code);
+                if (!Blank(ch)) code = Cp437ToUnicode(static_cast<std::uint8_t>(ch));
                 AppendEscaped(svg, code);
             }
             svg += "</text>\n";

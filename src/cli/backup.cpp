@@ -1,6 +1,7 @@
 #include "cli/backup.h"
 
 #include <cstring>
+#include <optional>
 
 #include "console/cp437.h"
 #include "settings/names.h"
@@ -79,15 +80,14 @@ void TakeName(BackupReader& r) {
         Refuse(r, r.PairLine, "\"" + shown + "...\" is no setting's name");
         return;
     }
-    int slot = 0;
-    bool found = false;
-    FindSetting(r.Name, slot, found);
+    const std::optional<Slot> found = FindSetting(r.Name);
     if (!found) {
         Refuse(r, r.PairLine,
                r.Json ? "\"" + shown + "\" is no setting's name"
                       : "not Name=value of a setting: \"" + shown + "\" is no setting's name");
         return;
     }
+    const int slot = *found;
     if (r.LineOf[static_cast<std::size_t>(slot)] != 0) {
         Refuse(r, r.PairLine,
                SettingName(slot) + " is given twice (first on line " +
@@ -119,9 +119,7 @@ void TakeCharacter(BackupReader& r, char32_t code) {
         RefuseValue(r, "a control character, which --list writes as its glyph");
         return;
     }
-    std::uint8_t byte = 0;
-    bool found = false;
-    UnicodeToCp437(code, byte, found);
+    const std::optional<std::uint8_t> found = UnicodeToCp437(code);
     if (!found) {
         std::string character;
         AppendUtf8(character, code);
@@ -129,6 +127,7 @@ void TakeCharacter(BackupReader& r, char32_t code) {
         RefuseValue(r, "\"" + shown + "\" is no character of code page 437");
         return;
     }
+    const std::uint8_t byte = *found;
     // The glyphs of CR and LF stand for line ends, which no line of the
     // settings file can hold.
     if (byte == '\r' || byte == '\n') {
@@ -185,9 +184,7 @@ void TakeUtf8Byte(BackupReader& r, unsigned char byte) {
     }
     r.Pending += static_cast<char>(byte);
     if (r.Pending.size() < r.PendingNeed) return;
-    char32_t code = 0;
-    std::size_t used = 0;
-    DecodeUtf8(r.Pending, 0, code, used);
+    const char32_t code = DecodeUtf8(r.Pending, 0).Code;
     const bool real = code != 0xFFFD || r.Pending == "\xEF\xBF\xBD";
     r.Pending.clear();
     r.PendingNeed = 0;
@@ -526,9 +523,7 @@ void AppendJsonCp437(std::string& out, const char* data, std::size_t size) {
             at += run;
             continue;
         }
-        char32_t code = 0;
-        Cp437ToUnicode(static_cast<std::uint8_t>(data[at]), code);
-        AppendEscaped(out, code);
+        AppendEscaped(out, Cp437ToUnicode(static_cast<std::uint8_t>(data[at])));
         ++at;
     }
 }
@@ -536,11 +531,9 @@ void AppendJsonCp437(std::string& out, const char* data, std::size_t size) {
 std::string JsonString(const std::string& utf8) {
     std::string out = "\"";
     for (std::size_t at = 0; at < utf8.size();) {
-        char32_t code = 0;
-        std::size_t used = 0;
-        DecodeWholeUtf8(utf8, at, code, used);
-        AppendEscaped(out, code);
-        at += used;
+        const Utf8Char c = DecodeWholeUtf8(utf8, at);
+        AppendEscaped(out, c.Code);
+        at += c.Used;
     }
     out += '"';
     return out;
@@ -639,13 +632,12 @@ void FinishBackup(BackupReader& r) {
 std::string ShownGiven(const std::string& utf8) {
     std::string shown;
     for (std::size_t at = 0; at < utf8.size();) {
-        char32_t code = 0;
-        std::size_t used = 0;
-        DecodeWholeUtf8(utf8, at, code, used);
-        if (code < 32 || code == 127) Cp437ToUnicode(static_cast<std::uint8_t>(code), code);
+        const Utf8Char c = DecodeWholeUtf8(utf8, at);
+        char32_t code = c.Code;
+        if (code < 32 || code == 127) code = Cp437ToUnicode(static_cast<std::uint8_t>(code));
         if (code >= 0x80 && code < 0xA0) code = 0xFFFD;
         AppendUtf8(shown, code);
-        at += used;
+        at += c.Used;
     }
     return shown;
 }

@@ -77,11 +77,7 @@ struct Request {
     std::string LoadFrom;  // "-" for standard input
 };
 
-std::string Quoted(const std::string& cp437) {
-    std::string utf8;
-    Cp437TextToUtf8(cp437, utf8);
-    return "\"" + utf8 + "\"";
-}
+std::string Quoted(const std::string& cp437) { return "\"" + Cp437TextToUtf8(cp437) + "\""; }
 
 // The one line that says what is wrong, and where the whole usage is: a
 // script's log keeps the mistake in view, not the help around it.
@@ -97,10 +93,7 @@ std::string UnknownName(const std::string& name) {
 
 // The slot a name gives; 0 is the heading style.
 [[nodiscard]] std::optional<int> FindName(const std::string& name) {
-    int slot = 0;
-    bool found = false;
-    FindSetting(name, slot, found);
-    if (found) return slot;
+    if (const std::optional<Slot> slot = FindSetting(name)) return *slot;
     if (SameIgnoringAsciiCase(name, kHeadingStyle)) return 0;
     return std::nullopt;
 }
@@ -309,7 +302,7 @@ struct Judged {
             bool admitted = value.size() <= static_cast<std::size_t>(entry.Width);
             for (std::size_t i = 0; i < value.size() && admitted; ++i)
                 admitted = FieldAdmits(entry.Allowed, static_cast<std::uint8_t>(value[i]));
-            if (admitted) entry.Store(value, accepted);
+            accepted = admitted && entry.Store(value);
             break;
         }
     }
@@ -323,11 +316,7 @@ constexpr std::size_t kOutPiece = std::size_t{64} << 10;
 
 void FlushOut(CommandResult& result) {
     if (!result.Emit || result.Out.empty()) return;
-    if (!result.OutFailed) {
-        bool ok = true;
-        result.Emit(result.Out.data(), result.Out.size(), ok);
-        result.OutFailed = !ok;
-    }
+    if (!result.OutFailed) result.OutFailed = !result.Emit(result.Out.data(), result.Out.size());
     result.Out.clear();
 }
 
@@ -342,9 +331,7 @@ void PutDirect(CommandResult& result, const char* data, std::size_t size) {
     if (!result.Emit) {
         result.Out.append(data, size);
     } else if (!result.OutFailed) {
-        bool ok = true;
-        result.Emit(data, size, ok);
-        result.OutFailed = !ok;
+        result.OutFailed = !result.Emit(data, size);
     }
 }
 
@@ -368,9 +355,7 @@ void PutCp437(CommandResult& result, const std::string& text, bool json) {
             if (json) {
                 AppendJsonCp437(result.Out, data + at, 1);
             } else {
-                char32_t code = 0;
-                Cp437ToUnicode(static_cast<std::uint8_t>(data[at]), code);
-                AppendUtf8(result.Out, code);
+                AppendUtf8(result.Out, Cp437ToUnicode(static_cast<std::uint8_t>(data[at])));
             }
             ++at;
         }
@@ -387,8 +372,7 @@ void TellRestored(CommandResult& result) {
 // nothing deleted. A file that cannot be read is reported; one of another
 // version gives the defaults, and view says so.
 SettingsFileView ViewTable(App& app, CommandResult& result, bool wholeFile) {
-    SettingsFileView view;
-    ViewSettingsFile(app.Settings, app.VersionTag, wholeFile, view);
+    SettingsFileView view = ViewSettingsFile(app.Settings, app.VersionTag, wholeFile);
     if (view.Restored) TellRestored(result);
     if (view.Outcome == LoadedUnreadable) {
         result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read: " + view.Why + "\n";
@@ -450,12 +434,11 @@ void List(App& app, const Request& request, CommandResult& result) {
 
 void Get(App& app, const Request& request, CommandResult& result) {
     if (!ReadTable(app, result, ToShow)) return;
-    char letter = 0;
+    std::optional<char> style;
     for (const int slot : request.GetSlots) {
         if (slot != 0) continue;
-        bool found = false;
-        FindDrawingStyle(app.Settings, letter, found);
-        if (!found) {
+        style = FindDrawingStyle(app.Settings);
+        if (!style) {
             result.Err += std::string(kProgram) + ": the heading characters are none of the styles A to F\n";
             result.Status = CommandFailed;
             return;
@@ -464,7 +447,7 @@ void Get(App& app, const Request& request, CommandResult& result) {
     for (const int slot : request.GetSlots) {
         if (request.Json) Put(result, "\"");
         if (slot == 0)
-            Put(result, std::string(1, letter));
+            Put(result, std::string(1, *style));
         else
             PutCp437(result, app.Settings[slot], request.Json);
         Put(result, request.Json ? "\"\n" : "\n");
@@ -496,30 +479,25 @@ void Set(App& app, const Request& request, CommandResult& result) {
         const std::string name = set.Slot == 0 ? kHeadingStyle : SettingName(set.Slot);
         const std::string given = ShownGiven(set.Value);
         const std::string refused = std::string(kProgram) + ": cannot set " + name + " to \"" + given + "\": ";
-        std::string value;
-        bool ok = false;
-        bool malformed = false;
-        char32_t missing = 0;
-        Utf8TextToCp437(set.Value, value, ok, malformed, missing);
-        if (malformed) {
+        const Cp437Text converted = Utf8TextToCp437(set.Value);
+        const std::string& value = converted.Text;
+        const char32_t missing = converted.Missing;
+        if (converted.Malformed) {
             refusals += std::string(kProgram) + ": cannot set " + name + ": the value is not valid UTF-8\n";
             continue;
         }
-        if (!ok && (missing < 32 || missing == 127)) {
+        if (!converted.Ok && (missing < 32 || missing == 127)) {
             refusals += refused + "control characters cannot be typed into its field\n";
             continue;
         }
-        if (!ok) {
+        if (!converted.Ok) {
             std::string character;
             AppendUtf8(character, missing);
             refusals += refused + "\"" + ShownGiven(character) + "\" is no character of code page 437\n";
             continue;
         }
         if (set.Slot == 0) {
-            bool found = false;
-            if (value.size() == 1) {
-                ApplyDrawingStyle(changed, AsciiUpper(value[0]), found);
-            }
+            const bool found = value.size() == 1 && ApplyDrawingStyle(changed, AsciiUpper(value[0]));
             if (!found) refusals += refused + "one of the letters A to F\n";
             continue;
         }
@@ -552,23 +530,19 @@ void Set(App& app, const Request& request, CommandResult& result) {
             app.Settings[set.Slot] = changed[set.Slot];
         }
     }
-    bool saved = false;
-    std::string why;
-    SaveSettings(app.Settings, app.VersionTag, saved, why);
-    if (!saved) NotSaved(result, why);
+    const SaveOutcome save = SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, {}});
+    if (!save.Saved) NotSaved(result, save.Reason);
 }
 
 void Reset(CommandResult& result) {
-    std::int16_t status = FileDeleted;
-    DeleteFile(kSettingsFile, status);
+    const std::int16_t status = DeleteFile(kSettingsFile);
     if (status == FileDeleted || status == ErrFileNotFound) return;
     // The system's words for a refused unlink, unless the probe refused
     // first on what the name is.
-    std::string why;
-    LastFailureWords(why);
-    FileFacts facts;
-    std::int16_t error = 0;
-    NameFacts(kSettingsFile, facts, error);
+    std::string why = LastFailureWords();
+    const NameLook look = NameFacts(kSettingsFile);
+    const std::int16_t error = look.Error;
+    const FileFacts& facts = look.Facts;
     if (error == 0 && facts.Directory)
         why = "it is a directory";
     else if (error == 0 && facts.Regular && !facts.WriteBit)
@@ -628,10 +602,7 @@ std::string QuotedStart(const std::string& cp437) {
 // The heading characters judged together: the problem where they are no
 // style.
 [[nodiscard]] std::optional<Problem> JudgeHeadingStyle(const SettingsTable& table) {
-    char letter = 0;
-    bool found = false;
-    FindDrawingStyle(table, letter, found);
-    if (found) return std::nullopt;
+    if (FindDrawingStyle(table)) return std::nullopt;
     return Problem{LineChar + 1, RightFiller + 1, kHeadingStyle,
                    "LineChar " + QuotedStart(table[LineChar]) + ", LeftFiller " + QuotedStart(table[LeftFiller]) +
                        ", RightFiller " + QuotedStart(table[RightFiller]) + ": not one of the heading styles A to F"};
@@ -668,11 +639,10 @@ std::string ProblemsJson(const std::vector<Problem>& problems) {
 
 void Check(App& app, const Request& request, CommandResult& result) {
     const std::string file = kSettingsFile;
-    SettingsFileView view;
     SettingsTable& loaded = app.Settings;
     // The whole file is read, without keeping what lies beyond line 34, so
     // that extra lines are counted.
-    ViewSettingsFile(loaded, app.VersionTag, true, view);
+    const SettingsFileView view = ViewSettingsFile(loaded, app.VersionTag, true);
     if (view.Restored) TellRestored(result);
     std::vector<Problem> problems;
     if (view.Outcome == LoadedDefaults) {
@@ -804,11 +774,9 @@ void Load(App& app, const Request& request, InputOpening& input, CommandResult& 
         result.Status = CommandFailed;
         return;
     }
-    bool saved = false;
-    std::string why;
-    SaveSettings(app.Settings, app.VersionTag, saved, why);
-    if (!saved) {
-        NotSaved(result, why);
+    const SaveOutcome save = SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, {}});
+    if (!save.Saved) {
+        NotSaved(result, save.Reason);
         return;
     }
     // Values the screens could not have given are kept, as the backup is the

@@ -26,8 +26,8 @@ struct CommandResult {
     bool FullScreen = false;
     // Where set, standard output is handed over in pieces as it is made, so
     // that a listing of a big value is never held whole beside the table;
-    // ok false says the output refused them, and the rest is dropped.
-    std::function<void(const char* data, std::size_t size, bool& ok)> Emit;
+    // false says the output refused them, and the rest is dropped.
+    std::function<bool(const char* data, std::size_t size)> Emit;
     bool OutFailed = false;
 };
 

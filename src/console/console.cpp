@@ -12,12 +12,12 @@ namespace {
 // Calls a device operation; one the device left empty stops the program
 // here, saying which, rather than passing for done.
 template <typename Operation, typename... Args>
-void Call(const Operation& operation, const char* name, Args&&... args) {
+auto Call(const Operation& operation, const char* name, Args&&... args) {
     if (!operation) {
         std::fprintf(stderr, "tavo-config: the device has no %s operation\n", name);
         std::abort();
     }
-    operation(std::forward<Args>(args)...);
+    return operation(std::forward<Args>(args)...);
 }
 
 // The device is sent what the console holds now, as one frame.
@@ -114,22 +114,20 @@ void Console::RestoreRegion(const std::uint16_t* buffer, int top, int left, int 
                 CellMemory[static_cast<std::size_t>((r - 1) * kCols + (c - 1))] = buffer[k];
 }
 
-void Console::TakeKey(KeyPress& key, bool& got) {
-    got = false;
-    Call(Dev.PollKey, "PollKey", key, got);
+std::optional<KeyPress> Console::TakeKey() {
+    const std::optional<KeyPress> key = Call(Dev.PollKey, "PollKey");
     // The insert lock belongs to the keyboard: Ins toggles it whoever reads the key.
-    if (got && key.ch == 0 && key.scan == ScanIns) InsertLock = !InsertLock;
+    if (key && key->ch == 0 && key->scan == ScanIns) InsertLock = !InsertLock;
+    return key;
 }
 
 std::optional<Key> Console::ReadKey() {
-    KeyPress k;
-    bool got = false;
     for (;;) {
-        TakeKey(k, got);
-        if (!got) return std::nullopt;
-        if (k.source == Typed) return k.AsKey();
+        const std::optional<KeyPress> k = TakeKey();
+        if (!k) return std::nullopt;
+        if (k->source == Typed) return k->AsKey();
         if (!DroppingPaste) Bell();
-        DroppingPaste = k.source != PasteEnd;
+        DroppingPaste = k->source != PasteEnd;
     }
 }
 
@@ -145,11 +143,8 @@ void Console::DropTypedAhead() {
 }
 
 KeyPress Console::WaitKey() {
-    KeyPress key;
-    bool got = false;
     for (;;) {
-        TakeKey(key, got);
-        if (got) return key;
+        if (const std::optional<KeyPress> key = TakeKey()) return *key;
         AwaitInput();
     }
 }

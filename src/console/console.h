@@ -118,7 +118,7 @@ struct Frame;
 // reported as queued, say).
 struct Device {
     // Gives a key if one is waiting; never blocks.
-    std::function<void(KeyPress& key, bool& got)> PollKey;
+    std::function<std::optional<KeyPress>()> PollKey;
     // Blocks until input may be there (or a pending key's timer runs out).
     std::function<void()> WaitInput;
     // Shows a frame of the console's cells, cursor and border; may return
@@ -217,7 +217,7 @@ struct Console {
     void RunProgram(const std::string& file);
 
   private:
-    void TakeKey(KeyPress& key, bool& got);
+    [[nodiscard]] std::optional<KeyPress> TakeKey();
     void PutChar(std::uint8_t ch);
 };
 

@@ -206,38 +206,4 @@ bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-void Cp437ToUnicode(std::uint8_t byte, char32_t& code) { code = Cp437ToUnicode(byte); }
-
-void UnicodeToCp437(char32_t code, std::uint8_t& byte, bool& found) {
-    const std::optional<std::uint8_t> b = UnicodeToCp437(code);
-    found = b.has_value();
-    if (b) byte = *b;
-}
-
-void Cp437ToAscii(std::uint8_t byte, char& ascii) { ascii = Cp437ToAscii(byte); }
-
-void DecodeUtf8(const std::string& bytes, std::size_t at, char32_t& code, std::size_t& used) {
-    const Utf8Char c = DecodeUtf8(bytes, at);
-    if (c.Used != 0) code = c.Code;
-    used = c.Used;
-}
-
-void DecodeWholeUtf8(const std::string& text, std::size_t at, char32_t& code, std::size_t& used) {
-    const Utf8Char c = DecodeWholeUtf8(text, at);
-    code = c.Code;
-    used = c.Used;
-}
-
-void Cp437TextToUtf8(const std::string& text, std::string& utf8) { utf8 = Cp437TextToUtf8(text); }
-
-void PageToUtf8(const std::string& page, std::string& text) { text = PageToUtf8(page); }
-
-void Utf8TextToCp437(const std::string& utf8, std::string& text, bool& ok, bool& malformed, char32_t& missing) {
-    Cp437Text out = Utf8TextToCp437(utf8);
-    text = std::move(out.Text);
-    ok = out.Ok;
-    malformed = out.Malformed;
-    missing = out.Missing;
-}
-
 }  // namespace tavo

@@ -54,15 +54,4 @@ void MakeAsciiUpper(std::string& text);
 // A plain-ASCII look-alike for terminals without UTF-8 (never a control byte).
 [[nodiscard]] char Cp437ToAscii(std::uint8_t byte);
 
-// The same answers left in reference arguments, as the terminal's, the
-// Windows console's and the command line's code still take them.
-void Cp437ToUnicode(std::uint8_t byte, char32_t& code);
-void UnicodeToCp437(char32_t code, std::uint8_t& byte, bool& found);
-void DecodeUtf8(const std::string& bytes, std::size_t at, char32_t& code, std::size_t& used);
-void DecodeWholeUtf8(const std::string& text, std::size_t at, char32_t& code, std::size_t& used);
-void Cp437TextToUtf8(const std::string& text, std::string& utf8);
-void PageToUtf8(const std::string& page, std::string& text);
-void Utf8TextToCp437(const std::string& utf8, std::string& text, bool& ok, bool& malformed, char32_t& missing);
-void Cp437ToAscii(std::uint8_t byte, char& ascii);
-
 }  // namespace tavo

@@ -23,13 +23,13 @@ enum CharClass : int {
 bool FieldAdmits(int allowed, std::uint8_t c);
 
 // A setting's entry field and the rule that turns its typed text into the
-// value its screen stores. Store leaves that value in entry; accepted is false
+// value its screen stores. Store leaves that value in entry and returns false
 // where the screen refuses the entry (it beeps and asks again). The screens
 // and the command line share these, so a value is judged one way.
 struct EntryRule {
     int Width;
     int Allowed;
-    void (*Store)(std::string& entry, bool& accepted);
+    bool (*Store)(std::string& entry);
 };
 
 // What an edit of a field gives: the edited text, and StatusEnter, StatusEsc

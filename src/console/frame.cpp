@@ -7,6 +7,4 @@ Frame TakeFrame(const Console& con) {
     return Frame{con.CellMemory, cursor.Row, cursor.Col, con.Shape, con.Border};
 }
 
-void TakeFrame(const Console& con, Frame& frame) { frame = TakeFrame(con); }
-
 }  // namespace tavo

@@ -24,7 +24,5 @@ struct Frame {
 
 // What the console holds now, as one frame.
 [[nodiscard]] Frame TakeFrame(const Console& con);
-// The same into frame, as the writer's tests still take it.
-void TakeFrame(const Console& con, Frame& frame);
 
 }  // namespace tavo

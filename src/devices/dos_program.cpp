@@ -6,18 +6,19 @@ namespace tavo {
 
 namespace {
 
-// Reads up to size bytes at offset, going on after short reads.
-void ReadUpTo(FileHandle file, std::uint64_t offset, std::size_t size, std::string& bytes, bool& ok) {
-    bytes.assign(size, '\0');
+// Reads up to size bytes at offset, going on after short reads; none when
+// a read fails.
+std::optional<std::string> ReadUpTo(FileHandle file, std::uint64_t offset, std::size_t size) {
+    std::string bytes(size, '\0');
     std::size_t have = 0;
-    ok = true;
     while (have < size) {
-        std::size_t got = 0;
-        ReadAt(file, offset + have, &bytes[have], size - have, got, ok);
-        if (!ok || got == 0) break;
-        have += got;
+        const ReadPiece read = ReadAt(file, offset + have, &bytes[have], size - have);
+        if (!read.Ok) return std::nullopt;
+        if (read.Got == 0) break;
+        have += read.Got;
     }
     bytes.resize(have);
+    return bytes;
 }
 
 }  // namespace
@@ -36,24 +37,23 @@ bool IsDosProgram(const std::string& head, std::uint64_t size, const std::string
     return signature != std::string("PE\0\0", 4);
 }
 
-void ProbeDosProgram(const std::string& path, bool& dos) {
-    dos = false;
-    FileHandle file = kNoFile;
-    std::int16_t error = 0;
-    OpenRead(path, file, error);
-    if (file == kNoFile) return;
-    FileFacts facts;
-    bool ok = false;
-    HandleFacts(file, facts, ok);
-    std::string head;
-    if (ok && facts.Regular) ReadUpTo(file, 0, kDosHeaderSize, head, ok);
+bool ProbeDosProgram(const std::string& path) {
+    const FileOpening opening = OpenRead(path);
+    if (!opening.File.IsOpen()) return false;
+    const FileHandle file = opening.File.Get();
+    const std::optional<FileFacts> facts = HandleFacts(file);
+    if (!facts || !facts->Regular) return false;
+    const std::optional<std::string> head = ReadUpTo(file, 0, kDosHeaderSize);
+    if (!head) return false;
     std::string signature;
-    const std::uint64_t at = NewHeaderOffset(head);
+    const std::uint64_t at = NewHeaderOffset(*head);
     // The newer header is read only where the file holds it.
-    if (ok && facts.Regular && at != 0 && at + 4 <= facts.Size) ReadUpTo(file, at, 4, signature, ok);
-    bool closed = true;
-    CloseFile(file, closed);
-    dos = ok && facts.Regular && IsDosProgram(head, facts.Size, signature);
+    if (at != 0 && at + 4 <= facts->Size) {
+        const std::optional<std::string> read = ReadUpTo(file, at, 4);
+        if (!read) return false;
+        signature = *read;
+    }
+    return IsDosProgram(*head, facts->Size, signature);
 }
 
 }  // namespace tavo

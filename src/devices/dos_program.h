@@ -24,7 +24,7 @@ std::uint64_t NewHeaderOffset(const std::string& head);
 bool IsDosProgram(const std::string& head, std::uint64_t size, const std::string& signature);
 
 // Reads path's header through the file seam, no more of it than the
-// judgement needs; dos is false where the file cannot be read.
-void ProbeDosProgram(const std::string& path, bool& dos);
+// judgement needs; false where the file cannot be read.
+[[nodiscard]] bool ProbeDosProgram(const std::string& path);
 
 }  // namespace tavo

@@ -121,17 +121,9 @@ std::optional<std::string> FindOnPath(const std::string& name, const std::string
         std::string dir = pathList.substr(from, end == std::string::npos ? std::string::npos : end - from);
         if (dir.empty()) dir = ".";
         const std::string path = dir + (dir.back() == '/' || dir.back() == '\\' ? "" : "/") + name;
-        FileHandle handle = kNoFile;
-        std::int16_t error = 0;
-        OpenRead(path, handle, error);
-        if (handle != kNoFile) {
-            FileFacts facts;
-            bool ok = false;
-            HandleFacts(handle, facts, ok);
-            bool closed = true;
-            CloseFile(handle, closed);
-            if (ok && facts.Regular && (!execBit || (facts.Mode & 0111) != 0)) return path;
-        }
+        std::optional<FileFacts> facts;
+        if (const FileOpening opening = OpenRead(path); opening.File.IsOpen()) facts = HandleFacts(opening.File.Get());
+        if (facts && facts->Regular && (!execBit || (facts->Mode & 0111) != 0)) return path;
         if (end == std::string::npos) return std::nullopt;
         from = end + 1;
     }

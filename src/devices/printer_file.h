@@ -13,7 +13,7 @@ inline const char* const kPrinterFile = "TAVO.PRN";
 // write bit takes it, even for root; a link is followed only to a file of
 // the program's user's or of the link's owner's, and never to make a file;
 // a failed append is cut back to the old length, and a file this call made
-// is removed again. outcome is PrintSavedToFile or PrintLost.
-void AppendToPrinterFile(const std::string& text, PrintOutcome& outcome);
+// is removed again: PrintSavedToFile or PrintLost.
+[[nodiscard]] PrintOutcome AppendToPrinterFile(const std::string& text);
 
 }  // namespace tavo

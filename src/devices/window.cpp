@@ -19,8 +19,8 @@ int AreaWindowRow(const AreaLayout& l, int row) {
     return l.top + row - 1;
 }
 
-void LayOutEnlargeRequest(int rows, int cols, int width, std::vector<RequestLine>& lines) {
-    lines.clear();
+std::vector<RequestLine> LayOutEnlargeRequest(int rows, int cols, int width) {
+    std::vector<RequestLine> lines;
     const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 1;
     std::vector<std::string> text;
     const std::string words = kEnlargeRequest;
@@ -50,6 +50,7 @@ void LayOutEnlargeRequest(int rows, int cols, int width, std::vector<RequestLine
         line.text = text[static_cast<std::size_t>(i)];
         lines.push_back(line);
     }
+    return lines;
 }
 
 }  // namespace tavo

@@ -40,6 +40,6 @@ struct RequestLine {
 // longer than a line is cut over as many lines as it needs), each centred in
 // a window of cols columns and the block centred in its rows; lines that
 // find no row are left off.
-void LayOutEnlargeRequest(int rows, int cols, int width, std::vector<RequestLine>& lines);
+[[nodiscard]] std::vector<RequestLine> LayOutEnlargeRequest(int rows, int cols, int width);
 
 }  // namespace tavo

@@ -45,35 +45,37 @@ inline bool SameFile(const FileFacts& a, const FileFacts& b) {
     return a.Exists && b.Exists && a.Device == b.Device && a.Inode == b.Inode;
 }
 
-// Facts of the name itself, a link not followed. error is 0 when the name
-// was found, else 2, 3 or 5 (facts.Exists stays false).
-void NameFacts(const std::string& path, FileFacts& facts, std::int16_t& error);
-// Facts of an open file.
-void HandleFacts(FileHandle file, FileFacts& facts, bool& ok);
+// The facts of a name: Error is 0 when the name was found, else 2, 3 or 5
+// (Facts.Exists stays false).
+struct NameLook {
+    FileFacts Facts;
+    std::int16_t Error = 0;
+};
+// Facts of the name itself, a link not followed.
+[[nodiscard]] NameLook NameFacts(const std::string& path);
+// Facts of an open file; none when the system gives none.
+[[nodiscard]] std::optional<FileFacts> HandleFacts(FileHandle file);
 
-// Opens for reading, following links, without blocking on a FIFO or a device
-// and without taking a terminal. file is kNoFile on failure, with error set.
-void OpenRead(const std::string& path, FileHandle& file, std::int16_t& error);
-// Creates path as a new file for writing with the given permission bits;
-// never opens anything already there (a link included): ErrFileExists.
-void CreateExclusive(const std::string& path, std::uint32_t mode, FileHandle& file, std::int16_t& error);
-// Opens a file that is already there for writing in place, never following
-// a link at the name itself and never creating anything.
-void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error);
-// Reads at most size bytes into data; got is 0 at the end of the file.
-void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok);
+// What one read gave: Got is 0 at the end of the file; Ok is false when the
+// read failed.
+struct ReadPiece {
+    std::size_t Got = 0;
+    bool Ok = false;
+};
+// Reads at most size bytes into data.
+[[nodiscard]] ReadPiece ReadSome(FileHandle file, char* data, std::size_t size);
 // Reads at most size bytes from offset on, wherever the last read ended.
-void ReadAt(FileHandle file, std::uint64_t offset, char* data, std::size_t size, std::size_t& got, bool& ok);
+[[nodiscard]] ReadPiece ReadAt(FileHandle file, std::uint64_t offset, char* data, std::size_t size);
 // Writes all of the bytes, going on after short writes and interruptions;
-// ok is false when the file refused the rest.
-void WriteWhole(FileHandle file, const char* data, std::size_t size, bool& ok);
-void WriteWhole(FileHandle file, const std::string& bytes, bool& ok);
+// false when the file refused the rest.
+[[nodiscard]] bool WriteWhole(FileHandle file, const char* data, std::size_t size);
+[[nodiscard]] bool WriteWhole(FileHandle file, const std::string& bytes);
 // Cuts (or extends) an open file to size bytes.
-void CutFile(FileHandle file, std::uint64_t size, bool& ok);
+[[nodiscard]] bool CutFile(FileHandle file, std::uint64_t size);
 // Forces what was written onto the disk.
-void FlushFile(FileHandle file, bool& ok);
-// Closes and forgets the file; ok is false when the close reported an error.
-void CloseFile(FileHandle& file, bool& ok);
+[[nodiscard]] bool FlushFile(FileHandle file);
+// Closes and forgets the file; false when the close reported an error.
+bool CloseFile(FileHandle& file);
 
 // An open file owned: closed when it goes, handed on by moving only.
 class OwnedFile {
@@ -95,19 +97,28 @@ class OwnedFile {
     FileHandle Get() const { return file_; }
     bool IsOpen() const { return file_ != kNoFile; }
     // Closes now, for a writer that must know the close went well.
-    [[nodiscard]] bool Close() {
-        bool ok = true;
-        CloseFile(file_, ok);
-        return ok;
-    }
+    [[nodiscard]] bool Close() { return CloseFile(file_); }
 
   private:
-    void Forget() {
-        bool ignored = true;
-        CloseFile(file_, ignored);
-    }
+    void Forget() { CloseFile(file_); }
     FileHandle file_ = kNoFile;
 };
+
+// A file opened, or why not: File is closed and Error 2, 3, 5 or 80.
+struct FileOpening {
+    OwnedFile File;
+    std::int16_t Error = 0;
+};
+
+// Opens for reading, following links, without blocking on a FIFO or a device
+// and without taking a terminal.
+[[nodiscard]] FileOpening OpenRead(const std::string& path);
+// Creates path as a new file for writing with the given permission bits;
+// never opens anything already there (a link included): ErrFileExists.
+[[nodiscard]] FileOpening CreateExclusive(const std::string& path, std::uint32_t mode);
+// Opens a file that is already there for writing in place, never following
+// a link at the name itself and never creating anything.
+[[nodiscard]] FileOpening OpenWrite(const std::string& path);
 
 // A directory held open: every later step on a name in it happens in this
 // very directory, whatever is renamed or swapped on the path that led here.
@@ -133,28 +144,32 @@ constexpr int kMostLinks = 40;
 
 // The operations on a name in a held directory; none follows a link at the
 // name itself.
-void HeldDirFacts(const HeldDir& dir, FileFacts& facts, bool& ok);
-void NameFactsIn(const HeldDir& dir, const std::string& name, FileFacts& facts, std::int16_t& error);
-void OpenReadIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error);
-void OpenWriteIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error);
-void CreateExclusiveIn(const HeldDir& dir, const std::string& name, std::uint32_t mode, OwnedFile& file,
-                       std::int16_t& error);
+[[nodiscard]] std::optional<FileFacts> HeldDirFacts(const HeldDir& dir);
+[[nodiscard]] NameLook NameFactsIn(const HeldDir& dir, const std::string& name);
+[[nodiscard]] FileOpening OpenReadIn(const HeldDir& dir, const std::string& name);
+[[nodiscard]] FileOpening OpenWriteIn(const HeldDir& dir, const std::string& name);
+[[nodiscard]] FileOpening CreateExclusiveIn(const HeldDir& dir, const std::string& name, std::uint32_t mode);
 // Opens name to append to, without blocking: made anew when mayCreate and
-// the name is free (created true), else the plain file already there.
-void OpenAppendIn(const HeldDir& dir, const std::string& name, bool mayCreate, OwnedFile& file, bool& created,
-                  std::int16_t& error);
-void RenameIn(const HeldDir& dir, const std::string& from, const std::string& to, bool& ok);
-void RemoveNameIn(const HeldDir& dir, const std::string& name, std::int16_t& error);
+// the name is free (Created true), else the plain file already there.
+struct AppendOpening {
+    OwnedFile File;
+    bool Created = false;
+    std::int16_t Error = 0;
+};
+[[nodiscard]] AppendOpening OpenAppendIn(const HeldDir& dir, const std::string& name, bool mayCreate);
+[[nodiscard]] bool RenameIn(const HeldDir& dir, const std::string& from, const std::string& to);
+// Error 0 when the name went, else 2, 3 or 5.
+[[nodiscard]] std::int16_t RemoveNameIn(const HeldDir& dir, const std::string& name);
 void FlushDirectory(const HeldDir& dir);
 // The names in dir that begin with prefix.
-void NamesStartingWith(const HeldDir& dir, const std::string& prefix, std::vector<std::string>& names);
+[[nodiscard]] std::vector<std::string> NamesStartingWith(const HeldDir& dir, const std::string& prefix);
 // Removes name if it is a plain file of user's, of that one name, that no
-// process marks as in use; removed is false when it was left.
-void RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t user, bool& removed);
+// process marks as in use; false when it was left.
+bool RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t user);
 
 // Gives a file the permission bits of like and, where the process may set
-// them, its owner and group; ok is false only when the bits could not be set.
-void SetModeAndOwner(FileHandle file, const FileFacts& like, bool& ok);
+// them, its owner and group; false only when the bits could not be set.
+[[nodiscard]] bool SetModeAndOwner(FileHandle file, const FileFacts& like);
 // What became of giving a new file the mode and owner of the one it replaces.
 enum class ModeOutcome {
     Kept,
@@ -187,22 +202,22 @@ enum class Room { Reserved, NoRoom, CannotTell };
 [[nodiscard]] bool TryMarkInUse(FileHandle file);
 
 // Replaces to with from in one step.
-void RenameOver(const std::string& from, const std::string& to, bool& ok);
+[[nodiscard]] bool RenameOver(const std::string& from, const std::string& to);
 // Removes the name itself (a link, not what it points to); error 0, 2, 3 or 5.
-void RemoveName(const std::string& path, std::int16_t& error);
+[[nodiscard]] std::int16_t RemoveName(const std::string& path);
 // Forces a directory's entries onto the disk, where the system allows it.
 void FlushDirectory(const std::string& dir);
 
-// The file a chain of links ends at; ok is false when the chain is broken.
-void FinalTarget(const std::string& path, std::string& target, bool& ok);
+// The file a chain of links ends at; none when the chain is broken.
+[[nodiscard]] std::optional<std::string> FinalTarget(const std::string& path);
 // The directory that holds path ("." for a bare name).
-void DirectoryOf(const std::string& path, std::string& dir);
+[[nodiscard]] std::string DirectoryOf(const std::string& path);
 // A number that tells this process from others running at the same time.
-void ProcessTag(std::uint32_t& tag);
+[[nodiscard]] std::uint32_t ProcessTag();
 // The system's own words for why the last failing call of this seam failed.
-void LastFailureWords(std::string& words);
+[[nodiscard]] std::string LastFailureWords();
 // The user the program runs as, as files' owners are numbered.
-void ProcessUser(std::uint32_t& user);
+[[nodiscard]] std::uint32_t ProcessUser();
 
 // Whether the links a walk crossed may be followed to read, write or
 // delete opened, the file found at the walk's end: only when each link is
@@ -259,20 +274,20 @@ enum class LockTry { Taken, Busy, Unlockable };
 void MarkInUse(FileHandle file);
 
 // Signals that would end the process wait while a save has a file half made,
-// and come after it; held keeps what to restore.
-void HoldEndingSignals(std::uint64_t& held);
+// and come after it; what was held before is returned, to be restored.
+[[nodiscard]] std::uint64_t HoldEndingSignals();
 void ReleaseEndingSignals(std::uint64_t held);
 
 // Holds the ending signals for as long as it lives.
 class HeldSignals {
   public:
-    HeldSignals() { HoldEndingSignals(held_); }
+    HeldSignals() : held_(HoldEndingSignals()) {}
     ~HeldSignals() { ReleaseEndingSignals(held_); }
     HeldSignals(const HeldSignals&) = delete;
     HeldSignals& operator=(const HeldSignals&) = delete;
 
   private:
-    std::uint64_t held_ = 0;
+    std::uint64_t held_;
 };
 
 }  // namespace tavo

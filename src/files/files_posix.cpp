@@ -58,116 +58,110 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGALRM,
                                   SIGPIPE, SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
 }  // namespace
 
-void NameFacts(const std::string& path, FileFacts& facts, std::int16_t& error) {
-    facts = FileFacts{};
+NameLook NameFacts(const std::string& path) {
+    NameLook look;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        error = ErrorCode(errno, path);
-        return;
-    }
+    if (::lstat(path.c_str(), &st) != 0)
+        look.Error = ErrorCode(errno, path);
+    else
+        FactsOf(st, look.Facts);
+    return look;
+}
+
+std::optional<FileFacts> HandleFacts(FileHandle file) {
+    struct stat st {};
+    if (::fstat(Fd(file), &st) != 0) return std::nullopt;
+    FileFacts facts;
     FactsOf(st, facts);
-    error = 0;
+    return facts;
 }
 
-void HandleFacts(FileHandle file, FileFacts& facts, bool& ok) {
-    facts = FileFacts{};
-    struct stat st {};
-    ok = ::fstat(Fd(file), &st) == 0;
-    if (ok) FactsOf(st, facts);
+namespace {
+FileOpening OpenedAs(int fd, const std::string& path) {
+    FileOpening opening;
+    if (fd < 0)
+        opening.Error = ErrorCode(errno, path);
+    else
+        opening.File = OwnedFile(fd);
+    return opening;
+}
+}  // namespace
+
+FileOpening OpenRead(const std::string& path) {
+    return OpenedAs(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), path);
 }
 
-void OpenRead(const std::string& path, FileHandle& file, std::int16_t& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    file = fd < 0 ? kNoFile : fd;
-    error = fd < 0 ? ErrorCode(errno, path) : 0;
+FileOpening CreateExclusive(const std::string& path, std::uint32_t mode) {
+    return OpenedAs(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                           static_cast<mode_t>(mode)),
+                    path);
 }
 
-void CreateExclusive(const std::string& path, std::uint32_t mode, FileHandle& file, std::int16_t& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                          static_cast<mode_t>(mode));
-    file = fd < 0 ? kNoFile : fd;
-    error = fd < 0 ? ErrorCode(errno, path) : 0;
+FileOpening OpenWrite(const std::string& path) {
+    return OpenedAs(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), path);
 }
 
-void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    file = fd < 0 ? kNoFile : fd;
-    error = fd < 0 ? ErrorCode(errno, path) : 0;
-}
-
-void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok) {
-    got = 0;
+ReadPiece ReadSome(FileHandle file, char* data, std::size_t size) {
     for (;;) {
         const ssize_t n = ::read(Fd(file), data, size);
         if (n < 0 && errno == EINTR) continue;
-        ok = n >= 0;
-        if (ok) got = static_cast<std::size_t>(n);
-        return;
+        if (n < 0) return {};
+        return {static_cast<std::size_t>(n), true};
     }
 }
 
-void ReadAt(FileHandle file, std::uint64_t offset, char* data, std::size_t size, std::size_t& got, bool& ok) {
-    got = 0;
-    ok = offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
-    if (!ok) return;
+ReadPiece ReadAt(FileHandle file, std::uint64_t offset, char* data, std::size_t size) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return {};
     for (;;) {
         const ssize_t n = ::pread(Fd(file), data, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
-        ok = n >= 0;
-        if (ok) got = static_cast<std::size_t>(n);
-        return;
+        if (n < 0) return {};
+        return {static_cast<std::size_t>(n), true};
     }
 }
 
-void WriteWhole(FileHandle file, const char* data, std::size_t size, bool& ok) {
+bool WriteWhole(FileHandle file, const char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::write(Fd(file), data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            return;
-        }
+        if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
-    ok = true;
+    return true;
 }
 
-void WriteWhole(FileHandle file, const std::string& bytes, bool& ok) {
-    WriteWhole(file, bytes.data(), bytes.size(), ok);
-}
+bool WriteWhole(FileHandle file, const std::string& bytes) { return WriteWhole(file, bytes.data(), bytes.size()); }
 
-void CutFile(FileHandle file, std::uint64_t size, bool& ok) {
+bool CutFile(FileHandle file, std::uint64_t size) {
     int r = 0;
     do r = ::ftruncate(Fd(file), static_cast<off_t>(size));
     while (r != 0 && errno == EINTR);
-    ok = r == 0;
+    return r == 0;
 }
 
-void FlushFile(FileHandle file, bool& ok) { ok = ::fsync(Fd(file)) == 0; }
+bool FlushFile(FileHandle file) { return ::fsync(Fd(file)) == 0; }
 
-void CloseFile(FileHandle& file, bool& ok) {
-    ok = true;
-    if (file == kNoFile) return;
+bool CloseFile(FileHandle& file) {
+    if (file == kNoFile) return true;
     // After an interrupted close the descriptor is gone on Linux: never retry.
-    ok = ::close(Fd(file)) == 0 || errno == EINTR;
+    const bool ok = ::close(Fd(file)) == 0 || errno == EINTR;
     file = kNoFile;
+    return ok;
 }
 
-void SetModeAndOwner(FileHandle file, const FileFacts& like, bool& ok) {
+bool SetModeAndOwner(FileHandle file, const FileFacts& like) {
     // The owner first: a change of owner may clear the set-id bits. Root may
     // give the file back to its owner; a user may at most keep a group of
     // theirs; anything refused leaves the file the process's own.
     bool owned = ::fchown(Fd(file), like.Owner, like.Group) == 0;
     if (!owned) owned = ::fchown(Fd(file), static_cast<uid_t>(-1), like.Group) == 0;
     static_cast<void>(owned);
-    ok = ::fchmod(Fd(file), static_cast<mode_t>(like.Mode)) == 0;
+    return ::fchmod(Fd(file), static_cast<mode_t>(like.Mode)) == 0;
 }
 
 ModeOutcome GiveModeAndOwner(FileHandle file, const FileFacts& like, std::uint32_t created) {
-    bool ok = false;
-    SetModeAndOwner(file, like, ok);
-    if (ok) return ModeOutcome::Kept;
+    if (SetModeAndOwner(file, like)) return ModeOutcome::Kept;
     const int err = errno;
     struct stat st {};
     if (::fstat(Fd(file), &st) == 0 && (st.st_mode & 07777) == like.Mode) return ModeOutcome::Kept;
@@ -269,13 +263,9 @@ std::vector<std::string> PrivateDirectories(bool make) {
     return dirs;
 }
 
-void RenameOver(const std::string& from, const std::string& to, bool& ok) {
-    ok = ::rename(from.c_str(), to.c_str()) == 0;
-}
+bool RenameOver(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
-void RemoveName(const std::string& path, std::int16_t& error) {
-    error = ::unlink(path.c_str()) == 0 ? 0 : ErrorCode(errno, path);
-}
+std::int16_t RemoveName(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : ErrorCode(errno, path); }
 
 void FlushDirectory(const std::string& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -284,25 +274,23 @@ void FlushDirectory(const std::string& dir) {
     ::close(fd);
 }
 
-void FinalTarget(const std::string& path, std::string& target, bool& ok) {
+std::optional<std::string> FinalTarget(const std::string& path) {
     char resolved[PATH_MAX];
-    ok = ::realpath(path.c_str(), resolved) != nullptr;
-    target = ok ? std::string(resolved) : std::string();
+    if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
+    return std::string(resolved);
 }
 
-void DirectoryOf(const std::string& path, std::string& dir) {
+std::string DirectoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        dir = ".";
-    else
-        dir = slash == 0 ? std::string("/") : path.substr(0, slash);
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-void ProcessTag(std::uint32_t& tag) { tag = static_cast<std::uint32_t>(::getpid()); }
+std::uint32_t ProcessTag() { return static_cast<std::uint32_t>(::getpid()); }
 
-void LastFailureWords(std::string& words) { words = std::strerror(errno); }
+std::string LastFailureWords() { return std::strerror(errno); }
 
-void ProcessUser(std::uint32_t& user) { user = static_cast<std::uint32_t>(::geteuid()); }
+std::uint32_t ProcessUser() { return static_cast<std::uint32_t>(::geteuid()); }
 
 void MarkInUse(FileHandle file) { ::flock(Fd(file), LOCK_EX | LOCK_NB); }
 
@@ -412,101 +400,105 @@ LinkWalk WalkToEnd(const std::string& path) {
     return walk;
 }
 
-void HeldDirFacts(const HeldDir& dir, FileFacts& facts, bool& ok) {
-    facts = FileFacts{};
+std::optional<FileFacts> HeldDirFacts(const HeldDir& dir) {
     struct stat st {};
-    ok = dir.Handle.IsOpen() ? ::fstat(DirFd(dir), &st) == 0 : ::stat(".", &st) == 0;
-    if (ok) FactsOf(st, facts);
+    if ((dir.Handle.IsOpen() ? ::fstat(DirFd(dir), &st) : ::stat(".", &st)) != 0) return std::nullopt;
+    FileFacts facts;
+    FactsOf(st, facts);
+    return facts;
 }
 
-void NameFactsIn(const HeldDir& dir, const std::string& name, FileFacts& facts, std::int16_t& error) {
-    facts = FileFacts{};
+NameLook NameFactsIn(const HeldDir& dir, const std::string& name) {
+    NameLook look;
     struct stat st {};
-    if (::fstatat(DirFd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        error = ErrorCodeIn(errno);
-        return;
-    }
-    FactsOf(st, facts);
-    error = 0;
+    if (::fstatat(DirFd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        look.Error = ErrorCodeIn(errno);
+    else
+        FactsOf(st, look.Facts);
+    return look;
 }
 
 namespace {
-void OpenIn(const HeldDir& dir, const std::string& name, int flags, std::uint32_t mode, OwnedFile& file,
-            std::int16_t& error) {
+FileOpening OpenIn(const HeldDir& dir, const std::string& name, int flags, std::uint32_t mode) {
     const int fd =
         ::openat(DirFd(dir), name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
-    file = OwnedFile(fd < 0 ? kNoFile : fd);
-    error = fd < 0 ? ErrorCodeIn(errno) : 0;
+    FileOpening opening;
+    if (fd < 0)
+        opening.Error = ErrorCodeIn(errno);
+    else
+        opening.File = OwnedFile(fd);
+    return opening;
 }
 }  // namespace
 
-void OpenReadIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error) {
-    OpenIn(dir, name, O_RDONLY | O_NONBLOCK, 0, file, error);
+FileOpening OpenReadIn(const HeldDir& dir, const std::string& name) {
+    return OpenIn(dir, name, O_RDONLY | O_NONBLOCK, 0);
 }
 
-void OpenWriteIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error) {
-    OpenIn(dir, name, O_WRONLY | O_NONBLOCK, 0, file, error);
+FileOpening OpenWriteIn(const HeldDir& dir, const std::string& name) {
+    return OpenIn(dir, name, O_WRONLY | O_NONBLOCK, 0);
 }
 
-void CreateExclusiveIn(const HeldDir& dir, const std::string& name, std::uint32_t mode, OwnedFile& file,
-                       std::int16_t& error) {
-    OpenIn(dir, name, O_WRONLY | O_CREAT | O_EXCL, mode, file, error);
+FileOpening CreateExclusiveIn(const HeldDir& dir, const std::string& name, std::uint32_t mode) {
+    return OpenIn(dir, name, O_WRONLY | O_CREAT | O_EXCL, mode);
 }
 
-void OpenAppendIn(const HeldDir& dir, const std::string& name, bool mayCreate, OwnedFile& file, bool& created,
-                  std::int16_t& error) {
+AppendOpening OpenAppendIn(const HeldDir& dir, const std::string& name, bool mayCreate) {
     constexpr int kAppend = O_WRONLY | O_APPEND | O_NONBLOCK;
-    created = false;
+    AppendOpening result;
     // The name may come and go between the steps; a few rounds settle it.
     for (int round = 0; round < 8; ++round) {
         if (mayCreate) {
-            OpenIn(dir, name, kAppend | O_CREAT | O_EXCL, 0644, file, error);
-            if (file.IsOpen()) {
-                created = true;
-                return;
+            FileOpening made = OpenIn(dir, name, kAppend | O_CREAT | O_EXCL, 0644);
+            result.File = std::move(made.File);
+            result.Error = made.Error;
+            if (result.File.IsOpen()) {
+                result.Created = true;
+                return result;
             }
-            if (error != ErrFileExists) return;
+            if (result.Error != ErrFileExists) return result;
         }
-        OpenIn(dir, name, kAppend, 0, file, error);
-        if (file.IsOpen() || error != ErrFileNotFound || !mayCreate) return;
+        FileOpening there = OpenIn(dir, name, kAppend, 0);
+        result.File = std::move(there.File);
+        result.Error = there.Error;
+        if (result.File.IsOpen() || result.Error != ErrFileNotFound || !mayCreate) return result;
     }
+    return result;
 }
 
-void RenameIn(const HeldDir& dir, const std::string& from, const std::string& to, bool& ok) {
-    ok = ::renameat(DirFd(dir), from.c_str(), DirFd(dir), to.c_str()) == 0;
+bool RenameIn(const HeldDir& dir, const std::string& from, const std::string& to) {
+    return ::renameat(DirFd(dir), from.c_str(), DirFd(dir), to.c_str()) == 0;
 }
 
-void RemoveNameIn(const HeldDir& dir, const std::string& name, std::int16_t& error) {
-    error = ::unlinkat(DirFd(dir), name.c_str(), 0) == 0 ? 0 : ErrorCodeIn(errno);
+std::int16_t RemoveNameIn(const HeldDir& dir, const std::string& name) {
+    return ::unlinkat(DirFd(dir), name.c_str(), 0) == 0 ? 0 : ErrorCodeIn(errno);
 }
 
 void FlushDirectory(const HeldDir& dir) {
     if (dir.Handle.IsOpen()) ::fsync(Fd(dir.Handle.Get()));
 }
 
-void NamesStartingWith(const HeldDir& dir, const std::string& prefix, std::vector<std::string>& names) {
-    names.clear();
+std::vector<std::string> NamesStartingWith(const HeldDir& dir, const std::string& prefix) {
+    std::vector<std::string> names;
     // The listing gets a descriptor of its own: closing it closes that one.
     const int fd = ::openat(DirFd(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return names;
     DIR* d = ::fdopendir(fd);
     if (d == nullptr) {
         ::close(fd);
-        return;
+        return names;
     }
     while (const struct dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
     }
     ::closedir(d);
+    return names;
 }
 
-void RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t user, bool& removed) {
-    removed = false;
-    OwnedFile file;
-    std::int16_t error = 0;
-    OpenIn(dir, name, O_RDONLY | O_NONBLOCK, 0, file, error);
-    if (!file.IsOpen()) return;
+bool RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t user) {
+    const OwnedFile file = OpenIn(dir, name, O_RDONLY | O_NONBLOCK, 0).File;
+    if (!file.IsOpen()) return false;
     struct stat held {};
     struct stat named {};
     // Removed only while this process holds the mark itself, only if the
@@ -516,21 +508,24 @@ void RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == user && held.st_nlink == 1 &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(DirFd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-        removed = ::unlinkat(DirFd(dir), name.c_str(), 0) == 0;
+        return ::unlinkat(DirFd(dir), name.c_str(), 0) == 0;
+    return false;
 }
 
 namespace {
 // An open-file-description lock: it goes with the open file, not with the
 // process, so two saves in one process exclude each other too.
-bool WriteLock(int fd, bool& busy) {
+enum class Locking { Locked, Busy, Failed };
+
+[[nodiscard]] Locking WriteLock(int fd) {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     int r = 0;
     do r = ::fcntl(fd, F_OFD_SETLK, &fl);
     while (r != 0 && errno == EINTR);
-    busy = r != 0 && (errno == EAGAIN || errno == EACCES);
-    return r == 0;
+    if (r == 0) return Locking::Locked;
+    return errno == EAGAIN || errno == EACCES ? Locking::Busy : Locking::Failed;
 }
 
 // Whether no save holds a lock file. Anyone may open one to look, and a
@@ -553,9 +548,14 @@ const std::string kLockMark = ".lock";
 // puts it in place without replacing anything, so that a lock file is never
 // seen unlocked while its maker lives: one found unlocked was left by a
 // save that was killed. Where the file system has neither links nor such a
-// rename, it is made in place and locked at once. err is EEXIST when
+// rename, it is made in place and locked at once. Err is EEXIST when
 // another save's lock file stands there.
-OwnedFile MakeLockFile(const HeldDir& dir, const std::string& name, const std::string& lockName, int& err) {
+struct MadeLock {
+    OwnedFile File;
+    int Err = 0;
+};
+
+[[nodiscard]] MadeLock MakeLockFile(const HeldDir& dir, const std::string& name, const std::string& lockName) {
     constexpr int kMake = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -567,16 +567,12 @@ OwnedFile MakeLockFile(const HeldDir& dir, const std::string& name, const std::s
     // leaves a leftover that the next save removes.
     const std::string candidate = name + ".new-" + hex;
     const int fd = ::openat(DirFd(dir), candidate.c_str(), kMake, 0600);
-    if (fd < 0) {
-        err = errno;
-        return OwnedFile();
-    }
+    if (fd < 0) return {OwnedFile(), errno};
     OwnedFile file(fd);
     ::flock(fd, LOCK_EX | LOCK_NB);
-    bool busy = false;
     bool placed = false;
-    err = ENOLCK;
-    if (WriteLock(fd, busy)) {
+    int err = ENOLCK;
+    if (WriteLock(fd) == Locking::Locked) {
         OpenToLooks(fd);
         placed = ::linkat(DirFd(dir), candidate.c_str(), DirFd(dir), lockName.c_str(), 0) == 0;
         err = placed ? 0 : errno;
@@ -586,15 +582,14 @@ OwnedFile MakeLockFile(const HeldDir& dir, const std::string& name, const std::s
         }
     }
     ::unlinkat(DirFd(dir), candidate.c_str(), 0);  // gone already after the rename
-    if (placed || err == EEXIST) return placed ? std::move(file) : OwnedFile();
+    if (placed) return {std::move(file), 0};
+    if (err == EEXIST) return {OwnedFile(), err};
     file = OwnedFile();
     const int direct = ::openat(DirFd(dir), lockName.c_str(), kMake, 0600);
-    if (direct < 0) {
-        err = errno;
-        return OwnedFile();
-    }
-    if (WriteLock(direct, busy)) OpenToLooks(direct);  // where locks are not kept, the file alone is the lock
-    return OwnedFile(direct);
+    if (direct < 0) return {OwnedFile(), errno};
+    // Where locks are not kept, the file alone is the lock.
+    if (WriteLock(direct) == Locking::Locked) OpenToLooks(direct);
+    return {OwnedFile(direct), err};
 }
 
 LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock) {
@@ -603,9 +598,10 @@ LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock
     // Only someone who may make files here can make the lock file.
     int err = 0;
     for (int round = 0; round < 2; ++round) {
-        OwnedFile made = MakeLockFile(dir, name, lockName, err);
-        if (made.IsOpen()) {
-            lock.Lock = std::move(made);
+        MadeLock made = MakeLockFile(dir, name, lockName);
+        err = made.Err;
+        if (made.File.IsOpen()) {
+            lock.Lock = std::move(made.File);
             lock.LockName = lockName;
             const int copy = ::fcntl(DirFd(dir), F_DUPFD_CLOEXEC, 0);
             lock.Dir.Handle = OwnedFile(copy < 0 ? kNoFile : copy);
@@ -615,9 +611,7 @@ LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock
         if (err != EEXIST) break;
         // Another save's, or one a killed save left, removed only while the
         // name still stands for the very file found unlocked.
-        OwnedFile probe;
-        std::int16_t error = 0;
-        OpenIn(dir, lockName, O_RDONLY | O_NONBLOCK, 0, probe, error);
+        const OwnedFile probe = OpenIn(dir, lockName, O_RDONLY | O_NONBLOCK, 0).File;
         struct stat st {};
         if (!probe.IsOpen() || ::fstat(Fd(probe.Get()), &st) != 0 || !Unheld(Fd(probe.Get()))) return LockTry::Busy;
         // Unheld: its maker was killed before it could remove it.
@@ -631,12 +625,10 @@ LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock
     // A directory that refuses new files: the file itself carries the lock,
     // taken by those who may write it, and only while the name still holds
     // the file that was locked.
-    OwnedFile file;
-    std::int16_t error = 0;
-    OpenIn(dir, name, O_WRONLY | O_NONBLOCK, 0, file, error);
+    OwnedFile file = OpenIn(dir, name, O_WRONLY | O_NONBLOCK, 0).File;
     if (!file.IsOpen()) return LockTry::Unlockable;
-    bool busy = false;
-    if (!WriteLock(Fd(file.Get()), busy)) return busy ? LockTry::Busy : LockTry::Unlockable;
+    const Locking locking = WriteLock(Fd(file.Get()));
+    if (locking != Locking::Locked) return locking == Locking::Busy ? LockTry::Busy : LockTry::Unlockable;
     struct stat held {};
     struct stat named {};
     if (::fstat(Fd(file.Get()), &held) != 0 || ::fstatat(DirFd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -664,7 +656,7 @@ void ReleaseSaveLock(SaveLock& lock) {
     lock.LockName.clear();
 }
 
-void HoldEndingSignals(std::uint64_t& held) {
+std::uint64_t HoldEndingSignals() {
     sigset_t set;
     sigset_t old;
     sigemptyset(&set);
@@ -672,9 +664,10 @@ void HoldEndingSignals(std::uint64_t& held) {
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, &old);
     // Which of them were held already, to be held on after the save.
-    held = 0;
+    std::uint64_t held = 0;
     for (int sig = 1; sig <= 64; ++sig)
         if (sigismember(&old, sig) == 1) held |= std::uint64_t{1} << (sig - 1);
+    return held;
 }
 
 void ReleaseEndingSignals(std::uint64_t held) {

@@ -55,21 +55,21 @@ void FactsOf(DWORD attrs, std::uint64_t size, FileFacts& facts) {
 }
 }  // namespace
 
-void NameFacts(const std::string& path, FileFacts& facts, std::int16_t& error) {
-    facts = FileFacts{};
+NameLook NameFacts(const std::string& path) {
+    NameLook look;
+    FileFacts& facts = look.Facts;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     // Attributes of the name itself: a link is reported, not followed.
     if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) {
-        error = ErrorCode(GetLastError());
-        if (error == ErrFileExists) error = ErrAccessDenied;
-        return;
+        look.Error = ErrorCode(GetLastError());
+        if (look.Error == ErrFileExists) look.Error = ErrAccessDenied;
+        return look;
     }
     FactsOf(data.dwFileAttributes, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, facts);
-    error = 0;
     // Which file it is and how many names it has, from the name itself.
     HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
+    if (h == INVALID_HANDLE_VALUE) return look;
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(h, &info)) {
         facts.Links = info.nNumberOfLinks;
@@ -77,13 +77,13 @@ void NameFacts(const std::string& path, FileFacts& facts, std::int16_t& error) {
         facts.Inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     }
     CloseHandle(h);
+    return look;
 }
 
-void HandleFacts(FileHandle file, FileFacts& facts, bool& ok) {
-    facts = FileFacts{};
+std::optional<FileFacts> HandleFacts(FileHandle file) {
+    FileFacts facts;
     BY_HANDLE_FILE_INFORMATION info{};
-    ok = GetFileInformationByHandle(Handle(file), &info) != 0;
-    if (!ok) return;
+    if (GetFileInformationByHandle(Handle(file), &info) == 0) return std::nullopt;
     FactsOf(info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT),
             (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow, facts);
     // Only a file on a disk is a plain file: never a console, a pipe or a port.
@@ -91,37 +91,44 @@ void HandleFacts(FileHandle file, FileFacts& facts, bool& ok) {
     facts.Links = info.nNumberOfLinks;
     facts.Device = info.dwVolumeSerialNumber;
     facts.Inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-}
-
-void OpenRead(const std::string& path, FileHandle& file, std::int16_t& error) {
-    // Shared with every other reader and writer, so no second instance or
-    // editor is locked out while the settings are read.
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    file = h == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(h);
-    error = h == INVALID_HANDLE_VALUE ? ErrorCode(GetLastError()) : 0;
-}
-
-void CreateExclusive(const std::string& path, std::uint32_t mode, FileHandle& file, std::int16_t& error) {
-    // CREATE_NEW never opens what is there, a link included.
-    const DWORD attrs = (mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attrs, nullptr);
-    file = h == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(h);
-    error = h == INVALID_HANDLE_VALUE ? ErrorCode(GetLastError()) : 0;
-}
-
-void OpenWrite(const std::string& path, FileHandle& file, std::int16_t& error) {
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    file = h == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(h);
-    error = h == INVALID_HANDLE_VALUE ? ErrorCode(GetLastError()) : 0;
+    return facts;
 }
 
 namespace {
-void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFacts& link, std::int16_t& error) {
-    file = kNoFile;
-    created = false;
-    link = FileFacts{};
+FileOpening OpenedAs(HANDLE h) {
+    FileOpening opening;
+    if (h == INVALID_HANDLE_VALUE)
+        opening.Error = ErrorCode(GetLastError());
+    else
+        opening.File = OwnedFile(reinterpret_cast<FileHandle>(h));
+    return opening;
+}
+}  // namespace
+
+FileOpening OpenRead(const std::string& path) {
+    // Shared with every other reader and writer, so no second instance or
+    // editor is locked out while the settings are read.
+    return OpenedAs(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+FileOpening CreateExclusive(const std::string& path, std::uint32_t mode) {
+    // CREATE_NEW never opens what is there, a link included.
+    const DWORD attrs = (mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    return OpenedAs(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attrs, nullptr));
+}
+
+FileOpening OpenWrite(const std::string& path) {
+    return OpenedAs(CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+namespace {
+AppendOpening OpenAppend(const std::string& path) {
+    AppendOpening result;
+    FileFacts link;
     const std::wstring name = Wide(path);
     // Writes go at the end, and a failed one can be cut back.
     constexpr DWORD kAccess = FILE_APPEND_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES;
@@ -146,112 +153,103 @@ void OpenAppend(const std::string& path, FileHandle& file, bool& created, FileFa
         }
         LARGE_INTEGER end{};
         SetFilePointerEx(h, LARGE_INTEGER{}, &end, FILE_END);
-        created = !there;
-        file = reinterpret_cast<FileHandle>(h);
-        error = 0;
-        return;
+        result.Created = !there;
+        result.File = OwnedFile(reinterpret_cast<FileHandle>(h));
+        return result;
     }
-    error = ErrorCode(err);
-    if (error == ErrFileExists) error = ErrAccessDenied;
+    result.Error = ErrorCode(err);
+    if (result.Error == ErrFileExists) result.Error = ErrAccessDenied;
+    return result;
 }
 }  // namespace
 
-void ReadSome(FileHandle file, char* data, std::size_t size, std::size_t& got, bool& ok) {
+ReadPiece ReadSome(FileHandle file, char* data, std::size_t size) {
     DWORD n = 0;
     const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    ok = ReadFile(Handle(file), data, want, &n, nullptr) != 0;
-    got = ok ? n : 0;
+    if (ReadFile(Handle(file), data, want, &n, nullptr) == 0) return {};
+    return {n, true};
 }
 
-void ReadAt(FileHandle file, std::uint64_t offset, char* data, std::size_t size, std::size_t& got, bool& ok) {
+ReadPiece ReadAt(FileHandle file, std::uint64_t offset, char* data, std::size_t size) {
     // A synchronous handle reads at the offset the OVERLAPPED names.
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD n = 0;
     const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    ok = ReadFile(Handle(file), data, want, &n, &at) != 0;
+    bool ok = ReadFile(Handle(file), data, want, &n, &at) != 0;
     // The end of the file is no failure: nothing there to read.
     if (!ok && GetLastError() == ERROR_HANDLE_EOF) {
         ok = true;
         n = 0;
     }
-    got = ok ? n : 0;
+    if (!ok) return {};
+    return {n, true};
 }
 
-void WriteWhole(FileHandle file, const char* data, std::size_t size, bool& ok) {
+bool WriteWhole(FileHandle file, const char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         const DWORD chunk = size - done > (1u << 20) ? (1u << 20) : static_cast<DWORD>(size - done);
         DWORD n = 0;
-        if (!WriteFile(Handle(file), data + done, chunk, &n, nullptr) || n == 0) {
-            ok = false;
-            return;
-        }
+        if (!WriteFile(Handle(file), data + done, chunk, &n, nullptr) || n == 0) return false;
         done += n;
     }
-    ok = true;
+    return true;
 }
 
-void WriteWhole(FileHandle file, const std::string& bytes, bool& ok) {
-    WriteWhole(file, bytes.data(), bytes.size(), ok);
-}
+bool WriteWhole(FileHandle file, const std::string& bytes) { return WriteWhole(file, bytes.data(), bytes.size()); }
 
-void CutFile(FileHandle file, std::uint64_t size, bool& ok) {
+bool CutFile(FileHandle file, std::uint64_t size) {
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(size);
-    ok = SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(Handle(file)) != 0;
+    return SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(Handle(file)) != 0;
 }
 
-void FlushFile(FileHandle file, bool& ok) { ok = FlushFileBuffers(Handle(file)) != 0; }
+bool FlushFile(FileHandle file) { return FlushFileBuffers(Handle(file)) != 0; }
 
-void CloseFile(FileHandle& file, bool& ok) {
-    ok = true;
-    if (file == kNoFile) return;
-    ok = CloseHandle(Handle(file)) != 0;
+bool CloseFile(FileHandle& file) {
+    if (file == kNoFile) return true;
+    const bool ok = CloseHandle(Handle(file)) != 0;
     file = kNoFile;
+    return ok;
 }
 
-void SetModeAndOwner(FileHandle file, const FileFacts& like, bool& ok) {
+bool SetModeAndOwner(FileHandle file, const FileFacts& like) {
     // Windows keeps no owner bits to copy: the new file takes the
     // directory's permissions, as every file made there does.
     FILE_BASIC_INFO info{};
-    ok = GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &info, sizeof info) != 0;
-    if (!ok) return;
+    if (GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &info, sizeof info) == 0) return false;
     DWORD attrs = info.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     if (!like.WriteBit) attrs |= FILE_ATTRIBUTE_READONLY;
-    if (attrs == info.FileAttributes) return;
+    if (attrs == info.FileAttributes) return true;
     info.FileAttributes = attrs == 0 ? FILE_ATTRIBUTE_NORMAL : attrs;
-    ok = SetFileInformationByHandle(Handle(file), FileBasicInfo, &info, sizeof info) != 0;
+    return SetFileInformationByHandle(Handle(file), FileBasicInfo, &info, sizeof info) != 0;
 }
 
-void RenameOver(const std::string& from, const std::string& to, bool& ok) {
+bool RenameOver(const std::string& from, const std::string& to) {
     // One step, and on the disk before it reports success.
     // A reader elsewhere that has the old file open (another copy of the
     // program loading it) holds off the replace for a moment: wait it out.
     for (int tries = 0;; ++tries) {
-        ok = MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        const bool ok =
+            MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
         const DWORD err = ok ? 0 : GetLastError();
-        if (ok || tries >= 100 || (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION)) break;
+        if (ok || tries >= 100 || (err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION)) return ok;
         Sleep(10);
         SetLastError(err);
     }
 }
 
-void RemoveName(const std::string& path, std::int16_t& error) {
-    if (DeleteFileW(Wide(path).c_str())) {
-        error = 0;
-        return;
-    }
-    error = ErrorCode(GetLastError());
-    if (error == ErrFileExists) error = ErrAccessDenied;
+std::int16_t RemoveName(const std::string& path) {
+    if (DeleteFileW(Wide(path).c_str())) return 0;
+    const std::int16_t error = ErrorCode(GetLastError());
+    return error == ErrFileExists ? ErrAccessDenied : error;
 }
 
 // MOVEFILE_WRITE_THROUGH has already put the directory's entry on the disk.
 ModeOutcome GiveModeAndOwner(FileHandle file, const FileFacts& like, std::uint32_t) {
-    bool ok = false;
-    SetModeAndOwner(file, like, ok);
-    return ok ? ModeOutcome::Kept : ModeOutcome::Refused;
+    return SetModeAndOwner(file, like) ? ModeOutcome::Kept : ModeOutcome::Refused;
 }
 
 // The disk's room is found by the writes themselves.
@@ -265,8 +263,7 @@ bool WriteWholeAt(FileHandle file, std::uint64_t offset, const char* data, std::
     LARGE_INTEGER at{};
     at.QuadPart = static_cast<LONGLONG>(offset);
     if (SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN) == 0) return false;
-    bool ok = false;
-    WriteWhole(file, data, size, ok);
+    const bool ok = WriteWhole(file, data, size);
     return SetFilePointerEx(Handle(file), was, nullptr, FILE_BEGIN) != 0 && ok;
 }
 
@@ -297,12 +294,10 @@ bool TryMarkInUse(FileHandle) { return true; }
 
 void FlushDirectory(const std::string&) {}
 
-void FinalTarget(const std::string& path, std::string& target, bool& ok) {
-    target.clear();
+std::optional<std::string> FinalTarget(const std::string& path) {
     HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    ok = h != INVALID_HANDLE_VALUE;
-    if (!ok) return;
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
     std::wstring full(MAX_PATH, L'\0');
     DWORD n = GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), FILE_NAME_NORMALIZED);
     if (n >= full.size()) {
@@ -310,47 +305,42 @@ void FinalTarget(const std::string& path, std::string& target, bool& ok) {
         n = GetFinalPathNameByHandleW(h, full.data(), static_cast<DWORD>(full.size()), FILE_NAME_NORMALIZED);
     }
     CloseHandle(h);
-    ok = n > 0 && n < full.size();
-    if (!ok) return;
+    if (n == 0 || n >= full.size()) return std::nullopt;
     full.resize(n);
     // The long-path prefix is the system's own spelling, not the user's.
     if (full.rfind(L"\\\\?\\UNC\\", 0) == 0)
         full = L"\\\\" + full.substr(8);
     else if (full.rfind(L"\\\\?\\", 0) == 0)
         full = full.substr(4);
-    target = Narrow(full);
+    return Narrow(full);
 }
 
-void DirectoryOf(const std::string& path, std::string& dir) {
+std::string DirectoryOf(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
-    if (slash == std::string::npos) {
-        // "C:NAME" stands in the current directory of drive C.
-        dir = path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string(".");
-        return;
-    }
-    if (slash == 0 || (slash == 2 && path[1] == ':'))
-        dir = path.substr(0, slash + 1);  // the root keeps its separator
-    else
-        dir = path.substr(0, slash);
+    // "C:NAME" stands in the current directory of drive C.
+    if (slash == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string(".");
+    if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);  // the root keeps its separator
+    return path.substr(0, slash);
 }
 
-void ProcessTag(std::uint32_t& tag) { tag = static_cast<std::uint32_t>(GetCurrentProcessId()); }
+std::uint32_t ProcessTag() { return static_cast<std::uint32_t>(GetCurrentProcessId()); }
 
-void LastFailureWords(std::string& words) {
+std::string LastFailureWords() {
     const DWORD err = GetLastError();
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    words = n > 0 && text != nullptr ? Narrow(std::wstring(text, n)) : "error " + std::to_string(err);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string words = n > 0 && text != nullptr ? Narrow(std::wstring(text, n)) : "error " + std::to_string(err);
     if (text != nullptr) LocalFree(text);
-    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.' ||
-                              words.back() == ' '))
+    while (!words.empty() &&
+           (words.back() == '\n' || words.back() == '\r' || words.back() == '.' || words.back() == ' '))
         words.pop_back();
+    return words;
 }
 
 // Windows keeps no owner numbers in FileFacts: every file counts as the user's.
-void ProcessUser(std::uint32_t& user) { user = 0; }
+std::uint32_t ProcessUser() { return 0; }
 
 LockTry TryLockSaves(const HeldDir& dir, const std::string&, SaveLock& lock) {
     ReleaseSaveLock(lock);
@@ -396,25 +386,26 @@ void ReleaseSaveLock(SaveLock& lock) {
 void MarkInUse(FileHandle) {}
 
 namespace {
-void NamesStartingWith(const std::string& dir, const std::string& prefix, std::vector<std::string>& names) {
-    names.clear();
+std::vector<std::string> NamesStartingWith(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> names;
     WIN32_FIND_DATAW found{};
     HANDLE h = FindFirstFileW(Wide(dir + "\\" + prefix + "*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) return;
+    if (h == INVALID_HANDLE_VALUE) return names;
     do {
         const std::string name = Narrow(found.cFileName);
         if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
     } while (FindNextFileW(h, &found));
     FindClose(h);
+    return names;
 }
 }  // namespace
 
 namespace {
-void RemoveIfUnused(const std::string& path, std::uint32_t, bool& removed) {
+bool RemoveIfUnused(const std::string& path) {
     const DWORD attrs = GetFileAttributesW(Wide(path).c_str());
-    removed = attrs != INVALID_FILE_ATTRIBUTES &&
-              (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) == 0 &&
-              DeleteFileW(Wide(path).c_str()) != 0;
+    return attrs != INVALID_FILE_ATTRIBUTES &&
+           (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) == 0 &&
+           DeleteFileW(Wide(path).c_str()) != 0;
 }
 }  // namespace
 
@@ -426,22 +417,13 @@ std::string In(const HeldDir& dir, const std::string& name) {
     const char last = dir.Path.back();
     return last == '\\' || last == '/' || last == ':' ? dir.Path + name : dir.Path + "\\" + name;
 }
-
-void Own(FileHandle raw, OwnedFile& file) { file = OwnedFile(raw); }
 }  // namespace
 
 LinkWalk WalkToEnd(const std::string& path) {
     LinkWalk walk;
     std::string target = path;
-    FileFacts facts;
-    std::int16_t error = 0;
-    NameFacts(path, facts, error);
-    if (facts.Link) {
-        bool found = false;
-        FinalTarget(path, target, found);
-        if (!found) target = path;
-    }
-    DirectoryOf(target, walk.Dir.Path);
+    if (NameFacts(path).Facts.Link) target = FinalTarget(path).value_or(path);
+    walk.Dir.Path = DirectoryOf(target);
     const std::size_t slash = target.find_last_of("/\\");
     walk.Name = slash == std::string::npos ? (target.size() >= 2 && target[1] == ':' ? target.substr(2) : target)
                                            : target.substr(slash + 1);
@@ -449,70 +431,51 @@ LinkWalk WalkToEnd(const std::string& path) {
     return walk;
 }
 
-void HeldDirFacts(const HeldDir& dir, FileFacts& facts, bool& ok) {
-    std::int16_t error = 0;
-    NameFacts(dir.Path.empty() ? std::string(".") : dir.Path, facts, error);
-    ok = error == 0;
+std::optional<FileFacts> HeldDirFacts(const HeldDir& dir) {
+    const NameLook look = NameFacts(dir.Path.empty() ? std::string(".") : dir.Path);
+    if (look.Error != 0) return std::nullopt;
+    return look.Facts;
 }
 
-void NameFactsIn(const HeldDir& dir, const std::string& name, FileFacts& facts, std::int16_t& error) {
-    NameFacts(In(dir, name), facts, error);
+NameLook NameFactsIn(const HeldDir& dir, const std::string& name) { return NameFacts(In(dir, name)); }
+
+FileOpening OpenReadIn(const HeldDir& dir, const std::string& name) { return OpenRead(In(dir, name)); }
+
+FileOpening OpenWriteIn(const HeldDir& dir, const std::string& name) { return OpenWrite(In(dir, name)); }
+
+FileOpening CreateExclusiveIn(const HeldDir& dir, const std::string& name, std::uint32_t mode) {
+    return CreateExclusive(In(dir, name), mode);
 }
 
-void OpenReadIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error) {
-    FileHandle raw = kNoFile;
-    OpenRead(In(dir, name), raw, error);
-    Own(raw, file);
-}
-
-void OpenWriteIn(const HeldDir& dir, const std::string& name, OwnedFile& file, std::int16_t& error) {
-    FileHandle raw = kNoFile;
-    OpenWrite(In(dir, name), raw, error);
-    Own(raw, file);
-}
-
-void CreateExclusiveIn(const HeldDir& dir, const std::string& name, std::uint32_t mode, OwnedFile& file,
-                       std::int16_t& error) {
-    FileHandle raw = kNoFile;
-    CreateExclusive(In(dir, name), mode, raw, error);
-    Own(raw, file);
-}
-
-void OpenAppendIn(const HeldDir& dir, const std::string& name, bool mayCreate, OwnedFile& file, bool& created,
-                  std::int16_t& error) {
-    FileHandle raw = kNoFile;
-    FileFacts link;
-    OpenAppend(In(dir, name), raw, created, link, error);
-    Own(raw, file);
-    if (created && !mayCreate) {
-        file = OwnedFile();
-        std::int16_t ignored = 0;
-        RemoveName(In(dir, name), ignored);
-        created = false;
-        error = ErrFileNotFound;
+AppendOpening OpenAppendIn(const HeldDir& dir, const std::string& name, bool mayCreate) {
+    AppendOpening opening = OpenAppend(In(dir, name));
+    if (opening.Created && !mayCreate) {
+        opening.File = OwnedFile();
+        static_cast<void>(RemoveName(In(dir, name)));
+        opening.Created = false;
+        opening.Error = ErrFileNotFound;
     }
+    return opening;
 }
 
-void RenameIn(const HeldDir& dir, const std::string& from, const std::string& to, bool& ok) {
-    RenameOver(In(dir, from), In(dir, to), ok);
+bool RenameIn(const HeldDir& dir, const std::string& from, const std::string& to) {
+    return RenameOver(In(dir, from), In(dir, to));
 }
 
-void RemoveNameIn(const HeldDir& dir, const std::string& name, std::int16_t& error) {
-    RemoveName(In(dir, name), error);
-}
+std::int16_t RemoveNameIn(const HeldDir& dir, const std::string& name) { return RemoveName(In(dir, name)); }
 
 void FlushDirectory(const HeldDir&) {}
 
-void NamesStartingWith(const HeldDir& dir, const std::string& prefix, std::vector<std::string>& names) {
-    NamesStartingWith(dir.Path.empty() ? std::string(".") : dir.Path, prefix, names);
+std::vector<std::string> NamesStartingWith(const HeldDir& dir, const std::string& prefix) {
+    return NamesStartingWith(dir.Path.empty() ? std::string(".") : dir.Path, prefix);
 }
 
-void RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t user, bool& removed) {
-    RemoveIfUnused(In(dir, name), user, removed);
+bool RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t) {
+    return RemoveIfUnused(In(dir, name));
 }
 
 // A console's break comes on a thread of its own; nothing to hold here.
-void HoldEndingSignals(std::uint64_t& held) { held = 0; }
+std::uint64_t HoldEndingSignals() { return 0; }
 void ReleaseEndingSignals(std::uint64_t) {}
 
 }  // namespace tavo

@@ -16,14 +16,11 @@ bool LinkMayBeFollowed(const LinkWalk& walk, FileHandle opened) {
     // The file was opened in the directory the walk holds, never by a path
     // again, so the file judged is the one every later step meets; nothing
     // is made in that directory before this says yes.
-    FileFacts file;
-    bool known = false;
-    HandleFacts(opened, file, known);
-    if (!known) return false;
-    std::uint32_t user = 0;
-    ProcessUser(user);
+    const std::optional<FileFacts> file = HandleFacts(opened);
+    if (!file) return false;
+    const std::uint32_t user = ProcessUser();
     for (const FileFacts& link : walk.Links)
-        if (!MayFollow(link, file, user)) return false;
+        if (!MayFollow(link, *file, user)) return false;
     return true;
 }
 
@@ -33,7 +30,9 @@ ReadOpening OpenToRead(const std::string& path) {
     result.Error = walk.Error;
     if (result.Error != 0) return result;
     // A link to nothing is a missing file like any other.
-    OpenReadIn(walk.Dir, walk.Name, result.File, result.Error);
+    FileOpening opening = OpenReadIn(walk.Dir, walk.Name);
+    result.File = std::move(opening.File);
+    result.Error = opening.Error;
     if (result.File.IsOpen() && !LinkMayBeFollowed(walk, result.File.Get())) {
         result.File = OwnedFile();
         result.Error = ErrAccessDenied;

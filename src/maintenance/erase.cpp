@@ -54,18 +54,14 @@ void NoticeAndWait(Console& con, const std::string& text) {
 
 void DeleteChosenFile(Console& con, const std::string& name) {
     // The probes' codes are their own: KeyStatus belongs to the keys.
-    std::int16_t status = 0;
-    FileExists(name, status);
-    if (status == FileNotOpenable) {
-        bool present = false;
-        NamePresent(name, present);
+    if (FileExists(name) == FileNotOpenable) {
+        const bool present = NamePresent(name);
         Beep(con);
         // Something that cannot be opened is still there and is left alone.
         NoticeAndWait(con, present ? " NOT DELETED - ACCESS DENIED " : " NOT DELETED - NO SUCH FILE ");
         return;
     }
-    DeleteFile(name, status);
-    if (status == FileDeleted) {
+    if (DeleteFile(name) == FileDeleted) {
         NoticeAndWait(con, " FILE DELETED - GONE FOREVER ");
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace tavo {
 
@@ -11,9 +12,9 @@ struct CodePage {
     std::array<wchar_t, 256> glyph{};
 };
 
-void LoadCodePage(CodePage& cp);
-// The byte a typed character stands for; found is false where code page 437
-// has none, and for the control glyphs, which are for display only.
-void TypedByte(wchar_t ch, std::uint8_t& byte, bool& found);
+[[nodiscard]] CodePage LoadCodePage();
+// The byte a typed character stands for; none where code page 437 has none,
+// and for the control glyphs, which are for display only.
+[[nodiscard]] std::optional<std::uint8_t> TypedByte(wchar_t ch);
 
 }  // namespace tavo

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "console/frame.h"
 #include "devices/typeahead.h"
@@ -30,9 +31,7 @@ void Bell(ConsoleDevice& d) {
 }
 
 void Repaint(ConsoleDevice& d) {
-    bool changed = false;
-    CheckWindow(d.screen, changed);
-    if (changed && d.screen.haveLast) {
+    if (CheckWindow(d.screen) && d.screen.haveLast) {
         const Frame last = d.screen.last;
         ShowFrame(d.screen, last);
     }
@@ -45,9 +44,9 @@ void TakeKey(ConsoleDevice& d, const KEY_EVENT_RECORD& k) {
     key.scan = k.wVirtualScanCode;
     key.ch = k.uChar.UnicodeChar;
     key.state = k.dwControlKeyState;
-    KeyPress press;
-    int outcome = KeyIgnored;
-    TranslateKey(key, press, outcome);
+    const TranslatedKey translated = TranslateKey(key);
+    const KeyPress& press = translated.Press;
+    const KeyOutcome outcome = translated.Outcome;
     if (outcome == KeyIgnored) return;
     // Keys typed while the screen cannot be seen must not answer anything;
     // Ctrl-C leaves, nothing saved.
@@ -83,11 +82,11 @@ void ReadEvents(ConsoleDevice& d) {
     }
 }
 
-void PollKey(ConsoleDevice& d, KeyPress& key, bool& got) {
+std::optional<KeyPress> PollKey(ConsoleDevice& d) {
     if (d.queue.entries.empty()) ReadEvents(d);
     const auto entry = TakeTypedAhead(d.queue);
-    got = entry.has_value();
-    if (got) key = entry->key;
+    if (!entry) return std::nullopt;
+    return entry->key;
 }
 
 void WaitInput(ConsoleDevice& d) {
@@ -106,15 +105,15 @@ void Tone(int frequency, int ticks) {
 }
 }  // namespace
 
-void OpenConsoleDevice(Device& dev, int& status) {
-    status = 2;
+int OpenConsoleDevice(Device& dev) {
+    constexpr int kCannotOpen = 2;
     auto d = std::make_shared<ConsoleDevice>();
     d->modes.in = GetStdHandle(STD_INPUT_HANDLE);
     d->modes.shell = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (!GetConsoleMode(d->modes.in, &mode) || !GetConsoleMode(d->modes.shell, &mode)) {
         std::fputs("tavo-config: standard input and output must be a console\n", stderr);
-        return;
+        return kCannotOpen;
     }
     // A screen buffer of its own keeps the shell's screen, its size, cursor
     // and colours as they were for afterwards.
@@ -122,20 +121,18 @@ void OpenConsoleDevice(Device& dev, int& status) {
                                                 nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (d->modes.screen == INVALID_HANDLE_VALUE) {
         std::fprintf(stderr, "tavo-config: cannot make a console screen buffer (error %lu)\n", GetLastError());
-        return;
+        return kCannotOpen;
     }
-    bool ok = false;
-    TakeConsole(d->modes, ok);
-    if (!ok) {
+    if (!TakeConsole(d->modes)) {
         std::fprintf(stderr, "tavo-config: cannot set the console modes (error %lu)\n", GetLastError());
         CloseHandle(d->modes.screen);
-        return;
+        return kCannotOpen;
     }
     d->screen.buffer = d->modes.screen;
-    LoadCodePage(d->screen.cp);
+    d->screen.cp = LoadCodePage();
     FitScreen(d->screen);
 
-    dev.PollKey = [d](KeyPress& key, bool& got) { PollKey(*d, key, got); };
+    dev.PollKey = [d]() { return PollKey(*d); };
     dev.WaitInput = [d]() { WaitInput(*d); };
     dev.Present = [d](const Frame& frame) { Present(*d, frame); };
     // A console write is on the screen when it returns: Show has nothing to wait for.
@@ -147,9 +144,9 @@ void OpenConsoleDevice(Device& dev, int& status) {
     };
     dev.Tone = [](int frequency, int ticks) { Tone(frequency, ticks); };
     dev.Bell = [d]() { Bell(*d); };
-    dev.PrintPage = [d](const std::string& page, PrintOutcome& outcome) { PrintPage(d->screen.cp, page, outcome); };
+    dev.PrintPage = [d](const std::string& page, PrintOutcome& outcome) { outcome = PrintPage(d->screen.cp, page); };
     dev.RunProgram = [](const std::string& file) { StartProgram(file); };
-    status = 0;
+    return 0;
 }
 
 }  // namespace tavo

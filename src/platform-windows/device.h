@@ -6,8 +6,8 @@
 
 namespace tavo {
 
-// Takes over the console and fills dev. status is 0 on success; otherwise a
-// one-line reason has gone to stderr and status is the exit status (2).
-void OpenConsoleDevice(Device& dev, int& status);
+// Takes over the console and fills dev: 0 on success; otherwise a one-line
+// reason has gone to stderr and the exit status (2) is returned.
+[[nodiscard]] int OpenConsoleDevice(Device& dev);
 
 }  // namespace tavo

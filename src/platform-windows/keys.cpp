@@ -10,91 +10,73 @@ namespace {
 constexpr unsigned long kAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
 constexpr unsigned long kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 
-void Deliver(KeyPress& press, int& outcome, std::uint8_t ch, std::uint8_t scan) {
-    press = KeyPress{ch, scan};
-    outcome = KeyDelivered;
-}
+[[nodiscard]] TranslatedKey Deliver(std::uint8_t ch, std::uint8_t scan) { return {KeyDelivered, KeyPress{ch, scan}}; }
+
+[[nodiscard]] TranslatedKey Refused() { return {KeyRefused, KeyPress{}}; }
 
 // F1..F10, F11 and F12 with their Shift, Ctrl and Alt codes.
-bool FunctionKey(unsigned scan, bool shift, bool ctrl, bool alt, std::uint8_t& code) {
+[[nodiscard]] std::optional<std::uint8_t> FunctionKey(unsigned scan, bool shift, bool ctrl, bool alt) {
     if (scan >= 59 && scan <= 68) {
         const unsigned n = scan - 59;
-        code = static_cast<std::uint8_t>(alt ? 104 + n : ctrl ? 94 + n : shift ? 84 + n : scan);
-        return true;
+        return static_cast<std::uint8_t>(alt ? 104 + n : ctrl ? 94 + n : shift ? 84 + n : scan);
     }
     if (scan == 87 || scan == 88) {
         const unsigned n = scan - 87;
-        code = static_cast<std::uint8_t>(alt ? 139 + n : ctrl ? 137 + n : shift ? 135 + n : 133 + n);
-        return true;
+        return static_cast<std::uint8_t>(alt ? 139 + n : ctrl ? 137 + n : shift ? 135 + n : 133 + n);
     }
-    return false;
+    return std::nullopt;
 }
 
 // The cursor block: Home, Up, PgUp, Left, the keypad centre, Right, End,
 // Down, PgDn, Ins, Del (scan codes 71..83 but for the keypad's - and +).
-bool CursorKey(unsigned scan, bool ctrl, bool alt, std::uint8_t& code) {
+[[nodiscard]] std::optional<std::uint8_t> CursorKey(unsigned scan, bool ctrl, bool alt) {
     static const std::uint8_t ctrlCodes[13] = {119, 141, 132, 0, 115, 143, 116, 0, 117, 145, 118, 146, 147};
-    if (scan < 71 || scan > 83 || scan == 74 || scan == 78) return false;
+    if (scan < 71 || scan > 83 || scan == 74 || scan == 78) return std::nullopt;
     if (alt) {
-        if (scan == 76) return false;
-        code = static_cast<std::uint8_t>(scan + 80);
-    } else if (ctrl) {
-        code = ctrlCodes[scan - 71];
-    } else {
-        if (scan == 76) return false;  // the keypad centre gives nothing without Num Lock
-        code = static_cast<std::uint8_t>(scan);
+        if (scan == 76) return std::nullopt;
+        return static_cast<std::uint8_t>(scan + 80);
     }
-    return true;
+    if (ctrl) return ctrlCodes[scan - 71];
+    if (scan == 76) return std::nullopt;  // the keypad centre gives nothing without Num Lock
+    return static_cast<std::uint8_t>(scan);
 }
 
-void Character(wchar_t ch, bool shift, KeyPress& press, int& outcome) {
-    if (ch == 9 && shift) return Deliver(press, outcome, 0, 15);  // Shift-Tab
-    if (ch == 127) return Deliver(press, outcome, 8, 0);          // Ctrl-Backspace
-    if (ch < 32) return Deliver(press, outcome, static_cast<std::uint8_t>(ch), 0);
+[[nodiscard]] TranslatedKey Character(wchar_t ch, bool shift) {
+    if (ch == 9 && shift) return Deliver(0, 15);  // Shift-Tab
+    if (ch == 127) return Deliver(8, 0);          // Ctrl-Backspace
+    if (ch < 32) return Deliver(static_cast<std::uint8_t>(ch), 0);
     // Outside code page 437 whatever the pair: one bell for the high half,
     // nothing for the low one.
-    if (ch >= 0xD800 && ch <= 0xDBFF) {
-        outcome = KeyRefused;
-        return;
-    }
-    if (ch >= 0xDC00 && ch <= 0xDFFF) return;
-    std::uint8_t byte = 0;
-    bool found = false;
-    TypedByte(ch, byte, found);
-    if (found)
-        Deliver(press, outcome, byte, 0);
-    else
-        outcome = KeyRefused;
+    if (ch >= 0xD800 && ch <= 0xDBFF) return Refused();
+    if (ch >= 0xDC00 && ch <= 0xDFFF) return {};
+    if (const std::optional<std::uint8_t> byte = TypedByte(ch)) return Deliver(*byte, 0);
+    return Refused();
 }
 }  // namespace
 
-void TranslateKey(const ConsoleKey& key, KeyPress& press, int& outcome) {
-    outcome = KeyIgnored;
-    press = KeyPress{};
+TranslatedKey TranslateKey(const ConsoleKey& key) {
     // A character made on the keypad with Alt held comes with Alt's release.
     if (!key.down) {
-        if (key.vk == VK_MENU && key.ch != 0) Character(key.ch, false, press, outcome);
-        return;
+        if (key.vk == VK_MENU && key.ch != 0) return Character(key.ch, false);
+        return {};
     }
     const bool alt = (key.state & kAlt) != 0;
     const bool ctrl = (key.state & kCtrl) != 0;
     const bool shift = (key.state & SHIFT_PRESSED) != 0;
     const bool enhanced = (key.state & ENHANCED_KEY) != 0;
-    std::uint8_t code = 0;
-    if (FunctionKey(key.scan, shift, ctrl, alt, code)) return Deliver(press, outcome, 0, code);
+    if (const auto code = FunctionKey(key.scan, shift, ctrl, alt)) return Deliver(0, *code);
     if (key.ch == 0 || (alt && !ctrl)) {
         // Alt with the keypad's digits composes a character; wait for it.
-        if (alt && !ctrl && !enhanced && key.scan >= 71 && key.scan <= 83) return;
-        if (CursorKey(key.scan, ctrl, alt && !ctrl, code)) return Deliver(press, outcome, 0, code);
+        if (alt && !ctrl && !enhanced && key.scan >= 71 && key.scan <= 83) return {};
+        if (const auto code = CursorKey(key.scan, ctrl, alt && !ctrl)) return Deliver(0, *code);
     }
     // Alt with a key of the main block: 0 and its scan code, the digit row
     // from 120 on (AltGr, reported as Ctrl and Alt, types its character).
     if (alt && !ctrl) {
-        if (key.scan >= 2 && key.scan <= 13)
-            return Deliver(press, outcome, 0, static_cast<std::uint8_t>(key.scan + 118));
+        if (key.scan >= 2 && key.scan <= 13) return Deliver(0, static_cast<std::uint8_t>(key.scan + 118));
         if (key.scan >= 14 && key.scan <= 53 && key.vk != VK_SHIFT && key.vk != VK_CONTROL)
-            return Deliver(press, outcome, 0, static_cast<std::uint8_t>(key.scan));
-        return;
+            return Deliver(0, static_cast<std::uint8_t>(key.scan));
+        return {};
     }
     if (key.ch == 0) {
         // Some consoles send these keys with their codes but no character.
@@ -103,10 +85,10 @@ void TranslateKey(const ConsoleKey& key, KeyPress& press, int& outcome) {
                                   : key.vk == VK_BACK   ? 8
                                   : key.vk == VK_TAB    ? 9
                                                         : 0;
-        if (byVk != 0) Character(byVk, shift, press, outcome);
-        return;
+        if (byVk != 0) return Character(byVk, shift);
+        return {};
     }
-    Character(key.ch, shift, press, outcome);
+    return Character(key.ch, shift);
 }
 
 }  // namespace tavo

@@ -23,6 +23,11 @@ enum KeyOutcome : int {
     KeyRefused = 2,    // a character a setting cannot hold: the bell answers it
 };
 
-void TranslateKey(const ConsoleKey& key, KeyPress& press, int& outcome);
+// What a key event stands for: Press holds the key where it is delivered.
+struct TranslatedKey {
+    KeyOutcome Outcome = KeyIgnored;
+    KeyPress Press;
+};
+[[nodiscard]] TranslatedKey TranslateKey(const ConsoleKey& key);
 
 }  // namespace tavo

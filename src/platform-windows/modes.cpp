@@ -41,19 +41,18 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
 }
 }  // namespace
 
-void TakeConsole(ConsoleModes& modes, bool& ok) {
-    ok = false;
-    if (!GetConsoleMode(modes.in, &modes.inMode)) return;
+bool TakeConsole(ConsoleModes& modes) {
+    if (!GetConsoleMode(modes.in, &modes.inMode)) return false;
     gModes = modes;
     // Key and window-size events only: no processed or line input, no echo,
     // no mouse, and no terminal sequences in place of the scan codes. The
     // quick-edit setting is left as the user has it.
-    if (!SetConsoleMode(modes.in, ENABLE_WINDOW_INPUT)) return;
+    if (!SetConsoleMode(modes.in, ENABLE_WINDOW_INPUT)) return false;
     InterlockedExchange(&gArmed, 1);
     SetConsoleCtrlHandler(OnControl, TRUE);
     SetUnhandledExceptionFilter(OnCrash);
     if (modes.screen != INVALID_HANDLE_VALUE) SetConsoleActiveScreenBuffer(modes.screen);
-    ok = true;
+    return true;
 }
 
 void RestoreConsole() {

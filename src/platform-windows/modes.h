@@ -22,8 +22,8 @@ struct ConsoleModes {
 // Shows screen in place of the shell's screen buffer, turns processed and
 // line input off (Ctrl-C and Ctrl-S become keys), and installs the handlers
 // that put the console back before Ctrl-Break, a closed window or a crash
-// ends the process. ok is false when the input modes cannot be set.
-void TakeConsole(ConsoleModes& modes, bool& ok);
+// ends the process. False when the input modes cannot be set.
+[[nodiscard]] bool TakeConsole(ConsoleModes& modes);
 // The shell's screen buffer and input modes back. Safe from any thread;
 // only the first call does anything.
 void RestoreConsole();

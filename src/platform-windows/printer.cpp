@@ -60,8 +60,7 @@ DWORD WINAPI RunSpoolJob(LPVOID arg) {
 }
 }  // namespace
 
-void SpoolPage(const CodePage& cp, const std::wstring& printer, const std::string& page, bool& queued) {
-    queued = false;
+bool SpoolPage(const CodePage& cp, const std::wstring& printer, const std::string& page, unsigned limitMs) {
     auto job = std::make_shared<SpoolJob>();
     job->printer = printer;
     PageToAnsi(cp, page, job->text);
@@ -69,16 +68,16 @@ void SpoolPage(const CodePage& cp, const std::wstring& printer, const std::strin
     HANDLE thread = CreateThread(nullptr, 0, RunSpoolJob, arg, 0, nullptr);
     if (thread == nullptr) {
         delete arg;
-        return;
+        return false;
     }
     // A printer on the network may never answer; the page then goes to
     // the file and the late job is left to end by itself.
-    const DWORD waited = WaitForSingleObject(thread, kPrintTimeLimitMs);
+    const DWORD waited = WaitForSingleObject(thread, limitMs);
     CloseHandle(thread);
-    queued = waited == WAIT_OBJECT_0 && job->queued != 0;
+    return waited == WAIT_OBJECT_0 && job->queued != 0;
 }
 
-void PrintPage(const CodePage& cp, const std::string& page, PrintOutcome& outcome) {
+PrintOutcome PrintPage(const CodePage& cp, const std::string& page) {
     DWORD size = 0;
     GetDefaultPrinterW(nullptr, &size);
     bool queued = false;
@@ -86,16 +85,11 @@ void PrintPage(const CodePage& cp, const std::string& page, PrintOutcome& outcom
         std::wstring name(size, L'\0');
         if (GetDefaultPrinterW(name.data(), &size)) {
             name.resize(size > 0 ? size - 1 : 0);
-            SpoolPage(cp, name, page, queued);
+            queued = SpoolPage(cp, name, page);
         }
     }
-    if (queued) {
-        outcome = PrintQueued;
-        return;
-    }
-    std::string text;
-    PageToUtf8(page, text);
-    AppendToPrinterFile(text, outcome);
+    if (queued) return PrintQueued;
+    return AppendToPrinterFile(PageToUtf8(page));
 }
 
 }  // namespace tavo

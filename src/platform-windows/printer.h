@@ -13,10 +13,11 @@ namespace tavo {
 // How long the spooler may take before the page goes to the file instead.
 constexpr unsigned kPrintTimeLimitMs = 10000;
 
-// Sends the page to the printer of that name as a text document; queued is
-// false when the spooler refused it or did not finish within the time limit.
-void SpoolPage(const CodePage& cp, const std::wstring& printer, const std::string& page, bool& queued);
-// The page to the default printer, else to TAVO.PRN; outcome is a PrintOutcome.
-void PrintPage(const CodePage& cp, const std::string& page, PrintOutcome& outcome);
+// Sends the page to the printer of that name as a text document; false when
+// the spooler refused it or did not finish within limitMs.
+[[nodiscard]] bool SpoolPage(const CodePage& cp, const std::wstring& printer, const std::string& page,
+                             unsigned limitMs = kPrintTimeLimitMs);
+// The page to the default printer, else to TAVO.PRN.
+[[nodiscard]] PrintOutcome PrintPage(const CodePage& cp, const std::string& page);
 
 }  // namespace tavo

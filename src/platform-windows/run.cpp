@@ -12,8 +12,9 @@
 
 namespace tavo {
 
-void SystemReason(unsigned long error, std::string& text) {
+std::string SystemReason(unsigned long error) {
     const DWORD err = error;
+    std::string text;
     char* msg = nullptr;
     const DWORD n =
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -23,6 +24,7 @@ void SystemReason(unsigned long error, std::string& text) {
     // One line: the system's text ends with a line end and often a stop.
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
+    return text;
 }
 
 std::wstring CommandLineOf(const std::vector<std::wstring>& argv) {
@@ -173,9 +175,7 @@ std::optional<std::string> FindProgram(const std::string& word, const std::strin
     std::vector<std::wstring> argv;
     for (const auto& word : start.Argv) argv.push_back(Wide(word));
     const DWORD err = RunAndLeave(Wide(*program), CommandLineOf(argv));
-    std::string reason;
-    SystemReason(err, reason);
-    CannotStart(file, *program + ": " + reason);
+    CannotStart(file, *program + ": " + SystemReason(err));
 }
 
 }  // namespace
@@ -195,12 +195,8 @@ void StartProgram(const std::string& file) {
     if (n == 0) err = GetLastError();
     path.resize(n);
     if (err == 0) err = RunAndLeave(path, L"\"" + name + L"\"");
-    bool dos = false;
-    if (FormatRefused(err)) ProbeDosProgram(file, dos);
-    if (dos) StartThroughEmulator(file);
-    std::string reason;
-    SystemReason(err, reason);
-    CannotStart(file, reason);
+    if (FormatRefused(err) && ProbeDosProgram(file)) StartThroughEmulator(file);
+    CannotStart(file, SystemReason(err));
 }
 
 }  // namespace tavo

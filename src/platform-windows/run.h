@@ -14,7 +14,7 @@ constexpr int kCannotStartStatus = 127;
 inline constexpr const char* kDefaultEmulator = "dosbox.exe";
 
 // The system's text for an error code (GetLastError), on one line.
-void SystemReason(unsigned long error, std::string& text);
+[[nodiscard]] std::string SystemReason(unsigned long error);
 
 // The command line that gives argv back to a program that parses its own
 // as the C runtime does (CommandLineToArgvW).

@@ -15,9 +15,7 @@ void Put(std::vector<CHAR_INFO>& cells, int cols, int row, int col, wchar_t ch, 
 
 void DrawRequest(const AreaLayout& l, std::vector<CHAR_INFO>& cells) {
     // A blank column is kept on each side.
-    std::vector<RequestLine> lines;
-    LayOutEnlargeRequest(l.rows, l.cols, l.cols > 2 ? l.cols - 2 : 1, lines);
-    for (const RequestLine& line : lines) {
+    for (const RequestLine& line : LayOutEnlargeRequest(l.rows, l.cols, l.cols > 2 ? l.cols - 2 : 1)) {
         for (std::size_t k = 0; k < line.text.size(); ++k)
             Put(cells, l.cols, line.row, line.col + static_cast<int>(k), static_cast<wchar_t>(line.text[k]),
                 kRequestAttribute);
@@ -25,7 +23,8 @@ void DrawRequest(const AreaLayout& l, std::vector<CHAR_INFO>& cells) {
 }
 }  // namespace
 
-void DrawWindow(const CodePage& cp, const Frame& frame, const AreaLayout& l, std::vector<CHAR_INFO>& cells) {
+std::vector<CHAR_INFO> DrawWindow(const CodePage& cp, const Frame& frame, const AreaLayout& l) {
+    std::vector<CHAR_INFO> cells;
     CHAR_INFO blank{};
     blank.Char.UnicodeChar = L' ';
     // The border is a background colour; the console has all sixteen.
@@ -33,7 +32,7 @@ void DrawWindow(const CodePage& cp, const Frame& frame, const AreaLayout& l, std
     cells.assign(static_cast<std::size_t>(l.rows * l.cols), blank);
     if (l.tooSmall) {
         DrawRequest(l, cells);
-        return;
+        return cells;
     }
     for (int r = 1; r <= kRows; ++r) {
         const int wr = AreaWindowRow(l, r);
@@ -44,12 +43,11 @@ void DrawWindow(const CodePage& cp, const Frame& frame, const AreaLayout& l, std
             Put(cells, l.cols, wr, l.left + c, cp.glyph[cell & 0xFF], static_cast<WORD>(cell >> 8));
         }
     }
+    return cells;
 }
 
-void ChangedRows(const std::vector<CHAR_INFO>& shown, const std::vector<CHAR_INFO>& next, int cols, int& first,
-                 int& last) {
-    first = -1;
-    last = -1;
+RowBand ChangedRows(const std::vector<CHAR_INFO>& shown, const std::vector<CHAR_INFO>& next, int cols) {
+    RowBand band;
     const int rows = cols > 0 ? static_cast<int>(next.size()) / cols : 0;
     const bool known = shown.size() == next.size();
     for (int r = 0; r < rows; ++r) {
@@ -60,12 +58,16 @@ void ChangedRows(const std::vector<CHAR_INFO>& shown, const std::vector<CHAR_INF
             same = a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
         }
         if (same) continue;
-        if (first < 0) first = r;
-        last = r;
+        if (band.First < 0) band.First = r;
+        band.Last = r;
     }
+    return band;
 }
 
-void PlaceCursor(const Frame& frame, const AreaLayout& l, COORD& at, CONSOLE_CURSOR_INFO& info) {
+ConsoleCursor PlaceCursor(const Frame& frame, const AreaLayout& l) {
+    ConsoleCursor cursor;
+    COORD& at = cursor.At;
+    CONSOLE_CURSOR_INFO& info = cursor.Info;
     const int wr = l.tooSmall ? -1 : AreaWindowRow(l, frame.row);
     at.X = static_cast<SHORT>(wr < 0 ? 0 : l.left + frame.col - 1);
     at.Y = static_cast<SHORT>(wr < 0 ? 0 : wr);
@@ -75,6 +77,7 @@ void PlaceCursor(const Frame& frame, const AreaLayout& l, COORD& at, CONSOLE_CUR
     if (lines > 8) lines = 8;
     info.dwSize = static_cast<DWORD>(lines * 100 / 8);
     info.bVisible = frame.shape.visible && wr >= 0 ? TRUE : FALSE;
+    return cursor;
 }
 
 void FitScreen(ConsoleScreen& s) {
@@ -91,15 +94,13 @@ void FitScreen(ConsoleScreen& s) {
         SMALL_RECT whole{0, 0, kCols - 1, kRows - 1};
         SetConsoleWindowInfo(s.buffer, TRUE, &whole);
     }
-    bool changed = false;
     s.shown.clear();
-    CheckWindow(s, changed);
+    CheckWindow(s);
 }
 
-void CheckWindow(ConsoleScreen& s, bool& changed) {
-    changed = false;
+bool CheckWindow(ConsoleScreen& s) {
     CONSOLE_SCREEN_BUFFER_INFO bi{};
-    if (!GetConsoleScreenBufferInfo(s.buffer, &bi)) return;
+    if (!GetConsoleScreenBufferInfo(s.buffer, &bi)) return false;
     int rows = bi.srWindow.Bottom - bi.srWindow.Top + 1;
     int cols = bi.srWindow.Right - bi.srWindow.Left + 1;
     COORD origin{bi.srWindow.Left, bi.srWindow.Top};
@@ -114,24 +115,22 @@ void CheckWindow(ConsoleScreen& s, bool& changed) {
     }
     if (rows == s.layout.rows && cols == s.layout.cols && origin.X == s.origin.X && origin.Y == s.origin.Y &&
         !s.shown.empty())
-        return;
-    changed = true;
+        return false;
     s.layout = PlanArea(rows, cols);
     s.origin = origin;
     s.shown.clear();
     s.cursorAt = COORD{-1, -1};
+    return true;
 }
 
 void ShowFrame(ConsoleScreen& s, const Frame& frame) {
-    bool changed = false;
-    CheckWindow(s, changed);
+    CheckWindow(s);
     s.last = frame;
     s.haveLast = true;
-    std::vector<CHAR_INFO> next;
-    DrawWindow(s.cp, frame, s.layout, next);
-    int first = -1;
-    int last = -1;
-    ChangedRows(s.shown, next, s.layout.cols, first, last);
+    std::vector<CHAR_INFO> next = DrawWindow(s.cp, frame, s.layout);
+    const RowBand band = ChangedRows(s.shown, next, s.layout.cols);
+    const int first = band.First;
+    const int last = band.Last;
     if (first >= 0) {
         // One write for the band of rows that changed.
         SMALL_RECT region{s.origin.X, static_cast<SHORT>(s.origin.Y + first),
@@ -142,9 +141,9 @@ void ShowFrame(ConsoleScreen& s, const Frame& frame) {
         else
             s.shown.clear();
     }
-    COORD at{};
-    CONSOLE_CURSOR_INFO info{};
-    PlaceCursor(frame, s.layout, at, info);
+    const ConsoleCursor cursor = PlaceCursor(frame, s.layout);
+    const COORD at = cursor.At;
+    CONSOLE_CURSOR_INFO info = cursor.Info;
     if (info.bVisible && (at.X != s.cursorAt.X || at.Y != s.cursorAt.Y)) {
         SetConsoleCursorPosition(s.buffer,
                                  COORD{static_cast<SHORT>(s.origin.X + at.X), static_cast<SHORT>(s.origin.Y + at.Y)});

@@ -14,14 +14,21 @@ namespace tavo {
 
 // The whole window's cells for frame: the text area with the border colour
 // around it, or the request to enlarge the window.
-void DrawWindow(const CodePage& cp, const Frame& frame, const AreaLayout& layout, std::vector<CHAR_INFO>& cells);
+[[nodiscard]] std::vector<CHAR_INFO> DrawWindow(const CodePage& cp, const Frame& frame, const AreaLayout& layout);
 
-// First and last window row where the two differ; first is -1 when none.
-void ChangedRows(const std::vector<CHAR_INFO>& shown, const std::vector<CHAR_INFO>& next, int cols, int& first,
-                 int& last);
+// First and last window row where the two differ; First is -1 when none.
+struct RowBand {
+    int First = -1;
+    int Last = -1;
+};
+[[nodiscard]] RowBand ChangedRows(const std::vector<CHAR_INFO>& shown, const std::vector<CHAR_INFO>& next, int cols);
 
 // The console cursor for frame: window position, size in percent, visibility.
-void PlaceCursor(const Frame& frame, const AreaLayout& layout, COORD& at, CONSOLE_CURSOR_INFO& info);
+struct ConsoleCursor {
+    COORD At{0, 0};
+    CONSOLE_CURSOR_INFO Info{0, FALSE};
+};
+[[nodiscard]] ConsoleCursor PlaceCursor(const Frame& frame, const AreaLayout& layout);
 
 struct ConsoleScreen {
     HANDLE buffer = INVALID_HANDLE_VALUE;
@@ -38,9 +45,9 @@ struct ConsoleScreen {
 // Makes the buffer 80x25 where the console lets it, else as large as its
 // window, and plans the layout for what it got.
 void FitScreen(ConsoleScreen& s);
-// Re-reads the window size; changed is true when the layout moved (the next
-// Show draws every cell).
-void CheckWindow(ConsoleScreen& s, bool& changed);
+// Re-reads the window size; true when the layout moved (the next Show draws
+// every cell).
+bool CheckWindow(ConsoleScreen& s);
 void ShowFrame(ConsoleScreen& s, const Frame& frame);
 
 }  // namespace tavo

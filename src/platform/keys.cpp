@@ -575,8 +575,7 @@ Parsed ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t 
     // No character beyond ASCII has an Alt code: the whole character is refused.
     std::size_t used = 1;
     if (d.Utf8) {
-        char32_t code = 0;
-        DecodeUtf8(p, at + 1, code, used);
+        used = DecodeUtf8(p, at + 1).Used;
         if (used == 0) {
             if (timedOut) r = Other(p.size() - at, Got::Unknown);
             return r;
@@ -654,10 +653,8 @@ void EmitReply(KeyDecoder& d, const TerminalReply& reply, std::vector<DecodedInp
 // A pasted character: its code page 437 byte, or ch 0 where it has no place
 // in a setting (a control code, or none of the code page's).
 void EmitPasted(char32_t code, std::vector<DecodedInput>& out) {
-    std::uint8_t byte = 0;
-    bool found = false;
-    UnicodeToCp437(code, byte, found);
-    EmitKey(out, Key::Char((found && byte >= 32 && byte != 127) ? byte : 0), Pasted);
+    const std::optional<std::uint8_t> byte = UnicodeToCp437(code);
+    EmitKey(out, Key::Char((byte && *byte >= 32 && *byte != 127) ? *byte : 0), Pasted);
 }
 
 // Pasted characters from the bytes [at, to). Unless final, a character cut
@@ -671,17 +668,15 @@ void PasteBytes(const KeyDecoder& d, const std::string& p, std::size_t& at, std:
             ++at;
             continue;
         }
-        char32_t code = 0;
-        std::size_t used = 0;
-        DecodeUtf8(p, at, code, used);
-        if (used == 0 || at + used > to) {
+        const Utf8Char c = DecodeUtf8(p, at);
+        if (c.Used == 0 || at + c.Used > to) {
             if (!final) return;
             EmitPasted(0, out);
             at = to;
             return;
         }
-        EmitPasted(code, out);
-        at += used;
+        EmitPasted(c.Code, out);
+        at += c.Used;
     }
 }
 
@@ -736,7 +731,9 @@ Step DecodeTypedCharacter(KeyDecoder& d, std::size_t& at, bool timedOut, std::ve
     char32_t code = b;
     std::size_t used = 1;
     if (b >= 0x80 && d.Utf8) {
-        DecodeUtf8(p, at, code, used);
+        const Utf8Char c = DecodeUtf8(p, at);
+        code = c.Code;
+        used = c.Used;
         if (used == 0) {
             if (!timedOut) return Step::Waits;
             code = 0xFFFD;
@@ -744,13 +741,11 @@ Step DecodeTypedCharacter(KeyDecoder& d, std::size_t& at, bool timedOut, std::ve
         }
     }
     at += used;
-    std::uint8_t byte = 0;
-    bool found = false;
-    UnicodeToCp437(code, byte, found);
+    const std::optional<std::uint8_t> byte = UnicodeToCp437(code);
     // The control glyphs are for display only: typed, they would put a line
     // end or a control code into a setting.
-    if (found && byte >= 32 && byte != 127)
-        EmitKey(out, Key::Char(byte));
+    if (byte && *byte >= 32 && *byte != 127)
+        EmitKey(out, Key::Char(*byte));
     else
         EmitRefused(out);
     return Step::Taken;

@@ -38,6 +38,8 @@ long long WindowNow(const Pacing& p) { return LinePaced(p) ? LineWindow(p) : p.w
 // serial line counts on from here at its speed.
 void NoAnswers(Pacing& p, long long nowMs) {
     p.answers = Answers::Never;
+    p.givenUp = p.requests;
+    p.takenBeforeGivingUp = p.taken;
     AllTaken(p);
     p.lineCarried = p.committed;
     p.lineSinceMs = nowMs;
@@ -82,6 +84,11 @@ bool PacingHeldNeedsRequest(const Pacing& p, long long nowMs) {
 void PacingRequested(Pacing& p, long long nowMs) { p.requests.push_back(StatusRequest{p.committed, nowMs}); }
 
 void PacingAnswered(Pacing& p, long long nowMs) {
+    if (p.answers == Answers::Never && !p.givenUp.empty()) {
+        p.requests = p.givenUp;
+        p.taken = p.takenBeforeGivingUp;
+        p.givenUp.clear();
+    }
     if (p.requests.empty()) {
         // An answer to a request already given up: all before it was taken.
         if (p.answers == Answers::Never) p.answers = Answers::Yes;

@@ -68,6 +68,11 @@ struct Pacing {
     long long lineRate = 0;
     long long lineCarried = 0;
     long long lineSinceMs = 0;
+    // The requests awaited when the terminal was taken for one that never
+    // answers, and what was taken then: an answer that comes after all is
+    // the answer to the first of them, and says no more than that.
+    std::deque<StatusRequest> givenUp;
+    long long takenBeforeGivingUp = 0;
 };
 
 void InitPacing(Pacing& p);
@@ -92,7 +97,9 @@ bool PacingRequestDue(const Pacing& p, std::size_t pending, bool cut, bool drain
 bool PacingHeldNeedsRequest(const Pacing& p, long long nowMs);
 // A request has just been committed (its bytes counted already).
 void PacingRequested(Pacing& p, long long nowMs);
-// The terminal answered a request.
+// The terminal answered a request. An answer after the terminal was taken
+// for one that never answers answers the oldest request then awaited: what
+// went after it counts as in flight again, and the pacing goes on from there.
 void PacingAnswered(Pacing& p, long long nowMs);
 // The time is up for an answer: the first one (the terminal never answers)
 // or a later one (taken for lost: what was sent counts as taken).

@@ -85,12 +85,9 @@ bool SendToQueue(const std::string& text, int limitMs) {
 }  // namespace
 
 PrintOutcome PrintPage(const std::string& page, int limitMs) {
-    std::string text;
-    PageToUtf8(page, text);
+    const std::string text = PageToUtf8(page);
     if (SendToQueue(text, limitMs)) return PrintQueued;
-    PrintOutcome outcome = PrintQueued;
-    AppendToPrinterFile(text, outcome);
-    return outcome;
+    return AppendToPrinterFile(text);
 }
 
 }  // namespace tavo

@@ -77,9 +77,7 @@ void StartProgram(const std::string& file) {
     // (a DOS program copied from a DOS disk has none): a DOS program is the
     // likely one, and its header says so. An emulator needs no execute bit.
     if (err == ENOEXEC || err == EACCES) {
-        bool dos = false;
-        ProbeDosProgram(path, dos);
-        if (dos) StartThroughEmulator(file);
+        if (ProbeDosProgram(path)) StartThroughEmulator(file);
     }
     CannotStart(file, std::strerror(err));
 }

@@ -179,8 +179,7 @@ void Pump(TerminalDevice& t) {
             return;
         }
         std::string part;
-        bool done = false;
-        RenderFramePart(t.writer, t.want, budget, part, done);
+        const bool done = RenderFramePart(t.writer, t.want, budget, part);
         t.drawn = done;
         const bool due = PacingRequestDue(t.pacing, part.size(), !done, t.draining);
         Commit(t, part);
@@ -507,11 +506,7 @@ int OpenTerminalDevice(Device& dev) {
     const TerminalSize size = WindowSize(t->out);
     InitWriter(t->writer, caps, size.Rows, size.Cols);
 
-    dev.PollKey = [t](KeyPress& key, bool& got) {
-        const std::optional<KeyPress> polled = PollKey(*t);
-        got = polled.has_value();
-        if (polled) key = *polled;
-    };
+    dev.PollKey = [t]() { return PollKey(*t); };
     dev.WaitInput = [t]() { WaitInput(*t); };
     dev.Present = [t](const Frame& frame) { Present(*t, frame); };
     dev.Tone = [t](int frequency, int ticks) { Tone(*t, frequency, ticks); };

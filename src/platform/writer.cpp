@@ -74,9 +74,7 @@ void AppendGlyph(Writer& w, std::uint8_t ch, std::string& out) {
             out += w.caps.lineDrawingOff;
             w.term.lineDrawing = false;
         }
-        char32_t code = 0;
-        Cp437ToUnicode(ch, code);
-        AppendUtf8(out, code);
+        AppendUtf8(out, Cp437ToUnicode(ch));
         return;
     }
     const char drawn = w.caps.lineDrawing[ch];
@@ -90,9 +88,7 @@ void AppendGlyph(Writer& w, std::uint8_t ch, std::string& out) {
         out += w.caps.lineDrawingOff;
         w.term.lineDrawing = false;
     }
-    char ascii = '?';
-    Cp437ToAscii(ch, ascii);
-    out += ascii;
+    out += Cp437ToAscii(ch);
 }
 
 void SetRendition(Writer& w, const Rendition& r, std::string& out) {
@@ -177,8 +173,12 @@ void FullRepaint(Writer& w, const Layout& l, const Frame& f, std::string& out) {
         Rendition r;
         r = AttributeRendition(static_cast<std::uint8_t>(best), w.caps.colours);
         SetRendition(w, r, out);
-        out += "\x1b[H\x1b[2J";
-        w.term.row = w.term.col = 0;
+        // The erase leaves the cursor where it is: only an unknown one goes home.
+        if (w.term.row < 0 || w.term.col < 0) {
+            out += "\x1b[H";
+            w.term.row = w.term.col = 0;
+        }
+        out += "\x1b[2J";
         if (w.caps.backColourErase) w.shown.fill(static_cast<std::uint32_t>((best << 8) | ' '));
     }
     w.shownBorder = f.border;
@@ -192,9 +192,7 @@ void ShowEnlargeRequest(Writer& w, std::string& out) {
     w.term.sgrKnown = false;
     // The last column stays empty, so no terminal wraps or scrolls.
     const int width = w.termCols > 1 ? w.termCols - 1 : 1;
-    std::vector<RequestLine> lines;
-    LayOutEnlargeRequest(w.termRows, w.termCols, width, lines);
-    for (const RequestLine& line : lines) {
+    for (const RequestLine& line : LayOutEnlargeRequest(w.termRows, w.termCols, width)) {
         AppendCup(out, line.row, line.col);
         out += line.text;
     }
@@ -232,10 +230,10 @@ void RepeatRun(Writer& w, const Frame& f, std::size_t base, int& c, std::string&
     c += run;
 }
 
-// Stops before a changed cell once out has reached limit; cut tells.
-void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t limit, std::string& out, bool& cut) {
+// Stops before a changed cell once out has reached limit; false then.
+bool RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t limit, std::string& out) {
     const int tr = TermRow(l, row);
-    if (tr < 0) return;
+    if (tr < 0) return true;
     const std::size_t base = static_cast<std::size_t>(row * kCols);
     int c = 0;
     while (c < kCols) {
@@ -245,8 +243,7 @@ void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t 
             continue;
         }
         if (out.size() >= limit) {
-            cut = true;
-            return;
+            return false;
         }
         std::string move;
         MoveString(w, tr, l.left + c, move);
@@ -296,6 +293,7 @@ void RenderRow(Writer& w, const Layout& l, const Frame& f, int row, std::size_t 
         if (w.repeat) RepeatRun(w, f, base, c, out);
         ++c;
     }
+    return true;
 }
 
 void PlaceCursor(Writer& w, const Layout& l, const Frame& f, std::string& out) {
@@ -314,15 +312,49 @@ void PlaceCursor(Writer& w, const Layout& l, const Frame& f, std::string& out) {
     w.term.row = tr;
     w.term.col = l.left + col;
     if (w.term.cursorVisible != 1) {
-        // Some terminals' show sequence resets the shape, so the shape follows it.
-        out += w.caps.cursorShow;
+        if (w.term.cursorInsert >= 0 && !w.cursorReshow.empty()) {
+            out += w.cursorReshow;
+        } else {
+            // Some terminals' show sequence resets the shape, so the shape follows it.
+            out += w.caps.cursorShow;
+            w.term.cursorInsert = -1;
+        }
         w.term.cursorVisible = 1;
-        w.term.cursorInsert = -1;
     }
     const int insert = f.shape.start <= 5 ? 1 : 0;
     const std::string& shape = insert ? w.caps.shapeInsert : w.caps.shapeOverwrite;
     if (insert != w.term.cursorInsert) out += shape;
     w.term.cursorInsert = insert;
+}
+
+// The margins, the changed cells and the cursor; false where the cells were
+// cut short at limit.
+bool DrawFrame(Writer& w, const Layout& l, const Frame& f, std::size_t limit, std::string& out) {
+    if (f.border != w.shownBorder && Margins(w)) PaintMargins(w, l, f.border, out);
+    w.shownBorder = f.border;
+    for (int row = 0; row < kRows; ++row)
+        if (!RenderRow(w, l, f, row, limit, out)) return false;
+    PlaceCursor(w, l, f, out);
+    return true;
+}
+
+// Where most of the screen changes, clearing it and drawing the frame's
+// cells on the blank may take fewer bytes than changing cell by cell: both
+// are drawn on copies of the writer and the shorter wins. A change of fewer
+// cells than a row is never worth the trial.
+bool ClearingIsShorter(const Writer& w, const Layout& l, const Frame& f) {
+    int changed = 0;
+    for (std::size_t i = 0; i < kCells; ++i)
+        if (w.shown[i] != f.cells[i]) ++changed;
+    if (changed < kCols) return false;
+    std::string kept;
+    Writer keeping = w;
+    DrawFrame(keeping, l, f, kept.max_size(), kept);
+    std::string cleared;
+    Writer clearing = w;
+    FullRepaint(clearing, l, f, cleared);
+    DrawFrame(clearing, l, f, cleared.max_size(), cleared);
+    return cleared.size() < kept.size();
 }
 }  // namespace
 
@@ -371,6 +403,15 @@ void MapLineDrawing(const char* acsc, TerminalCaps& caps) {
 void InitWriter(Writer& w, const TerminalCaps& caps, int rows, int cols) {
     w = Writer{};
     w.caps = caps;
+    // A show sequence that sets more than the visibility (a blink mode, say)
+    // needs sending whole only once: after the hide that only turns the
+    // cursor off, turning it on again leaves the shape and modes as set.
+    const std::string hide = "\x1b[?25l";
+    const std::string show = "\x1b[?25h";
+    const std::string& full = caps.cursorShow;
+    if (caps.cursorHide == hide && full.size() > show.size() &&
+        full.compare(full.size() - show.size(), show.size(), show) == 0)
+        w.cursorReshow = show;
     if (caps.lineDrawingOn.empty() || caps.lineDrawingOff.empty()) w.caps.lineDrawing.fill(0);
     ResizeWriter(w, rows, cols);
 }
@@ -389,26 +430,17 @@ void ResizeWriter(Writer& w, int rows, int cols) {
     w.term.row = w.term.col = -1;
 }
 
-void RenderFramePart(Writer& w, const Frame& frame, long long budget, std::string& out, bool& done) {
-    done = true;
+bool RenderFramePart(Writer& w, const Frame& frame, long long budget, std::string& out) {
     w.last = frame;
     w.haveLast = true;
     const Layout l = PlanArea(w.termRows, w.termCols);
     if (l.tooSmall) {
         if (!w.valid) ShowEnlargeRequest(w, out);
-        return;
+        return true;
     }
-    if (!w.valid) FullRepaint(w, l, frame, out);
-    if (frame.border != w.shownBorder && Margins(w)) PaintMargins(w, l, frame.border, out);
-    w.shownBorder = frame.border;
+    if (!w.valid || ClearingIsShorter(w, l, frame)) FullRepaint(w, l, frame, out);
     const std::size_t limit = budget < 0 ? out.max_size() : out.size() + static_cast<std::size_t>(budget);
-    bool cut = false;
-    for (int row = 0; row < kRows && !cut; ++row) RenderRow(w, l, frame, row, limit, out, cut);
-    if (cut) {
-        done = false;
-        return;
-    }
-    PlaceCursor(w, l, frame, out);
+    return DrawFrame(w, l, frame, limit, out);
 }
 
 }  // namespace tavo

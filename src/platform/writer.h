@@ -64,6 +64,9 @@ struct Writer {
     // The terminal has shown that CSI n b repeats the glyph before it:
     // runs of one glyph are sent with it.
     bool repeat = false;
+    // What turns the cursor on again once the whole show sequence and a
+    // shape have gone out; empty where the whole sequence goes each time.
+    std::string cursorReshow;
 };
 
 // What the device sends, once, to see whether the terminal repeats a glyph:
@@ -86,7 +89,7 @@ void ForgetTerminal(Writer& w, int rows, int cols);
 // frame, in parts: stops before a changed cell once about budget bytes
 // (-1: no limit) are appended, and the writer knows exactly what the
 // terminal will then show, so the next part, of this frame or of a newer
-// one, goes on from there. done once the whole frame and its cursor are sent.
-void RenderFramePart(Writer& w, const Frame& frame, long long budget, std::string& out, bool& done);
+// one, goes on from there. True once the whole frame and its cursor are sent.
+[[nodiscard]] bool RenderFramePart(Writer& w, const Frame& frame, long long budget, std::string& out);
 
 }  // namespace tavo

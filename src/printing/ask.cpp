@@ -8,9 +8,7 @@ std::string AskUntilAccepted(Console& con, std::span<const ScreenLine> prompt, i
         con.SetColor(promptColour, ColourBlack);
         CentreLines(con, prompt);
         std::string entry = EditEntry(con, std::string(), rule, {row, column, ColourWhite});
-        bool accepted = false;
-        rule.Store(entry, accepted);
-        if (accepted) return entry;
+        if (rule.Store(entry)) return entry;
         Beep(con);
     }
 }

@@ -99,14 +99,6 @@ std::optional<char> FindDrawingStyle(const SettingsTable& table) {
     return std::nullopt;
 }
 
-void ApplyDrawingStyle(SettingsTable& table, char letter, bool& found) { found = ApplyDrawingStyle(table, letter); }
-
-void FindDrawingStyle(const SettingsTable& table, char& letter, bool& found) {
-    const std::optional<char> style = FindDrawingStyle(table);
-    found = style.has_value();
-    if (style) letter = *style;
-}
-
 ScreenOutcome GraphicsScreen(App& app) {
     Console& con = app.Con;
     if (!ShowInfo(con)) return BackToMenu;

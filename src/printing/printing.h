@@ -20,9 +20,6 @@ enum ScreenOutcome : int {
 // The style whose three characters the line character and the fillers hold;
 // none when they are none of the six.
 [[nodiscard]] std::optional<char> FindDrawingStyle(const SettingsTable& table);
-// The same two with their answers in found, as the command line still asks.
-void ApplyDrawingStyle(SettingsTable& table, char letter, bool& found);
-void FindDrawingStyle(const SettingsTable& table, char& letter, bool& found);
 
 void PrintingSetupMenu(App& app);
 [[nodiscard]] ScreenOutcome GraphicsScreen(App& app);

@@ -56,8 +56,7 @@ void EditCategoryNames(App& app) {
 
     if (EditFieldList(app, 1, kNames, 8, kFieldColumn, rule) != ListCompleted) return;
     // Completed: every name, visited or not, is exactly eleven characters.
-    bool accepted = true;
-    for (int n = 1; n <= kNames; ++n) rule.Store(slots[n], accepted);
+    for (int n = 1; n <= kNames; ++n) rule.Store(slots[n]);  // a name is never refused
 }
 
 }  // namespace tavo

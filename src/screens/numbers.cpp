@@ -83,8 +83,7 @@ Field EditNumber(App& app, Field current) {
     const EntryRule& rule = EntryOf(field.slot);
     std::string working = EditEntry(con, slot, rule, {field.row, kFieldColumn, ColourYellow});
     const bool wasEmpty = working.empty();
-    bool accepted = true;
-    rule.Store(working, accepted);
+    const bool accepted = rule.Store(working);
     slot = working;
     if (wasEmpty && field.showsEmptyAsStored) {
         con.MoveCursor(field.row, kFieldColumn);

@@ -22,11 +22,9 @@ std::string CopyName(const std::string& base, const FileFacts& file) {
 
 // The file's full name, as the copy's first line records it.
 std::optional<std::string> FullName(const LinkWalk& target) {
-    std::string dir;
-    bool found = false;
-    FinalTarget(target.Dir.Path, dir, found);
-    if (!found) return std::nullopt;
-    return (dir == "/" ? dir : dir + "/") + target.Name;
+    const std::optional<std::string> dir = FinalTarget(target.Dir.Path);
+    if (!dir) return std::nullopt;
+    return (*dir == "/" ? *dir : *dir + "/") + target.Name;
 }
 
 // The copy's first line says which file it holds and how much of it:
@@ -36,15 +34,7 @@ std::string CopyHeader(const FileFacts& old, const std::string& full) {
            '\n';
 }
 
-void Close(FileHandle& file) {
-    bool closed = false;
-    CloseFile(file, closed);
-}
-
-void Forget(const std::string& name) {
-    std::int16_t error = 0;
-    RemoveName(name, error);
-}
+void Forget(const std::string& name) { static_cast<void>(RemoveName(name)); }
 
 // Copies count bytes of from, from offset on, to the position of to.
 [[nodiscard]] bool CopyBytes(FileHandle from, std::uint64_t offset, std::uint64_t count, FileHandle to,
@@ -53,12 +43,10 @@ void Forget(const std::string& name) {
     std::uint64_t done = 0;
     while (done < count) {
         const std::uint64_t left = count - done;
-        std::size_t got = 0;
-        bool ok = false;
-        ReadAt(from, offset + done, piece.data(), static_cast<std::size_t>(left < piece.size() ? left : piece.size()),
-               got, ok);
-        if (!ok || got == 0 || !WriteWholeAt(to, at + done, piece.data(), got)) return false;
-        done += got;
+        const ReadPiece read = ReadAt(from, offset + done, piece.data(),
+                                      static_cast<std::size_t>(left < piece.size() ? left : piece.size()));
+        if (!read.Ok || read.Got == 0 || !WriteWholeAt(to, at + done, piece.data(), read.Got)) return false;
+        done += read.Got;
     }
     return true;
 }
@@ -66,8 +54,8 @@ void Forget(const std::string& name) {
 // A copy of the file's old bytes, whole and on the disk, held as in use
 // while this save runs. name is empty where no place took one.
 struct KeptCopy {
-    FileHandle file = kNoFile;
-    std::string name;
+    OwnedFile File;
+    std::string Name;
 };
 
 // The copy lies in the user's own directory, where no one else may read it
@@ -79,22 +67,18 @@ struct KeptCopy {
     const std::string header = CopyHeader(old, *full);
     for (const std::string& place : PrivateDirectories(true)) {
         const std::string name = place + "/" + CopyName(target.Name, old);
-        std::int16_t error = 0;
         // Readable only by this user, whatever the directory lets others do.
-        CreateExclusive(name, 0600, copy.file, error);
-        if (copy.file == kNoFile) continue;
-        MarkInUse(copy.file);
-        bool ok = WriteWholeAt(copy.file, 0, header.data(), header.size()) &&
-                  CopyBytes(in, 0, old.Size, copy.file, header.size());
-        if (ok) FlushFile(copy.file, ok);
-        if (ok) {
-            copy.name = name;
-            std::string dir;
-            DirectoryOf(name, dir);
-            FlushDirectory(dir);
+        copy.File = CreateExclusive(name, 0600).File;
+        if (!copy.File.IsOpen()) continue;
+        const FileHandle file = copy.File.Get();
+        MarkInUse(file);
+        if (WriteWholeAt(file, 0, header.data(), header.size()) && CopyBytes(in, 0, old.Size, file, header.size()) &&
+            FlushFile(file)) {
+            copy.Name = name;
+            FlushDirectory(DirectoryOf(name));
             return copy;
         }
-        Close(copy.file);
+        copy.File = OwnedFile();
         Forget(name);
     }
     return copy;
@@ -110,11 +94,9 @@ struct CopyLine {
 
 [[nodiscard]] std::optional<CopyLine> ReadCopyLine(FileHandle copy) {
     std::string head(4096 + 64, '\0');
-    std::size_t got = 0;
-    bool ok = false;
-    ReadAt(copy, 0, head.data(), head.size(), got, ok);
-    if (!ok) return std::nullopt;
-    head.resize(got);
+    const ReadPiece read = ReadAt(copy, 0, head.data(), head.size());
+    if (!read.Ok) return std::nullopt;
+    head.resize(read.Got);
     const std::size_t end = head.find('\n');
     if (end == std::string::npos) return std::nullopt;
     CopyLine line;
@@ -135,10 +117,7 @@ struct CopyLine {
 
 // Writes the copy's bytes back over the file and cuts it to their length.
 [[nodiscard]] bool PutBack(FileHandle copy, const CopyLine& line, FileHandle out) {
-    bool ok = CopyBytes(copy, line.Length, line.Size, out, 0);
-    if (ok) CutFile(out, line.Size, ok);
-    if (ok) FlushFile(out, ok);
-    return ok;
+    return CopyBytes(copy, line.Length, line.Size, out, 0) && CutFile(out, line.Size) && FlushFile(out);
 }
 
 // Where the disk cannot say whether it has room, the file grows first, by
@@ -151,9 +130,7 @@ struct CopyLine {
         if (!WriteWholeAt(out, at, zeros.data(), n)) return false;
         at += n;
     }
-    bool ok = false;
-    FlushFile(out, ok);
-    return ok;
+    return FlushFile(out);
 }
 }  // namespace
 
@@ -164,57 +141,47 @@ InPlaceOutcome WriteOver(FileHandle out, FileHandle in, const FileFacts& old, co
     if (bytes.Size > old.Size) {
         const Room room = ReserveRoom(out, bytes.Size);
         if (room == Room::NoRoom) {
-            LastFailureWords(outcome.Reason);
+            outcome.Reason = LastFailureWords();
             return outcome;
         }
         if (room == Room::CannotTell && !GrowFirst(out, old, bytes.Size)) {
-            LastFailureWords(outcome.Reason);
-            bool cut = false;
-            CutFile(out, old.Size, cut);
+            outcome.Reason = LastFailureWords();
+            static_cast<void>(CutFile(out, old.Size));
             return outcome;
         }
     }
-    bool ok = false;
     if (bytes.Size <= WholeWriteLimit()) {
         // One write at the start, whole or not at all; old bytes past the
         // new end lie after the last line, where the loader never reads.
         const std::string whole = bytes.Gather();
-        ok = WriteWholeAt(out, 0, whole.data(), whole.size());
-        if (ok && old.Size > bytes.Size) CutFile(out, bytes.Size, ok);
-        if (ok) FlushFile(out, ok);
-        if (!ok) LastFailureWords(outcome.Reason);
+        const bool ok = WriteWholeAt(out, 0, whole.data(), whole.size()) &&
+                        (old.Size <= bytes.Size || CutFile(out, bytes.Size)) && FlushFile(out);
+        if (!ok) outcome.Reason = LastFailureWords();
         outcome.Written = ok;
         return outcome;
     }
     // A write that a kill can cut: the old bytes are kept until it is done.
     KeptCopy copy = KeepCopy(in, old, target);
-    if (copy.file == kNoFile) {
+    if (!copy.File.IsOpen()) {
         outcome.Reason = "no copy of it could be kept while it was written";
-        if (bytes.Size > old.Size) {
-            bool cut = false;
-            CutFile(out, old.Size, cut);
-        }
+        if (bytes.Size > old.Size) static_cast<void>(CutFile(out, old.Size));
         return outcome;
     }
-    ok = bytes.Write(out);
-    if (ok && old.Size > bytes.Size) CutFile(out, bytes.Size, ok);
-    if (ok) FlushFile(out, ok);
+    const bool ok = bytes.Write(out) && (old.Size <= bytes.Size || CutFile(out, bytes.Size)) && FlushFile(out);
     if (!ok) {
-        LastFailureWords(outcome.Reason);
+        outcome.Reason = LastFailureWords();
         // Put back at once, so the file is as it was; a copy that cannot be
         // written back stays for the next run.
-        FileHandle back = kNoFile;
-        std::int16_t error = 0;
-        OpenRead(copy.name, back, error);
-        const std::optional<CopyLine> line = back == kNoFile ? std::nullopt : ReadCopyLine(back);
-        const bool restored = line && PutBack(back, *line, out);
-        Close(back);
-        if (restored) Forget(copy.name);
-        Close(copy.file);
+        bool restored = false;
+        {
+            const FileOpening back = OpenRead(copy.Name);
+            const std::optional<CopyLine> line = back.File.IsOpen() ? ReadCopyLine(back.File.Get()) : std::nullopt;
+            restored = line && PutBack(back.File.Get(), *line, out);
+        }
+        if (restored) Forget(copy.Name);
         return outcome;
     }
-    Forget(copy.name);
-    Close(copy.file);
+    Forget(copy.Name);
     outcome.Written = true;
     return outcome;
 }
@@ -223,58 +190,36 @@ RestoreOutcome RestoreCutSave(const LinkWalk& target) {
     if (target.Error != 0) return RestoreOutcome::Nothing;
     const std::optional<std::string> full = FullName(target);
     if (!full) return RestoreOutcome::Nothing;
-    FileFacts file;
-    std::int16_t error = 0;
-    NameFactsIn(target.Dir, target.Name, file, error);
+    const FileFacts file = NameFactsIn(target.Dir, target.Name).Facts;
     if (!file.Regular) return RestoreOutcome::Nothing;
-    std::uint32_t user = 0;
-    ProcessUser(user);
+    const std::uint32_t user = ProcessUser();
     for (const std::string& place : PrivateDirectories(false)) {
         const std::string name = place + "/" + CopyName(target.Name, file);
-        FileHandle copy = kNoFile;
-        OpenRead(name, copy, error);
-        if (copy == kNoFile) continue;
-        FileFacts facts;
-        bool known = false;
-        HandleFacts(copy, facts, known);
+        const FileOpening opening = OpenRead(name);
+        if (!opening.File.IsOpen()) continue;
+        const FileHandle copy = opening.File.Get();
+        const std::optional<FileFacts> facts = HandleFacts(copy);
         // Only this user's own private copy, and only one no save holds:
         // a save under way removes its copy when it is done.
-        if (!known || !facts.Regular || facts.Owner != user || facts.Links != 1 || !OwnerAloneMayRead(facts)) {
-            Close(copy);
+        if (!facts || !facts->Regular || facts->Owner != user || facts->Links != 1 || !OwnerAloneMayRead(*facts))
             continue;
-        }
-        if (!TryMarkInUse(copy)) {
-            Close(copy);
-            return RestoreOutcome::Busy;
-        }
-        FileFacts named;
-        NameFacts(name, named, error);
-        if (!SameFile(named, facts)) {
-            Close(copy);
-            continue;
-        }
+        if (!TryMarkInUse(copy)) return RestoreOutcome::Busy;
+        if (!SameFile(NameFacts(name).Facts, *facts)) continue;
         // A copy cut short, even before its first line, was never used: a
         // save writes the file only once its copy is whole.
         const std::optional<CopyLine> line = ReadCopyLine(copy);
-        if (line && (line->Full != *full || line->Device != file.Device || line->Inode != file.Inode)) {
-            Close(copy);
-            continue;
-        }
-        if (!line || facts.Size != line->Length + line->Size) {
+        if (line && (line->Full != *full || line->Device != file.Device || line->Inode != file.Inode)) continue;
+        if (!line || facts->Size != line->Length + line->Size) {
             Forget(name);
-            Close(copy);
             continue;
         }
-        OwnedFile out;
-        OpenWriteIn(target.Dir, target.Name, out, error);
-        FileFacts now;
-        bool same = false;
-        if (out.IsOpen()) HandleFacts(out.Get(), now, same);
-        same = same && SameFile(now, file);
-        const bool restored = same && PutBack(copy, *line, out.Get());
-        const bool closed = out.Close();
+        FileOpening out = OpenWriteIn(target.Dir, target.Name);
+        std::optional<FileFacts> now;
+        if (out.File.IsOpen()) now = HandleFacts(out.File.Get());
+        const bool same = now && SameFile(*now, file);
+        const bool restored = same && PutBack(copy, *line, out.File.Get());
+        const bool closed = out.File.Close();
         if (restored && closed) Forget(name);
-        Close(copy);
         return restored && closed ? RestoreOutcome::Restored : RestoreOutcome::Failed;
     }
     return RestoreOutcome::Nothing;

@@ -8,15 +8,10 @@ namespace tavo {
 
 std::string SettingName(int n) { return SlotRowOf(n).Name; }
 
-void FindSetting(const std::string& name, int& slot, bool& found) {
-    found = false;
-    for (int n = 1; n <= kSlots; ++n) {
-        if (SameIgnoringAsciiCase(SettingName(n), name)) {
-            slot = n;
-            found = true;
-            return;
-        }
-    }
+std::optional<Slot> FindSetting(const std::string& name) {
+    for (int n = 1; n <= kSlots; ++n)
+        if (SameIgnoringAsciiCase(SettingName(n), name)) return static_cast<Slot>(n);
+    return std::nullopt;
 }
 
 }  // namespace tavo

@@ -2,13 +2,16 @@
 // them: "SalesCategory1" ... "FooterLine6", in slot order.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "settings/settings.h"
 
 namespace tavo {
 
-// The name of slot n, n from 1 to 33.
+// The name of slot n, n from 1 to kSlots.
 std::string SettingName(int n);
-// The slot called name, whatever its case; found is false for any other name.
-void FindSetting(const std::string& name, int& slot, bool& found);
+// The slot called name, whatever its case; none for any other name.
+[[nodiscard]] std::optional<Slot> FindSetting(const std::string& name);
 
 }  // namespace tavo

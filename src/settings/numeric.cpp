@@ -2,8 +2,7 @@
 
 namespace tavo {
 
-void NumericValue(const std::string& text, double& value) {
-    value = 0;
+double NumericValue(const std::string& text) {
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -25,8 +24,8 @@ void NumericValue(const std::string& text, double& value) {
             }
         }
     }
-    if (!digits) return;
-    value = negative ? -(whole + fraction) : whole + fraction;
+    if (!digits) return 0;
+    return negative ? -(whole + fraction) : whole + fraction;
 }
 
 }  // namespace tavo

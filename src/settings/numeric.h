@@ -8,6 +8,6 @@ namespace tavo {
 // The longest leading part of text that reads as a decimal number (optional
 // sign, digits, at most one point) counts; a text without one is worth 0.
 // Independent of the locale; no exponents, no hex, no inf or nan.
-void NumericValue(const std::string& text, double& value);
+[[nodiscard]] double NumericValue(const std::string& text);
 
 }  // namespace tavo

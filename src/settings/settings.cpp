@@ -30,42 +30,19 @@ void AssignFresh(std::string& slot, const std::string& text) {
 
 const std::string kVersionMark = "\xEF\xBB\xBF";
 
-// The loader's state between pieces of the file: one pass over the bytes,
-// each slot's text appended where it lies.
-struct LineReader {
-    SettingsTable& table;
-    const std::string& versionTag;
-    std::string version;   // the first line, at most a few bytes longer than the tag
-    std::size_t blanks = 0;  // blanks read after the version line's text so far
-    int line = 0;          // 0 the version line, n slot n
-    bool inLine = false;   // a byte of the line being read has been seen
-    bool leading = true;   // the blanks before the text are still being dropped
-    bool skipLf = false;   // the last line ended in CR: an LF next belongs to it
-    bool done = false;     // another version, or every slot read
-    bool matches = false;  // the version line is the tag
-    // A save's look at the file as it is now keeps no second copy of what
-    // this run already holds: a slot's text is not kept while it matches
-    // like's, and a slot in skip is not kept at all.
-    const SettingsTable* like = nullptr;
-    const std::array<bool, kSlots>* skip = nullptr;
-    std::array<bool, kSlots> same{};  // the slot's text is like's exactly
-    bool shadowing = false;           // the line read so far matches like's slot
-    std::size_t matched = 0;          // how much of like's slot it matches
-    std::size_t blanksPast = 0;       // blanks after a whole match: trailing ones, or more text follows
-};
 
 // Where a slot's text stops matching like's, the part that did match is
 // kept after all, and the reading goes on as usual.
-void StopShadowing(LineReader& r) {
+void StopShadowing(SettingsLineReader& r) {
     r.shadowing = false;
     r.table[r.line].assign((*r.like)[r.line], 0, r.matched);
     r.table[r.line].append(r.blanksPast, ' ');
     r.blanksPast = 0;
 }
 
-bool Skipped(const LineReader& r) { return r.skip != nullptr && (*r.skip)[static_cast<std::size_t>(r.line - 1)]; }
+bool Skipped(const SettingsLineReader& r) { return r.skip != nullptr && (*r.skip)[static_cast<std::size_t>(r.line - 1)]; }
 
-void EndLine(LineReader& r) {
+void EndLine(SettingsLineReader& r) {
     if (r.line == 0) {
         // Editors elsewhere put a byte-order mark before the line and blanks
         // after it; neither makes the file another version's.
@@ -100,7 +77,7 @@ void EndLine(LineReader& r) {
     }
 }
 
-void AppendToLine(LineReader& r, const char* data, std::size_t size) {
+void AppendToLine(SettingsLineReader& r, const char* data, std::size_t size) {
     if (r.line == 0) {
         for (std::size_t i = 0; i < size; ++i) {
             if (data[i] == ' ') {
@@ -188,7 +165,7 @@ void EachLine(const char* data, std::size_t size, bool& skipLf, Line line) {
 }
 
 // One piece of the file; stillToCome is how many bytes may follow it.
-void FeedLines(LineReader& r, const char* data, std::size_t size, std::uint64_t stillToCome) {
+void FeedLines(SettingsLineReader& r, const char* data, std::size_t size, std::uint64_t stillToCome) {
     EachLine(data, size, r.skipLf, [&](std::size_t from, std::size_t end) {
         r.inLine = true;
         AppendToLine(r, data + from, end - from);
@@ -209,73 +186,94 @@ void FeedLines(LineReader& r, const char* data, std::size_t size, std::uint64_t 
 
 // The end of the file: a last line without a line end counts; lines missing
 // at the end load as their defaults. An empty file belongs to no version.
-void FinishLines(LineReader& r) {
+void FinishLines(SettingsLineReader& r) {
     if (!r.done && r.inLine) EndLine(r);
     if (r.line == 0) r.matches = false;
     if (!r.matches) return;
     for (int n = r.line; n <= kSlots; ++n) AssignFresh(r.table[n], DefaultText(n));
 }
 
-// Reads the settings file into the table in one pass; ok is false when it
-// cannot be read whole, is not a regular file or is larger than the largest
-// that is loaded. The table's old texts are freed first, so that at no
-// moment two copies of a big file are held.
-// What a save's read of the file as it is now may leave out, and what it
-// found the same as this run's table.
+// What a save's read of the file as it is now may leave out: the slots
+// this run holds (like) are not kept again while they match, those in skip
+// not at all.
 struct ReadBeside {
     const SettingsTable* like = nullptr;
     const std::array<bool, kSlots>* skip = nullptr;
-    std::array<bool, kSlots> same{};
 };
 
-void ReadSettingsFileBeside(const OwnedFile& opened, SettingsTable& table, const std::string& versionTag,
-                            ReadBeside& beside, bool& ok, bool& matches) {
-    ok = false;
-    matches = false;
-    if (!opened.IsOpen()) return;
-    const FileHandle file = opened.Get();
-    FileFacts facts;
-    HandleFacts(file, facts, ok);
-    if (!ok || !facts.Regular || facts.Size > kLargestFile) {
-        ok = false;
-        return;
+// How one pass over an open settings file ended.
+enum class PassEnd { Read, NoFacts, NotPlain, TooLarge, ReadFailed, OutOfMemory };
+
+struct Pass {
+    PassEnd End = PassEnd::Read;
+    FileFacts Facts;
+    bool Matches = false;             // read whole, and its first line is the version tag
+    int Lines = 0;                    // lines the loader took, the version line among them
+    std::array<bool, kSlots> Same{};  // slots found as like holds them
+    bool Read() const { return End == PassEnd::Read; }
+};
+
+// Reads an open settings file into the table in one pass, as the loader
+// does: nothing of a file that is not a regular one or is larger than the
+// largest that is loaded, and a file that grows past it while it is read
+// counts as a failed read. The table's old texts are freed first, so that at
+// no moment two copies of a big file are held. Each piece read is also given
+// to also(data, size); the reading goes on to the file's end when toTheEnd
+// asks it, past the lines the loader takes.
+template <typename Also>
+[[nodiscard]] Pass ReadPass(FileHandle file, SettingsTable& table, const std::string& versionTag,
+                            const ReadBeside& beside, bool toTheEnd, Also also) {
+    Pass pass;
+    const std::optional<FileFacts> facts = HandleFacts(file);
+    if (!facts) {
+        pass.End = PassEnd::NoFacts;
+        return pass;
+    }
+    pass.Facts = *facts;
+    if (!facts->Regular || facts->Size > kLargestFile) {
+        pass.End = facts->Regular ? PassEnd::TooLarge : PassEnd::NotPlain;
+        return pass;
     }
     for (int n = 1; n <= kSlots; ++n) AssignFresh(table[n], std::string());
     // Nothing read may end the program: a file that does not fit in memory
     // is unreadable like any other.
     try {
-        LineReader reader{table, versionTag, {}};
+        SettingsLineReader reader{table, versionTag, {}};
         reader.like = beside.like;
         reader.skip = beside.skip;
-        std::string piece(static_cast<std::size_t>(facts.Size < kPiece ? facts.Size + 1 : kPiece), '\0');
+        std::string piece(static_cast<std::size_t>(facts->Size < kPiece ? facts->Size + 1 : kPiece), '\0');
         std::uint64_t total = 0;
-        while (!reader.done) {
-            std::size_t got = 0;
-            ReadSome(file, piece.data(), piece.size(), got, ok);
-            if (!ok) break;
-            if (got == 0) break;
-            total += got;
+        while (!reader.done || toTheEnd) {
+            const ReadPiece read = ReadSome(file, piece.data(), piece.size());
+            if (!read.Ok) pass.End = PassEnd::ReadFailed;
+            if (!read.Ok || read.Got == 0) break;
+            total += read.Got;
             if (total > kLargestFile) {
-                ok = false;  // it grew past the limit while being read
+                pass.End = PassEnd::ReadFailed;  // it grew past the limit while being read
                 break;
             }
-            const std::uint64_t left = facts.Size > total ? facts.Size - total : 0;
-            FeedLines(reader, piece.data(), got, left);
+            also(static_cast<const char*>(piece.data()), read.Got);
+            const std::uint64_t left = facts->Size > total ? facts->Size - total : 0;
+            if (!reader.done) reader.Feed(piece.data(), read.Got, left);
         }
-        if (ok) FinishLines(reader);
-        matches = reader.matches;
-        beside.same = reader.same;
+        pass.Matches = pass.Read() && reader.Finish();
+        pass.Lines = reader.line;
+        pass.Same = reader.same;
     } catch (const std::bad_alloc&) {
-        ok = false;
+        pass.End = PassEnd::OutOfMemory;
+        pass.Matches = false;
     }
-    if (!ok) matches = false;
+    return pass;
 }
 
-void ReadSettingsFile(const std::string& path, SettingsTable& table, const std::string& versionTag, bool& ok,
-                      bool& matches) {
+[[nodiscard]] Pass ReadSettingsFile(const std::string& path, SettingsTable& table, const std::string& versionTag) {
     const ReadOpening opening = OpenToRead(path);
-    ReadBeside none;
-    ReadSettingsFileBeside(opening.File, table, versionTag, none, ok, matches);
+    if (!opening.File.IsOpen()) {
+        Pass pass;
+        pass.End = PassEnd::ReadFailed;
+        return pass;
+    }
+    return ReadPass(opening.File.Get(), table, versionTag, ReadBeside{}, false, [](const char*, std::size_t) {});
 }
 
 // The save's output: small pieces gathered, big texts written as they are,
@@ -291,7 +289,7 @@ void Emit(FileWriter& w, const std::string& bytes) {
     if (w.gathered != nullptr)
         *w.gathered += bytes;
     else
-        WriteWhole(w.file, bytes, w.ok);
+        w.ok = WriteWhole(w.file, bytes);
 }
 
 void FlushWriter(FileWriter& w) {
@@ -319,23 +317,27 @@ const std::string kTempMark = ".new-";
 // Creates a new temporary file of this save's own beside name in dir; an
 // existing name is never opened, so no leftover or other instance can get
 // in the way.
-void CreateTemporary(const HeldDir& dir, const std::string& name, std::uint32_t mode, std::string& temp,
-                     OwnedFile& file) {
-    std::uint32_t process = 0;
-    ProcessTag(process);
-    std::int16_t error = 0;
-    file = OwnedFile();
+struct Temporary {
+    std::string Name;
+    OwnedFile File;
+};
+
+[[nodiscard]] Temporary CreateTemporary(const HeldDir& dir, const std::string& name, std::uint32_t mode) {
+    const std::uint32_t process = ProcessTag();
+    Temporary temp;
     for (std::uint32_t attempt = 0; attempt < 100; ++attempt) {
         const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         std::uint32_t tag = process * 2654435761u ^ static_cast<std::uint32_t>(now) ^
                             static_cast<std::uint32_t>(now >> 32) ^ attempt * 0x9e3779b9u;
         std::string hex(8, '0');
         for (int k = 7; k >= 0; --k, tag >>= 4) hex[static_cast<std::size_t>(k)] = "0123456789abcdef"[tag & 15];
-        temp = name + kTempMark + hex;
-        CreateExclusiveIn(dir, temp, mode, file, error);
-        if (file.IsOpen()) MarkInUse(file.Get());
-        if (file.IsOpen() || error != ErrFileExists) return;
+        temp.Name = name + kTempMark + hex;
+        FileOpening made = CreateExclusiveIn(dir, temp.Name, mode);
+        temp.File = std::move(made.File);
+        if (temp.File.IsOpen()) MarkInUse(temp.File.Get());
+        if (temp.File.IsOpen() || made.Error != ErrFileExists) return temp;
     }
+    return temp;
 }
 }  // namespace
 
@@ -347,53 +349,53 @@ void ApplyDefaults(SettingsTable& table) {
     for (int n = 1; n <= kSlots; ++n) AssignFresh(table[n], DefaultText(n));
 }
 
-void ParseSettings(const std::string& bytes, SettingsTable& table, const std::string& versionTag,
-                   bool& versionMatches) {
-    // Lines end in CR LF, LF or a lone CR; a last line without an end counts.
-    LineReader reader{table, versionTag, {}};
-    FeedLines(reader, bytes.data(), bytes.size(), 0);
-    FinishLines(reader);
-    versionMatches = reader.matches;
+void SettingsLineReader::Feed(const char* data, std::size_t size, std::uint64_t stillToCome) {
+    FeedLines(*this, data, size, stillToCome);
+}
+
+bool SettingsLineReader::Finish() {
+    FinishLines(*this);
+    return matches;
 }
 
 namespace {
-void LoadFromFile(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, LoadOutcome& outcome) {
+[[nodiscard]] LoadResult LoadFromFile(SettingsTable& table, const std::string& versionTag) {
+    LoadResult result;
     // A stale file is deleted and probed once more; if it cannot be deleted
     // the defaults are used and the probe does not loop.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        FileExists(kSettingsFile, keyStatus);
-        if (keyStatus == FileNotOpenable) {
-            bool present = false;
-            NamePresent(kSettingsFile, present);
+        result.ProbeStatus = FileExists(kSettingsFile);
+        if (result.ProbeStatus == FileNotOpenable) {
+            const bool present = NamePresent(kSettingsFile);
             ApplyDefaults(table);
-            outcome = present ? LoadedUnreadable : LoadedDefaults;
-            return;
+            result.Outcome = present ? LoadedUnreadable : LoadedDefaults;
+            return result;
         }
-        bool ok = false;
-        bool matches = false;
-        ReadSettingsFile(kSettingsFile, table, versionTag, ok, matches);
-        if (!ok) {
+        const Pass pass = ReadSettingsFile(kSettingsFile, table, versionTag);
+        if (!pass.Read()) {
             ApplyDefaults(table);
-            outcome = LoadedUnreadable;
-            return;
+            result.Outcome = LoadedUnreadable;
+            return result;
         }
-        if (matches) {
-            outcome = LoadedFromFile;
-            return;
+        if (pass.Matches) {
+            result.Outcome = LoadedFromFile;
+            return result;
         }
-        DeleteFile(kSettingsFile, keyStatus);
-        if (keyStatus != FileDeleted && keyStatus != ErrFileNotFound) break;
+        result.ProbeStatus = DeleteFile(kSettingsFile);
+        if (result.ProbeStatus != FileDeleted && result.ProbeStatus != ErrFileNotFound) break;
     }
     ApplyDefaults(table);
-    outcome = LoadedDefaults;
+    result.Outcome = LoadedDefaults;
+    return result;
 }
 }  // namespace
 
-void LoadSettings(SettingsTable& table, const std::string& versionTag, std::int16_t& keyStatus, LoadOutcome& outcome) {
+LoadResult LoadSettings(SettingsTable& table, const std::string& versionTag) {
     table.RestoredFromCopy = RestoreCutSave(kSettingsFile) == RestoreOutcome::Restored;
-    LoadFromFile(table, versionTag, keyStatus, outcome);
-    table.FileUnread = outcome == LoadedUnreadable;
+    const LoadResult result = LoadFromFile(table, versionTag);
+    table.FileUnread = result.Outcome == LoadedUnreadable;
     NoteLoaded(table);
+    return result;
 }
 
 namespace {
@@ -436,56 +438,66 @@ std::uint64_t Digest(const std::string& text) {
 // in the directory held; old gets the name's facts (Exists false for a file
 // still to come). Judged anew after the lock: another save may have
 // replaced the file meanwhile.
-bool JudgeTarget(const LinkWalk& walk, FileFacts& old, std::string& reason) {
-    std::int16_t error = 0;
-    NameFactsIn(walk.Dir, walk.Name, old, error);
-    if (error != 0 && error != ErrFileNotFound) {
-        LastFailureWords(reason);
-        return false;
+// A step of the save: done, or why not in the system's words (or none).
+struct Step {
+    bool Done = false;
+    std::string Reason;
+};
+
+struct Judgement {
+    bool May = false;
+    FileFacts Old;
+    std::string Reason;  // why not
+};
+
+[[nodiscard]] Judgement JudgeTarget(const LinkWalk& walk) {
+    Judgement judged;
+    const NameLook look = NameFactsIn(walk.Dir, walk.Name);
+    judged.Old = look.Facts;
+    const FileFacts& old = judged.Old;
+    if (look.Error != 0 && look.Error != ErrFileNotFound) {
+        judged.Reason = LastFailureWords();
+        return judged;
     }
     if (old.Link) {
-        reason = "its link changed while it was followed";
-        return false;
+        judged.Reason = "its link changed while it was followed";
+        return judged;
     }
-    if (walk.Links.empty()) return true;
+    judged.May = true;
+    if (walk.Links.empty()) return judged;
+    judged.May = false;
     // A link that ends at nothing is never followed to make a file there.
     if (!old.Exists) {
-        reason = "it is a link to no file";
-        return false;
+        judged.Reason = "it is a link to no file";
+        return judged;
     }
-    OwnedFile file;
-    OpenReadIn(walk.Dir, walk.Name, file, error);
-    if (!file.IsOpen()) {
-        reason = "it is a link to a file that cannot be read";
-        return false;
+    const FileOpening file = OpenReadIn(walk.Dir, walk.Name);
+    if (!file.File.IsOpen()) {
+        judged.Reason = "it is a link to a file that cannot be read";
+        return judged;
     }
-    FileFacts opened;
-    bool known = false;
-    HandleFacts(file.Get(), opened, known);
-    if (!LinkMayBeFollowed(walk, file.Get()) || !known) {
-        reason = kLinkOfAnother;
-        return false;
+    const std::optional<FileFacts> opened = HandleFacts(file.File.Get());
+    if (!LinkMayBeFollowed(walk, file.File.Get()) || !opened) {
+        judged.Reason = kLinkOfAnother;
+        return judged;
     }
-    if (!SameFile(opened, old)) {
-        reason = "its link changed while it was followed";
-        return false;
+    if (!SameFile(*opened, old)) {
+        judged.Reason = "its link changed while it was followed";
+        return judged;
     }
-    return true;
+    judged.May = true;
+    return judged;
 }
 
 // The leftovers of saves that were killed: this user's temporary files
 // beside name that no running save holds.
 void RemoveLeftovers(const HeldDir& dir, const std::string& name) {
     const std::string prefix = name + kTempMark;
-    std::vector<std::string> names;
-    NamesStartingWith(dir, prefix, names);
-    std::uint32_t user = 0;
-    ProcessUser(user);
-    for (const std::string& leftover : names) {
+    const std::uint32_t user = ProcessUser();
+    for (const std::string& leftover : NamesStartingWith(dir, prefix)) {
         if (leftover.size() != prefix.size() + 8) continue;
         if (leftover.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) continue;
-        bool removed = false;
-        RemoveIfUnusedIn(dir, leftover, user, removed);
+        RemoveIfUnusedIn(dir, leftover, user);
     }
 }
 
@@ -507,30 +519,31 @@ void WriteLines(FileWriter& w, const Merge& merge, const std::string& versionTag
     FlushWriter(w);
 }
 
+// What became of a write in place; Opened is false when the file could not
+// even be opened for it.
+struct InPlaceWrite {
+    Step Written;
+    bool Opened = false;
+};
+
 // Writes the file where it stands, for the cases a replace cannot serve.
-// opened is false when the file could not even be opened for it.
-void WriteInPlace(const LinkWalk& target, const FileFacts& old, const Merge& merge, const std::string& versionTag,
-                  std::uint64_t size, bool& ok, bool& opened, std::string& reason) {
-    OwnedFile out;
-    std::int16_t error = 0;
-    OpenWriteIn(target.Dir, target.Name, out, error);
-    opened = out.IsOpen();
-    if (!opened) {
-        ok = false;
-        LastFailureWords(reason);
-        return;
+[[nodiscard]] InPlaceWrite WriteInPlace(const LinkWalk& target, const FileFacts& old, const Merge& merge,
+                                        const std::string& versionTag, std::uint64_t size) {
+    InPlaceWrite result;
+    OwnedFile out = OpenWriteIn(target.Dir, target.Name).File;
+    result.Opened = out.IsOpen();
+    if (!result.Opened) {
+        result.Written.Reason = LastFailureWords();
+        return result;
     }
     // The old bytes are read for the copy kept while they are overwritten.
-    OwnedFile in;
-    OpenReadIn(target.Dir, target.Name, in, error);
-    FileFacts now;
-    FileFacts read;
-    bool known = false;
-    HandleFacts(out.Get(), now, ok);
-    if (in.IsOpen()) HandleFacts(in.Get(), read, known);
-    if (!ok || !known || !SameFile(now, old) || !SameFile(read, old)) {
-        ok = false;
-        reason = "it changed while it was saved";
+    OwnedFile in = OpenReadIn(target.Dir, target.Name).File;
+    const std::optional<FileFacts> now = HandleFacts(out.Get());
+    std::optional<FileFacts> read;
+    if (in.IsOpen()) read = HandleFacts(in.Get());
+    bool ok = false;
+    if (!now || !read || !SameFile(*now, old) || !SameFile(*read, old)) {
+        result.Written.Reason = "it changed while it was saved";
     } else {
         NewBytes bytes;
         bytes.Size = size;
@@ -549,89 +562,95 @@ void WriteInPlace(const LinkWalk& target, const FileFacts& old, const Merge& mer
         };
         InPlaceOutcome written = WriteOver(out.Get(), in.Get(), old, target, bytes);
         ok = written.Written;
-        if (!ok) reason = written.Reason;
+        if (!ok) result.Written.Reason = written.Reason;
     }
     const bool closedIn = in.Close();
     const bool closed = out.Close();
     static_cast<void>(closedIn);
-    ok = ok && closed;
+    result.Written.Done = ok && closed;
+    return result;
 }
 
-// The whole-or-nothing replace; inPlace is set instead where the directory
-// refuses a new file or the new one could not keep the old one's owner.
-void WriteReplacing(const LinkWalk& target, const FileFacts& old, const Merge& merge, const std::string& versionTag,
-                    bool keepOwner, bool& ok, bool& inPlace, std::string& reason) {
-    ok = false;
-    inPlace = false;
+// What became of a replace; InPlace asks for a write in place instead,
+// where the directory refuses a new file or the new one could not keep the
+// old one's owner.
+struct Replacing {
+    Step Written;
+    bool InPlace = false;
+};
+
+// The whole-or-nothing replace.
+[[nodiscard]] Replacing WriteReplacing(const LinkWalk& target, const FileFacts& old, const Merge& merge,
+                                       const std::string& versionTag, bool keepOwner) {
+    Replacing result;
+    std::string& reason = result.Written.Reason;
     // The new file is private until it has the old one's mode and owner; a
     // first file gets the usual mode for new files. It is made, renamed and
     // flushed in the directory held, wherever the path to it leads now.
     const HeldDir& dir = target.Dir;
-    std::string temp;
-    OwnedFile file;
-    CreateTemporary(dir, target.Name, old.Exists ? 0600u : 0666u, temp, file);
+    Temporary temp = CreateTemporary(dir, target.Name, old.Exists ? 0600u : 0666u);
+    OwnedFile& file = temp.File;
     FileWriter w;
     w.file = file.Get();
     if (!file.IsOpen()) {
-        LastFailureWords(reason);
-        inPlace = old.Exists;
-        return;
+        reason = LastFailureWords();
+        result.InPlace = old.Exists;
+        return result;
     }
-    std::int16_t error = 0;
+    bool ok = true;
     if (old.Exists) {
         // A file system that keeps no modes or owners has none to lose.
         const ModeOutcome kept = GiveModeAndOwner(w.file, old, 0600u);
         ok = kept != ModeOutcome::Refused;
         if (kept == ModeOutcome::NotKeptHere) keepOwner = false;
-        FileFacts made;
-        bool known = false;
-        HandleFacts(w.file, made, known);
-        if (keepOwner && ok && known && (made.Owner != old.Owner || made.Group != old.Group)) {
+        const std::optional<FileFacts> made = HandleFacts(w.file);
+        if (keepOwner && ok && made && (made->Owner != old.Owner || made->Group != old.Group)) {
             file = OwnedFile();
-            RemoveNameIn(dir, temp, error);
-            inPlace = true;
-            return;
+            static_cast<void>(RemoveNameIn(dir, temp.Name));
+            result.InPlace = true;
+            return result;
         }
-    } else {
-        ok = true;
     }
     if (ok) {
         WriteLines(w, merge, versionTag);
         ok = w.ok;
     }
-    if (ok) FlushFile(w.file, ok);
-    if (!ok) LastFailureWords(reason);
+    if (ok) ok = FlushFile(w.file);
+    if (!ok) reason = LastFailureWords();
     const bool closed = file.Close();
     ok = ok && closed;
     // Only the file that was judged is replaced.
     if (ok) {
-        FileFacts now;
-        NameFactsIn(dir, target.Name, now, error);
+        const FileFacts now = NameFactsIn(dir, target.Name).Facts;
         ok = old.Exists ? SameFile(now, old) : !now.Exists;
         if (!ok) reason = "it changed while it was saved";
     }
     if (ok) {
-        RenameIn(dir, temp, target.Name, ok);
-        if (!ok) LastFailureWords(reason);
+        ok = RenameIn(dir, temp.Name, target.Name);
+        if (!ok) reason = LastFailureWords();
     }
     if (!ok) {
-        RemoveNameIn(dir, temp, error);
-        return;
+        static_cast<void>(RemoveNameIn(dir, temp.Name));
+        return result;
     }
     FlushDirectory(dir);
+    result.Written.Done = true;
+    return result;
 }
 
 // The save proper, under the directory's lock: the file as it is now, this
 // run's changes over it, written whole.
-void SaveLocked(const SettingsTable& table, const std::string& versionTag, const LinkWalk& target, const FileFacts& old,
-                bool& saved, std::string& reason) {
-    saved = false;
+[[nodiscard]] SaveOutcome SaveLocked(const SettingsTable& table, const std::string& versionTag, const LinkWalk& target,
+                                     const FileFacts& old) {
+    SaveOutcome outcome;
+    std::string& reason = outcome.Reason;
     const bool whole = !table.Loaded.Known;
     SettingsTable file;
     Merge merge{table, file};
     for (int n = 1; n <= kSlots; ++n) {
         const auto i = static_cast<std::size_t>(n - 1);
-        merge.changed[i] = whole || table[n].size() != table.Loaded.Length[i] || Digest(table[n]) != table.Loaded.Digest[i];
+        merge.changed[i] =
+            whole || table[n].size() != table.Loaded.Length[i] || Digest(table[n]) != table.Loaded.Digest[i];
     }
     if (old.Exists) {
         // Only a plain file with a write bit that can be read is written:
@@ -639,43 +658,41 @@ void SaveLocked(const SettingsTable& table, const std::string& versionTag, const
         // oversized file.
         if (table.FileUnread) {
             reason = "it could not be read when the settings were loaded";
-            return;
+            return outcome;
         }
         if (!old.Regular) {
             reason = old.Directory ? "it is a directory" : "it is not a plain file";
-            return;
+            return outcome;
         }
         if (!old.WriteBit) {
             reason = "it is read-only";
-            return;
+            return outcome;
         }
         if (old.Size > kLargestFile) {
             reason = "it is larger than the 64 MiB the program reads";
-            return;
+            return outcome;
         }
         // A table written whole needs nothing of the file but that it can
         // be read, as any file replaced must.
-        bool ok = false;
-        bool matches = false;
-        OwnedFile reading;
-        std::int16_t error = 0;
-        OpenReadIn(target.Dir, target.Name, reading, error);
-        FileFacts opened;
-        if (reading.IsOpen()) HandleFacts(reading.Get(), opened, ok);
-        ok = ok && SameFile(opened, old);
+        const FileOpening reading = OpenReadIn(target.Dir, target.Name);
+        std::optional<FileFacts> opened;
+        if (reading.File.IsOpen()) opened = HandleFacts(reading.File.Get());
+        bool ok = opened && SameFile(*opened, old);
         if (ok && !whole) {
             // Neither the slots this run changed nor those the file holds as
             // this run does are kept twice: a big value costs one copy.
             ReadBeside beside;
             beside.like = &table;
             beside.skip = &merge.changed;
-            ReadSettingsFileBeside(reading, file, versionTag, beside, ok, matches);
-            if (ok && matches) merge.same = beside.same;
-            if (ok && !matches) ApplyDefaults(file);
+            const Pass pass =
+                ReadPass(reading.File.Get(), file, versionTag, beside, false, [](const char*, std::size_t) {});
+            ok = pass.Read();
+            if (ok && pass.Matches) merge.same = pass.Same;
+            if (ok && !pass.Matches) ApplyDefaults(file);
         }
         if (!ok) {
             reason = "it cannot be read";
-            return;
+            return outcome;
         }
     } else {
         ApplyDefaults(file);
@@ -684,29 +701,30 @@ void SaveLocked(const SettingsTable& table, const std::string& versionTag, const
     for (int n = 1; n <= kSlots; ++n) size += merge.Text(n).size() + 2;
     if (size > kLargestFile) {
         reason = "the settings would be larger than the 64 MiB the program reads";
-        return;
+        return outcome;
     }
-    std::uint32_t user = 0;
-    ProcessUser(user);
+    const std::uint32_t user = ProcessUser();
     // A replace would cut the other names of a file with several, and give
     // another user's file to this one.
     bool inPlace = old.Exists && (old.Links > 1 || (user != 0 && old.Owner != user));
     const bool chosen = inPlace;
-    bool ok = false;
-    if (!inPlace) WriteReplacing(target, old, merge, versionTag, true, ok, inPlace, reason);
+    Step written;
+    if (!inPlace) {
+        const Replacing replaced = WriteReplacing(target, old, merge, versionTag, true);
+        written = replaced.Written;
+        inPlace = replaced.InPlace;
+    }
     if (inPlace) {
-        reason.clear();
-        bool opened = false;
-        WriteInPlace(target, old, merge, versionTag, size, ok, opened, reason);
+        const InPlaceWrite there = WriteInPlace(target, old, merge, versionTag, size);
+        written = there.Written;
         // A file this user may not write, in a directory that takes new
         // files, is still replaced as it always was, though it becomes the
         // user's or loses a second name.
-        if (!opened && chosen) {
-            bool again = false;
-            WriteReplacing(target, old, merge, versionTag, false, ok, again, reason);
-        }
+        if (!there.Opened && chosen) written = WriteReplacing(target, old, merge, versionTag, false).Written;
     }
-    saved = ok;
+    outcome.Saved = written.Done;
+    if (!written.Done) reason = written.Reason;
+    return outcome;
 }
 }  // namespace
 
@@ -719,21 +737,22 @@ void NoteLoaded(SettingsTable& table) {
     }
 }
 
-void SaveSettings(const SettingsTable& table, const std::string& versionTag, const SaveWait& wait, bool& saved,
-                  std::string& reason) {
-    saved = false;
-    reason.clear();
+SaveOutcome SaveSettings(const SettingsTable& table, const std::string& versionTag, const SaveWait& wait) {
+    SaveOutcome outcome;
     // Every step from here on is taken in the directory the walk ended in,
     // held open, so that a directory swapped on the way cannot lead a step
     // elsewhere.
     const LinkWalk target = WalkToEnd(kSettingsFile);
     if (target.Error != 0) {
-        LastFailureWords(reason);
-        return;
+        outcome.Reason = LastFailureWords();
+        return outcome;
     }
-    FileFacts old;
     // Judged before anything is made in that directory, the lock included.
-    if (!JudgeTarget(target, old, reason)) return;
+    Judgement judged = JudgeTarget(target);
+    if (!judged.May) {
+        outcome.Reason = judged.Reason;
+        return outcome;
+    }
     // Saves of one file take turns, each for as long as its own read and
     // write; a file that cannot be locked is saved without. The signals
     // that would end the run wait while a lock or a copy is half made.
@@ -747,8 +766,8 @@ void SaveSettings(const SettingsTable& table, const std::string& versionTag, con
         if (got != LockTry::Busy) break;
         held.reset();
         if (std::chrono::steady_clock::now() >= until) {
-            reason = "another save of it did not finish";
-            return;
+            outcome.Reason = "another save of it did not finish";
+            return outcome;
         }
         if (!waiting && wait.Began) wait.Began();
         waiting = true;
@@ -758,23 +777,18 @@ void SaveSettings(const SettingsTable& table, const std::string& versionTag, con
     // starts from a whole file.
     const RestoreOutcome restore = RestoreCutSave(target);
     if (restore == RestoreOutcome::Busy || restore == RestoreOutcome::Failed) {
-        reason = restore == RestoreOutcome::Busy ? "another save of it did not finish"
-                                                 : "the copy a cut save kept of it cannot be written back";
-        return;
+        outcome.Reason = restore == RestoreOutcome::Busy ? "another save of it did not finish"
+                                                         : "the copy a cut save kept of it cannot be written back";
+        return outcome;
     }
     // The file as it is now that no other save is under way.
-    if (!JudgeTarget(target, old, reason)) return;
+    judged = JudgeTarget(target);
+    if (!judged.May) {
+        outcome.Reason = judged.Reason;
+        return outcome;
+    }
     if (lock.Held()) RemoveLeftovers(target.Dir, target.Name);
-    SaveLocked(table, versionTag, target, old, saved, reason);
-}
-
-void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved, std::string& reason) {
-    SaveSettings(table, versionTag, SaveWait{}, saved, reason);
-}
-
-void SaveSettings(const SettingsTable& table, const std::string& versionTag, bool& saved) {
-    std::string reason;
-    SaveSettings(table, versionTag, saved, reason);
+    return SaveLocked(table, versionTag, target, judged.Old);
 }
 
 namespace {
@@ -793,115 +807,83 @@ void CountLines(LineCounter& c, const char* data, std::size_t size) {
         return true;
     });
 }
+
+// Why a pass read nothing of a file: it is not one the loader reads.
+[[nodiscard]] std::string WhyNotRead(const Pass& pass) {
+    if (pass.End == PassEnd::NoFacts) return "its facts cannot be read";
+    if (pass.Facts.Directory) return "it is a directory";
+    if (!pass.Facts.Regular) return "it is not a regular file";
+    return "it is larger than the 64 MiB the program reads";
+}
 }  // namespace
 
-// Why an open file is not one the loader reads.
-void WhyNotRead(const FileFacts& facts, bool ok, std::string& why) {
-    if (!ok)
-        why = "its facts cannot be read";
-    else if (facts.Directory)
-        why = "it is a directory";
-    else if (!facts.Regular)
-        why = "it is not a regular file";
-    else if (facts.Size > kLargestFile)
-        why = "it is larger than the 64 MiB the program reads";
-}
-
-void ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool wholeFile, SettingsFileView& view) {
-    view = SettingsFileView{};
+SettingsFileView ViewSettingsFile(SettingsTable& table, const std::string& versionTag, bool wholeFile) {
+    SettingsFileView view;
     const bool restored = RestoreCutSave(kSettingsFile) == RestoreOutcome::Restored;
-    std::int16_t status = 0;
-    FileExists(kSettingsFile, status);
-    bool present = true;
-    if (status == FileNotOpenable) NamePresent(kSettingsFile, present);
+    const bool present = FileExists(kSettingsFile) != FileNotOpenable || NamePresent(kSettingsFile);
     if (!present) {
         view.Outcome = LoadedDefaults;
         ApplyDefaults(table);
-        return;
+        return view;
     }
     view.Outcome = LoadedUnreadable;
     const ReadOpening opening = OpenToRead(kSettingsFile);
     const std::int16_t error = opening.Error;
-    const FileHandle file = opening.File.Get();
     if (opening.LinkRefused) {
         view.Why = kLinkOfAnother;
         ApplyDefaults(table);
-        return;
+        return view;
     }
     if (!opening.File.IsOpen()) {
         // Windows refuses to open a directory as access denied.
-        FileFacts named;
-        std::int16_t namedError = 0;
-        NameFacts(kSettingsFile, named, namedError);
-        if (namedError == 0 && named.Directory)
+        const NameLook named = NameFacts(kSettingsFile);
+        if (named.Error == 0 && named.Facts.Directory)
             view.Why = "it is a directory";
         else
             view.Why = error == ErrAccessDenied ? "access denied" : "it cannot be opened";
         ApplyDefaults(table);
-        return;
+        return view;
     }
-    FileFacts facts;
-    bool ok = false;
-    HandleFacts(file, facts, ok);
-    if (!ok || !facts.Regular || facts.Size > kLargestFile) {
-        WhyNotRead(facts, ok, view.Why);
-        ApplyDefaults(table);
-        return;
-    }
-    for (int n = 1; n <= kSlots; ++n) AssignFresh(table[n], std::string());
-    bool matches = false;
-    try {
-        LineReader reader{table, versionTag, {}};
-        LineCounter counter;
-        bool firstLineEnded = false;
-        std::string piece(static_cast<std::size_t>(facts.Size < kPiece ? facts.Size + 1 : kPiece), '\0');
-        std::uint64_t total = 0;
-        while (!reader.done || wholeFile) {
-            std::size_t got = 0;
-            ReadSome(file, piece.data(), piece.size(), got, ok);
-            if (!ok || got == 0) break;
-            total += got;
-            if (total > kLargestFile) {
-                ok = false;  // it grew past the limit while being read
-                break;
+    LineCounter counter;
+    bool firstLineEnded = false;
+    // The first line shown and every line counted, from the very pieces
+    // the loader reads.
+    auto alsoSee = [&](const char* piece, std::size_t got) {
+        if (!firstLineEnded) {
+            // One byte more than is shown tells whether it goes on.
+            const std::size_t room = SettingsFileView::kFirstLineShown + 1 - view.FirstLine.size();
+            const std::size_t limit = got < room ? got : room;
+            std::size_t end = 0;
+            while (end < limit && piece[end] != '\r' && piece[end] != '\n') ++end;
+            view.FirstLine.append(piece, 0, end);
+            if (end < limit) {
+                firstLineEnded = true;
+            } else if (view.FirstLine.size() > SettingsFileView::kFirstLineShown) {
+                view.FirstLine.resize(SettingsFileView::kFirstLineShown);
+                view.FirstLineLonger = true;
+                firstLineEnded = true;
             }
-            if (!firstLineEnded) {
-                // One byte more than is shown tells whether it goes on.
-                const std::size_t room = SettingsFileView::kFirstLineShown + 1 - view.FirstLine.size();
-                const std::size_t limit = got < room ? got : room;
-                std::size_t end = 0;
-                while (end < limit && piece[end] != '\r' && piece[end] != '\n') ++end;
-                view.FirstLine.append(piece, 0, end);
-                if (end < limit) {
-                    firstLineEnded = true;
-                } else if (view.FirstLine.size() > SettingsFileView::kFirstLineShown) {
-                    view.FirstLine.resize(SettingsFileView::kFirstLineShown);
-                    view.FirstLineLonger = true;
-                    firstLineEnded = true;
-                }
-            }
-            const std::uint64_t left = facts.Size > total ? facts.Size - total : 0;
-            if (!reader.done) FeedLines(reader, piece.data(), got, left);
-            if (wholeFile) CountLines(counter, piece.data(), got);
         }
-        if (ok) FinishLines(reader);
-        matches = reader.matches;
-        view.Lines = wholeFile ? counter.lines + (counter.inLine ? 1 : 0) : static_cast<std::uint64_t>(reader.line);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-        view.Why = "the program ran out of memory";
+        if (wholeFile) CountLines(counter, piece, got);
+    };
+    const Pass pass = ReadPass(opening.File.Get(), table, versionTag, ReadBeside{}, wholeFile, alsoSee);
+    if (pass.End == PassEnd::NoFacts || pass.End == PassEnd::NotPlain || pass.End == PassEnd::TooLarge) {
+        view.Why = WhyNotRead(pass);
+        ApplyDefaults(table);
+        return view;
     }
-    if (!ok) {
-        std::string why = view.Why.empty() ? std::string("a read failed") : view.Why;
+    if (!pass.Read()) {
         view = SettingsFileView{};
         view.Outcome = LoadedUnreadable;
-        view.Why = why;
+        view.Why = pass.End == PassEnd::OutOfMemory ? "the program ran out of memory" : "a read failed";
     } else {
         view.Outcome = LoadedFromFile;
-        view.Matches = matches;
+        view.Matches = pass.Matches;
+        view.Lines = wholeFile ? counter.lines + (counter.inLine ? 1 : 0) : static_cast<std::uint64_t>(pass.Lines);
     }
     if (!view.Matches) ApplyDefaults(table);
     view.Restored = restored;
+    return view;
 }
 
 }  // namespace tavo

@@ -17,58 +17,55 @@ constexpr double kHighestStartLine = 15;
 constexpr double kHighestTab = 45;
 
 // A category name: trailing blanks off, then padded to 11 characters.
-void StoreCategoryName(std::string& entry, bool& accepted) {
+bool StoreCategoryName(std::string& entry) {
     TrimTrailingBlanks(entry);
     entry += std::string(kNameWidth, ' ');
     entry.resize(kNameWidth);
-    accepted = true;
+    return true;
 }
 
 // The starting customer number: "0" for an empty entry, padded to 6.
-void StoreCustomerId(std::string& entry, bool& accepted) {
+bool StoreCustomerId(std::string& entry) {
     if (entry.empty()) entry = "0";
     entry += std::string(6, ' ');
     entry.resize(6);
-    accepted = true;
+    return true;
 }
 
 // The copies: one digit, "1" for an empty or zero entry.
-void StoreCopies(std::string& entry, bool& accepted) {
-    double copies = 0;
-    NumericValue(entry, copies);
+bool StoreCopies(std::string& entry) {
+    const double copies = NumericValue(entry);
     if (copies == 0) entry = "1";
-    accepted = true;
+    return true;
 }
 
 // The tax rate, kept as typed: ".000" for an empty entry, and a text
 // without a number is worth 0; refused above .999, and below 0, which the
 // invoicing program would take off every invoice.
-void StoreTaxRate(std::string& entry, bool& accepted) {
+bool StoreTaxRate(std::string& entry) {
     if (entry.empty()) entry = ".000";
-    double rate = 0;
-    NumericValue(entry, rate);
-    accepted = rate >= 0 && rate <= kHighestRate;
+    const double rate = NumericValue(entry);
+    return rate >= 0 && rate <= kHighestRate;
 }
 
 // The starting line: empty, or a value of 0 to 15, stored as typed.
-void StoreStartLine(std::string& entry, bool& accepted) {
-    double value = 0;
-    NumericValue(entry, value);
-    accepted = value <= kHighestStartLine;
+bool StoreStartLine(std::string& entry) {
+    const double value = NumericValue(entry);
+    return value <= kHighestStartLine;
 }
 
 // The address TAB: 1 to 45 stored as typed, "1" for an empty entry.
-void StoreAddressTab(std::string& entry, bool& accepted) {
-    double value = 0;
-    NumericValue(entry, value);
-    accepted = entry.empty() || (value != 0 && value <= kHighestTab);
+bool StoreAddressTab(std::string& entry) {
+    const double value = NumericValue(entry);
+    const bool accepted = entry.empty() || (value != 0 && value <= kHighestTab);
     if (entry.empty()) entry = "1";
+    return accepted;
 }
 
 // A header or footer line: trailing blanks off.
-void StoreTextLine(std::string& entry, bool& accepted) {
+bool StoreTextLine(std::string& entry) {
     TrimTrailingBlanks(entry);
-    accepted = true;
+    return true;
 }
 
 constexpr EntryRule kNameEntry{kNameWidth, ClassAll, StoreCategoryName};

@@ -1,4 +1,4 @@
-// Everything the program knows about each of the 33 settings, one row a slot:
+// Everything the program knows about each of the kSlots settings, one row a slot:
 // the screens, the command line, the check, the report and the completion
 // take a setting's name, default, kind and entry rule from here alone.
 #pragma once
@@ -17,7 +17,7 @@ enum SlotKind : int {
 };
 
 struct SlotRow {
-    int Slot;             // its number, 1 to 33: the row's place in the table
+    int Slot;             // its number, 1 to kSlots: the row's place in the table
     const char* Name;     // as scripts call it, "SalesCategory1" ... "FooterLine6"
     const char* Default;  // what ApplyDefaults stores
     SlotKind Kind;
@@ -28,7 +28,7 @@ struct SlotRow {
     const char* Words;  // the rule as a refusal states it
 };
 
-// The row of slot n, n from 1 to 33.
+// The row of slot n, n from 1 to kSlots.
 const SlotRow& SlotRowOf(int n);
 // The rule of typed slot n's entry field.
 const EntryRule& EntryOf(int n);

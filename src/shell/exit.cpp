@@ -5,8 +5,7 @@
 namespace tavo {
 
 void ResetSettings(App& app) {
-    std::int16_t status = 0;  // the delete's code, not a key's
-    DeleteFile(kSettingsFile, status);
+    const std::int16_t status = DeleteFile(kSettingsFile);  // the delete's code, not a key's
     if (status != FileDeleted && status != ErrFileNotFound) {
         // The old file is still there: say so rather than claim a reset.
         ShowCentredMessage(app.Con, kMsgNotReset);

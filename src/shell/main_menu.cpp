@@ -35,9 +35,8 @@ void DrawMainMenu(Console& con) {
 // not be read or written.
 void LoadForPass(App& app) {
     if (!app.KeepTable) {
-        LoadOutcome outcome = LoadedFromFile;
-        std::int16_t probes = 0;  // the file probes' last code, not a key's
-        LoadSettings(app.Settings, app.VersionTag, probes, outcome);
+        // The file probes' last code is not a key's.
+        const LoadOutcome outcome = LoadSettings(app.Settings, app.VersionTag).Outcome;
         if (outcome == LoadedUnreadable && !app.ReadFailureShown) {
             app.ReadFailureShown = true;
             ShowCentredMessage(app.Con, kMsgUnreadable);
@@ -54,10 +53,9 @@ void LoadForPass(App& app) {
 // Nothing on the screen needs to be seen before a save: on a slow link a
 // wait for it would only hold up the next screen.
 void SaveAndRemember(App& app) {
-    bool saved = false;
-    std::string reason;
-    SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, [&app] { ShowSaveWaiting(app.Con); }}, saved,
-                 reason);
+    const bool saved =
+        SaveSettings(app.Settings, app.VersionTag, SaveWait{app.SaveWaitLimit, [&app] { ShowSaveWaiting(app.Con); }})
+            .Saved;
     app.KeepTable = !saved;
     app.SaveFailed = !saved;
 }

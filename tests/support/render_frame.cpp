@@ -3,8 +3,8 @@
 namespace tavo {
 
 void RenderFrame(Writer& w, const Frame& frame, std::string& out) {
-    bool done = false;
-    RenderFramePart(w, frame, -1, out, done);
+    // Without a budget the whole frame goes in one part.
+    static_cast<void>(RenderFramePart(w, frame, -1, out));
 }
 
 }  // namespace tavo

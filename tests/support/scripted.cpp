@@ -5,25 +5,24 @@ namespace tavo::scripted {
 void Attach(Console& con, Script& script) {
     script.console = &con;
     Script* s = &script;
-    con.Dev.PollKey = [s](KeyPress& key, bool& got) {
-        got = false;
+    con.Dev.PollKey = [s]() -> std::optional<KeyPress> {
         if (s->keys.empty()) {
             // Polling again and again without asking to wait would spin a real CPU.
             if (++s->emptyPolls > kSpinLimit) {
                 if (s->hooks.spinning) s->hooks.spinning();
                 throw Spinning{};
             }
-            return;
+            return std::nullopt;
         }
         s->emptyPolls = 0;
         if (s->hooks.beforeKey) s->hooks.beforeKey(*s->console);
         if (s->recordFrames) {
             s->frames.push_back(TakeFrame(*s->console));
         }
-        key = s->keys.front();
+        const KeyPress key = s->keys.front();
         s->keys.pop_front();
         ++s->keysTaken;
-        got = true;
+        return key;
     };
     con.Dev.WaitInput = [s]() {
         if (s->keys.empty()) {
