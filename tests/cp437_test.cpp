@@ -115,7 +115,10 @@ TEST(Cp437, Utf8TextToCp437StopsAtTheFirstFault) {
         {"whole", "╔é a", "\xc9\x82 a", true, false, 0},
         {"empty", "", "", true, false, 0},
         {"no CP437 byte", "ab€c", "ab", false, false, U'€'},
-        {"malformed", "a\xc0\xaf" "b", "a", false, true, 0},
+        {"malformed",
+         "a\xc0\xaf"
+         "b",
+         "a", false, true, 0},
         {"cut short at the end", "ab\xe2\x95", "ab", false, true, 0},
         {"U+FFFD itself", "a\xef\xbf\xbd", "a", false, false, 0xFFFD},
     };
@@ -166,7 +169,8 @@ TEST(Colours, RenditionsOnEightAndSixteenColourTerminals) {
         {0x17, 8, {7, 4, false, false}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(AttributeRendition(static_cast<std::uint8_t>(c.attr), c.colours), c.want) << "attr " << c.attr << " colours " << c.colours;
+        EXPECT_EQ(AttributeRendition(static_cast<std::uint8_t>(c.attr), c.colours), c.want)
+            << "attr " << c.attr << " colours " << c.colours;
     }
 }
 

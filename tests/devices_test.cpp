@@ -18,10 +18,10 @@ TEST(AreaLayout, ForEveryWindowSize) {
         int row1, row24, row25;  // the window rows of text rows 1, 24 and 25
     };
     const Case cases[] = {
-        {25, 80, false, false, 0, 0, 0, 23, 24},   {30, 100, false, false, 2, 10, 2, 25, 26},
-        {26, 81, false, false, 0, 0, 0, 23, 24},   {27, 80, false, false, 1, 0, 1, 24, 25},
-        {24, 80, false, true, 0, 0, 0, -1, 23},    {24, 120, false, true, 0, 20, 0, -1, 23},
-        {25, 79, true, false, 0, 0, 0, 0, 0},      {23, 80, true, false, 0, 0, 0, 0, 0},
+        {25, 80, false, false, 0, 0, 0, 23, 24}, {30, 100, false, false, 2, 10, 2, 25, 26},
+        {26, 81, false, false, 0, 0, 0, 23, 24}, {27, 80, false, false, 1, 0, 1, 24, 25},
+        {24, 80, false, true, 0, 0, 0, -1, 23},  {24, 120, false, true, 0, 20, 0, -1, 23},
+        {25, 79, true, false, 0, 0, 0, 0, 0},    {23, 80, true, false, 0, 0, 0, 0, 0},
         {5, 20, true, false, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -57,10 +57,13 @@ TEST(EnlargeRequest, WrapsInWholeWordsAndCentres) {
         {5, 20, 19, 0, {"ENLARGE THE WINDOW", "TO 80 COLUMNS BY 24", "ROWS - CTRL-C", "LEAVES WITHOUT", "SAVING"}},
         {5, 20, 18, 0, {"ENLARGE THE WINDOW", "TO 80 COLUMNS BY", "24 ROWS - CTRL-C", "LEAVES WITHOUT", "SAVING"}},
         {3, 20, 19, 0, {"ENLARGE THE WINDOW", "TO 80 COLUMNS BY 24", "ROWS - CTRL-C"}},
-        {14, 8, 7, 1,
+        {14,
+         8,
+         7,
+         1,
          {"ENLARGE", "THE", "WINDOW", "TO 80", "COLUMNS", "BY 24", "ROWS -", "CTRL-C", "LEAVES", "WITHOUT", "SAVING"}},
-        {21, 6, 4, 0, {"ENLA", "RGE", "THE", "WIND", "OW", "TO", "80", "COLU", "MNS", "BY", "24",
-                       "ROWS", "-",   "CTRL", "-C",   "LEAV", "ES", "WITH", "OUT", "SAVI", "NG"}},
+        {21, 6, 4, 0, {"ENLA", "RGE", "THE",  "WIND", "OW",   "TO", "80",   "COLU", "MNS",  "BY", "24",
+                       "ROWS", "-",   "CTRL", "-C",   "LEAV", "ES", "WITH", "OUT",  "SAVI", "NG"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " width " + std::to_string(c.width));

@@ -14,20 +14,20 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "files/files.h"
 #include "harness.h"
 #include "in_child.h"
 #include "settings/names.h"
 #include "settings/settings.h"
-#include "files/files.h"
 #include "shell/shell.h"
 
 namespace tavo::test {
@@ -58,7 +58,6 @@ bool ScreensShowed(const Script& script, const std::string& text) {
             if (RowText(f, row).find(text) != std::string::npos) return true;
     return false;
 }
-
 
 using SaveFaults = InTempDir;
 
@@ -189,9 +188,7 @@ TEST_F(SaveFaults, WhileASaveWaitsForAnotherTheSavingNoticeSaysSo) {
     ProgramRun run;
     run.app.SaveWaitLimit = std::chrono::milliseconds(30);
     std::vector<Frame> presented;
-    run.script.hooks.present = [&presented](const Console& con) {
-        presented.push_back(TakeFrame(con));
-    };
+    run.script.hooks.present = [&presented](const Console& con) { presented.push_back(TakeFrame(con)); };
     // Esc saves from the menu, Q on the way out: both wait, both fail.
     RunMainMenu(run, KeyList{kEsc, kEnter} + Keys("Q") + kEnter);
     ReleaseSaveLock(other);
@@ -682,7 +679,8 @@ class InPlaceSaves : public InTempDir {
     // header and footer lines hold length letters each.
     static std::string BigFile(std::size_t length, const std::string& first) {
         std::map<int, std::string> slots{{HeaderLine1, first}};
-        for (int n = HeaderLine1 + 1; n <= FooterLine6; ++n) slots[n] = std::string(length, static_cast<char>('a' + n % 26));
+        for (int n = HeaderLine1 + 1; n <= FooterLine6; ++n)
+            slots[n] = std::string(length, static_cast<char>('a' + n % 26));
         return FileWith(slots);
     }
 

@@ -874,7 +874,8 @@ TEST_F(TerminalRun, TheUsersCursorStyleComesBackOnEveryWayOut) {
             WaitForText(2, "RENAME ALL SALES CATEGORIES");
             // The shape may follow the screen in a later write on a loaded machine.
             bool shaped = false;
-            ReadUntil(run_, kWaitMs, [](const PtyRun& r) { return r.screen.cursorStyle == 3; }, shaped);
+            ReadUntil(
+                run_, kWaitMs, [](const PtyRun& r) { return r.screen.cursorStyle == 3; }, shaped);
             EXPECT_EQ(run_.screen.cursorStyle, 3);
             pid_t program = 0;
             ProgramPid(program);

@@ -28,7 +28,7 @@ TEST(Pacing, AFastTerminalGetsTheWholeWindowAndAFewBytesNoRequest) {
     Pacing p;
     InitPacing(p);
     EXPECT_EQ(Budget(p), kFirstWindow / 2);  // half a window a part
-    Send(p, 500, 0, true);  // the first part of the first frame
+    Send(p, 500, 0, true);                   // the first part of the first frame
     ASSERT_EQ(p.requests.size(), 1u);
     EXPECT_EQ(Budget(p), 0);  // more than half the window waits for the answer
     PacingAnswered(p, 1);
@@ -90,12 +90,8 @@ TEST(Pacing, TheWindowFollowsTheSpeedNotTheRoundTrip) {
         long long roundTripMs;
         long long windowAtLeast, windowAtMost;
     } rows[] = {
-        {0, 0, kMaxWindow, kMaxWindow},
-        {0, 300, kMaxWindow, kMaxWindow},
-        {0, 600, kMaxWindow, kMaxWindow},
-        {960, 0, kMinWindow, kMinWindow},
-        {960, 300, kMinWindow, kMinWindow},
-        {8000, 100, 1800, 2200},
+        {0, 0, kMaxWindow, kMaxWindow},   {0, 300, kMaxWindow, kMaxWindow},   {0, 600, kMaxWindow, kMaxWindow},
+        {960, 0, kMinWindow, kMinWindow}, {960, 300, kMinWindow, kMinWindow}, {8000, 100, 1800, 2200},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.rate << " B/s, " << row.roundTripMs << " ms");
@@ -157,7 +153,7 @@ TEST(Pacing, ATerminalThatNeverAnswersIsNotWaitedFor) {
     PacingTimers(p, deadline);
     EXPECT_EQ(p.answers, Answers::Never);
     EXPECT_EQ(Budget(p), -1);
-    EXPECT_EQ(PacingDeadline(p, true, deadline), -1);  // no timer left: idle costs nothing
+    EXPECT_EQ(PacingDeadline(p, true, deadline), -1);     // no timer left: idle costs nothing
     EXPECT_FALSE(PacingRequestDue(p, 5000, true, true));  // and no bytes are spent asking
     EXPECT_TRUE(PacingSettled(p, true, deadline));
 

@@ -530,9 +530,7 @@ void SendAnswers(PtyRun& run) {
 
 void ReadSome(PtyRun& run, int timeoutMs) {
     SendLateBytes(run);
-    const long long due = !run.late.empty()      ? run.lateAtMs
-                          : !run.delayed.empty() ? run.delayed.front().first
-                                                 : -1;
+    const long long due = !run.late.empty() ? run.lateAtMs : !run.delayed.empty() ? run.delayed.front().first : -1;
     if (due >= 0) {
         const long long left = due - MonotonicMs();
         if (left < timeoutMs) timeoutMs = left > 0 ? static_cast<int>(left) : 0;

@@ -295,9 +295,8 @@ TEST_F(Numbers, RateRangeCheck) {
         bool accepted;
     };
     const Case cases[] = {
-        {".999", true},   {".065", true}, {"0.999", true}, {"%", true},    {"-0", true},
-        {".9999", false}, {"1", false},   {"6.5%", false}, {"1.0", false}, {"-.5", false},
-        {"-5", false},    {"-.001", false},
+        {".999", true}, {".065", true},  {"0.999", true}, {"%", true},    {"-0", true},  {".9999", false},
+        {"1", false},   {"6.5%", false}, {"1.0", false},  {"-.5", false}, {"-5", false}, {"-.001", false},
     };
     const KeyList toRate = Keys("N") + kEnter + kEnter + kHome + kClearToEnd;
     for (const Case& c : cases) {

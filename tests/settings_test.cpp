@@ -107,7 +107,8 @@ TEST_F(SettingsFile, AVersionLineAsOtherEditorsSaveItIsThisVersion) {
 }
 
 TEST_F(SettingsFile, WrongVersionLinesAreDeletedAndDefaultsApplied) {
-    const char* const firstLines[] = {"TAVO ORIGINAL 5.8 x", "\xEF\xBB\xBFTAVO ORIGINAL 5.7", "tavo original 5.8", "TAVO ORIGINAL 5.7", ""};
+    const char* const firstLines[] = {"TAVO ORIGINAL 5.8 x", "\xEF\xBB\xBFTAVO ORIGINAL 5.7", "tavo original 5.8",
+                                      "TAVO ORIGINAL 5.7", ""};
     for (const char* first : firstLines) {
         SCOPED_TRACE(first);
         std::string bytes = std::string(first) + "\r\nX\r\n";
@@ -206,7 +207,8 @@ TEST_F(SettingsFile, ASaveKeepsWhatAnotherRunLeftInTheSlotsItDidNotChange) {
         {"the same", mine, mine},
         {"longer", mine + "y", mine + "y"},
         {"shorter", mine.substr(1), mine.substr(1)},
-        {"parts in the middle", mine.substr(0, 100000) + "y" + mine.substr(100001), mine.substr(0, 100000) + "y" + mine.substr(100001)},
+        {"parts in the middle", mine.substr(0, 100000) + "y" + mine.substr(100001),
+         mine.substr(0, 100000) + "y" + mine.substr(100001)},
         {"blanks after", mine + "   ", mine},
         {"blanks after, then more text", mine + "   y", mine + "   y"},
         {"blanks before", "  " + mine, mine},

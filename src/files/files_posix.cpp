@@ -54,8 +54,8 @@ void FactsOf(const struct stat& st, FileFacts& facts) {
 
 // The signals whose default ends the process and that can be held back;
 // the faults are not among them, a held fault of the process's own kills it.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
-                                  SIGPIPE, SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGALRM, SIGUSR1, SIGUSR2,
+                                  SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
 }  // namespace
 
 NameLook NameFacts(const std::string& path) {
@@ -248,8 +248,7 @@ std::vector<std::string> PrivateDirectories(bool make) {
         // The state directory itself may be one still to make.
         if (make) ::mkdir(state, 0700);
         own = OwnDirectory(state, "/tavo-config", make);
-    }
-    else if (home != nullptr && home[0] == '/')
+    } else if (home != nullptr && home[0] == '/')
         own = OwnDirectory(home, "/.local/state/tavo-config", make);
     if (own) dirs.push_back(*own);
     // The one in the temporary directory is made only for a user without
@@ -257,8 +256,7 @@ std::vector<std::string> PrivateDirectories(bool make) {
     if (own && make) return dirs;
     const char* temp = std::getenv("TMPDIR");
     const std::string tempBase = temp != nullptr && temp[0] == '/' ? temp : "/tmp";
-    if (std::optional<std::string> t =
-            OwnDirectory(tempBase, "/tavo-config-" + std::to_string(::geteuid()), make))
+    if (std::optional<std::string> t = OwnDirectory(tempBase, "/tavo-config-" + std::to_string(::geteuid()), make))
         dirs.push_back(*t);
     return dirs;
 }

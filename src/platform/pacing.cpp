@@ -77,8 +77,7 @@ bool PacingRequestDue(const Pacing& p, std::size_t pending, bool cut, bool drain
 }
 
 bool PacingHeldNeedsRequest(const Pacing& p, long long nowMs) {
-    return p.answers != Answers::Never && PacingBudget(p, nowMs) == 0 && p.requests.empty() &&
-           p.committed > p.taken;
+    return p.answers != Answers::Never && PacingBudget(p, nowMs) == 0 && p.requests.empty() && p.committed > p.taken;
 }
 
 void PacingRequested(Pacing& p, long long nowMs) { p.requests.push_back(StatusRequest{p.committed, nowMs}); }

@@ -60,7 +60,7 @@ struct Pacing {
     long long rate = 0;         // bytes a second, from the answers; 0 unknown
     long long busySinceMs = 0;  // when output started after all was taken
     long long lastAnswerMs = -1;
-    int lost = 0;  // requests taken for lost since the last answer
+    int lost = 0;                // requests taken for lost since the last answer
     long long roundTripMs = -1;  // the quickest answer to a request with little before it; -1 unknown
     // A serial line's speed in bytes a second (0: not a serial line), which
     // paces the output where the terminal gives no answers; the line has

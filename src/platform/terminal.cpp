@@ -1,8 +1,8 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -113,11 +113,10 @@ long long SerialLineRate(int fd) {
     static const struct {
         speed_t code;
         long long baud;
-    } kSpeeds[] = {{B50, 50},         {B75, 75},         {B110, 110},         {B134, 134},
-                   {B150, 150},       {B200, 200},       {B300, 300},         {B600, 600},
-                   {B1200, 1200},     {B1800, 1800},     {B2400, 2400},       {B4800, 4800},
-                   {B9600, 9600},     {B19200, 19200},   {B38400, 38400},     {B57600, 57600},
-                   {B115200, 115200}, {B230400, 230400}, {B460800, 460800},   {B921600, 921600}};
+    } kSpeeds[] = {{B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+                   {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+                   {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+                   {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
     const speed_t speed = cfgetospeed(&modes);
     for (const auto& s : kSpeeds)
         if (s.code == speed) return s.baud / 10;

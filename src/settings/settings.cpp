@@ -30,7 +30,6 @@ void AssignFresh(std::string& slot, const std::string& text) {
 
 const std::string kVersionMark = "\xEF\xBB\xBF";
 
-
 // Where a slot's text stops matching like's, the part that did match is
 // kept after all, and the reading goes on as usual.
 void StopShadowing(SettingsLineReader& r) {
@@ -40,7 +39,9 @@ void StopShadowing(SettingsLineReader& r) {
     r.blanksPast = 0;
 }
 
-bool Skipped(const SettingsLineReader& r) { return r.skip != nullptr && (*r.skip)[static_cast<std::size_t>(r.line - 1)]; }
+bool Skipped(const SettingsLineReader& r) {
+    return r.skip != nullptr && (*r.skip)[static_cast<std::size_t>(r.line - 1)];
+}
 
 void EndLine(SettingsLineReader& r) {
     if (r.line == 0) {

@@ -1,5 +1,6 @@
-#include "console/toolkit.h"
 #include "settings/report.h"
+
+#include "console/toolkit.h"
 #include "shell/shell.h"
 
 namespace tavo {

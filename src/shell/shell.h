@@ -9,7 +9,8 @@ namespace tavo {
 
 inline const std::string kMsgNotSaved = " SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN ";
 // The same on the way out, with the way back that keeps the edits.
-inline const std::string kMsgNotSavedOnExit = " SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN - ESC RETURNS TO MENU ";
+inline const std::string kMsgNotSavedOnExit =
+    " SETTINGS NOT SAVED - 'TAVO.CNF' CANNOT BE WRITTEN - ESC RETURNS TO MENU ";
 inline const std::string kMsgNotReset = " SETTINGS NOT RESET - 'TAVO.CNF' CANNOT BE DELETED ";
 inline const std::string kMsgUnreadable = " 'TAVO.CNF' CANNOT BE READ - DEFAULT SETTINGS IN USE ";
 // A save cut while it wrote the file in place was undone from its copy.
