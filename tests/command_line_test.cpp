@@ -818,14 +818,6 @@ TEST_F(InTempDir, LoadOfEndlessInputEnds) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVO_SANITIZED 1
-#endif
-#endif
-
 // Memory that runs out is a failure said in words, never an abort, and
 // nothing is written.
 TEST_F(InTempDir, ReadersThatRunOutOfMemorySaySo) {

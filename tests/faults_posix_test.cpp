@@ -621,14 +621,6 @@ TEST_F(FileEdges, ASaveKeepsNoSecondCopyOfLongValuesThatEndInBlanks) {
     EXPECT_EQ(size, static_cast<off_t>(kVersionTag.size() + 2 + 9 + (kSlots - 1) * (length + 2)));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVO_SANITIZED 1
-#endif
-#endif
-
 TEST_F(FileEdges, AValueThatDoesNotFitInMemoryIsUnreadableAndKept) {
 #ifdef TAVO_SANITIZED
     GTEST_SKIP() << "the sanitizers' allocator ends the process instead of failing an allocation";

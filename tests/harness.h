@@ -4,6 +4,16 @@
 
 #include <gtest/gtest.h>
 
+// TAVO_SANITIZED in a build under AddressSanitizer, whose allocator ends the
+// process where an allocation would fail.
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVO_SANITIZED 1
+#endif
+#endif
+
 #include <array>
 #include <chrono>
 #include <cstdint>
