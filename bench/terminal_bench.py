@@ -343,7 +343,11 @@ def screens_table(binaries, settings):
     for name in tables[-1][1]:
         cells = []
         for label, table in tables:
-            sent, bound = table[name]
+            sent, bound = table.get(name, (0, 0))
+            if bound <= 0:
+                # That program did not draw the screen (it did not start, say).
+                cells.append(f"{label} n/a")
+                continue
             cells.append(f"{label} {sent:.0f} bytes ({sent / bound:.2f}x the rep bound {bound:.0f})")
         out(f"screens.rep.{name}: " + "; ".join(cells) + f", target {SCREENS_TARGET}x")
     # The probe is asked at each start: the same terminal device and TERM
