@@ -325,6 +325,14 @@ void PushParts(const std::string& path, std::deque<std::string>& parts) {
     parts.insert(parts.begin(), mine.begin(), mine.end());
 }
 
+// Whether name in dir, a link not followed, still stands for the file of
+// these facts: nothing swapped in after a look is acted on.
+bool NameHolds(const HeldDir& dir, const std::string& name, const struct stat& held) {
+    struct stat named {};
+    return ::fstatat(DirFd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
+
 OwnedFile OpenPath(int at, const char* name) {
     const int fd = ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
     return OwnedFile(fd < 0 ? kNoFile : fd);
@@ -498,14 +506,12 @@ bool RemoveIfUnusedIn(const HeldDir& dir, const std::string& name, std::uint32_t
     const OwnedFile file = OpenIn(dir, name, O_RDONLY | O_NONBLOCK, 0).File;
     if (!file.IsOpen()) return false;
     struct stat held {};
-    struct stat named {};
     // Removed only while this process holds the mark itself, only if the
     // name still stands for the file that was marked, and never a file that
     // has other names (a copy a save makes has one).
     const int fd = Fd(file.Get());
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == user && held.st_nlink == 1 &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(DirFd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NameHolds(dir, name, held))
         return ::unlinkat(DirFd(dir), name.c_str(), 0) == 0;
     return false;
 }
@@ -613,10 +619,7 @@ LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock
         struct stat st {};
         if (!probe.IsOpen() || ::fstat(Fd(probe.Get()), &st) != 0 || !Unheld(Fd(probe.Get()))) return LockTry::Busy;
         // Unheld: its maker was killed before it could remove it.
-        struct stat named {};
-        if (::fstatat(DirFd(dir), lockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
-            named.st_ino == st.st_ino)
-            ::unlinkat(DirFd(dir), lockName.c_str(), 0);
+        if (NameHolds(dir, lockName, st)) ::unlinkat(DirFd(dir), lockName.c_str(), 0);
     }
     if (err == EEXIST) return LockTry::Busy;
     if (err != EACCES && err != EPERM && err != EROFS) return LockTry::Unlockable;
@@ -628,10 +631,7 @@ LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock
     const Locking locking = WriteLock(Fd(file.Get()));
     if (locking != Locking::Locked) return locking == Locking::Busy ? LockTry::Busy : LockTry::Unlockable;
     struct stat held {};
-    struct stat named {};
-    if (::fstat(Fd(file.Get()), &held) != 0 || ::fstatat(DirFd(dir), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        named.st_dev != held.st_dev || named.st_ino != held.st_ino)
-        return LockTry::Busy;
+    if (::fstat(Fd(file.Get()), &held) != 0 || !NameHolds(dir, name, held)) return LockTry::Busy;
     lock.Lock = std::move(file);
     lock.LockName.clear();
     return LockTry::Taken;
@@ -643,10 +643,7 @@ void ReleaseSaveLock(SaveLock& lock) {
     // it unheld; only the very file this save made.
     if (!lock.LockName.empty()) {
         struct stat held {};
-        struct stat named {};
-        if (::fstat(Fd(lock.Lock.Get()), &held) == 0 &&
-            ::fstatat(DirFd(lock.Dir), lock.LockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        if (::fstat(Fd(lock.Lock.Get()), &held) == 0 && NameHolds(lock.Dir, lock.LockName, held))
             ::unlinkat(DirFd(lock.Dir), lock.LockName.c_str(), 0);
     }
     lock.Lock = OwnedFile();
