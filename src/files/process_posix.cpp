@@ -1,10 +1,10 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "files/files.h"
 #include "files/process.h"
 
 namespace tavo {
@@ -39,22 +39,21 @@ void InputStream::Close() {
 }
 
 std::optional<std::uint64_t> InputStream::PlainFileSize() const {
-    struct stat facts {};
-    if (::fstat(static_cast<int>(Handle), &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
-    return facts.st_size > 0 ? static_cast<std::uint64_t>(facts.st_size) : 0;
+    const std::optional<FileFacts> facts = HandleFacts(Handle);
+    if (!facts || !facts->Regular) return std::nullopt;
+    return facts->Size;
 }
 
 InputPiece InputStream::Read(char* data, std::size_t size) {
     InputPiece piece;
     while (piece.Got < size) {
-        const ssize_t n = ::read(static_cast<int>(Handle), data + piece.Got, size - piece.Got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
+        const ReadPiece read = ReadSome(Handle, data + piece.Got, size - piece.Got);
+        if (!read.Ok) {
             piece.Failure = std::strerror(errno);
             break;
         }
-        if (n == 0) break;
-        piece.Got += static_cast<std::size_t>(n);
+        if (read.Got == 0) break;
+        piece.Got += read.Got;
     }
     return piece;
 }
