@@ -434,11 +434,6 @@ std::uint64_t Digest(const std::string& text) {
     return hash;
 }
 
-// Whether the name the walk ended at may be saved: the name itself when
-// no link led there, else the file a link ends at when the rule allows it
-// in the directory held; old gets the name's facts (Exists false for a file
-// still to come). Judged anew after the lock: another save may have
-// replaced the file meanwhile.
 // A step of the save: done, or why not in the system's words (or none).
 struct Step {
     bool Done = false;
@@ -451,6 +446,11 @@ struct Judgement {
     std::string Reason;  // why not
 };
 
+// Whether the name the walk ended at may be saved: the name itself when
+// no link led there, else the file a link ends at when the rule allows it
+// in the directory held; old gets the name's facts (Exists false for a file
+// still to come). Judged anew after the lock: another save may have
+// replaced the file meanwhile.
 [[nodiscard]] Judgement JudgeTarget(const LinkWalk& walk) {
     Judgement judged;
     const NameLook look = NameFactsIn(walk.Dir, walk.Name);
