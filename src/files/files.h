@@ -144,7 +144,6 @@ constexpr int kMostLinks = 40;
 
 // The operations on a name in a held directory; none follows a link at the
 // name itself.
-[[nodiscard]] std::optional<FileFacts> HeldDirFacts(const HeldDir& dir);
 [[nodiscard]] NameLook NameFactsIn(const HeldDir& dir, const std::string& name);
 [[nodiscard]] FileOpening OpenReadIn(const HeldDir& dir, const std::string& name);
 [[nodiscard]] FileOpening OpenWriteIn(const HeldDir& dir, const std::string& name);

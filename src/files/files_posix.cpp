@@ -406,14 +406,6 @@ LinkWalk WalkToEnd(const std::string& path) {
     return walk;
 }
 
-std::optional<FileFacts> HeldDirFacts(const HeldDir& dir) {
-    struct stat st {};
-    if ((dir.Handle.IsOpen() ? ::fstat(DirFd(dir), &st) : ::stat(".", &st)) != 0) return std::nullopt;
-    FileFacts facts;
-    FactsOf(st, facts);
-    return facts;
-}
-
 NameLook NameFactsIn(const HeldDir& dir, const std::string& name) {
     NameLook look;
     struct stat st {};

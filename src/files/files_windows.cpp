@@ -431,12 +431,6 @@ LinkWalk WalkToEnd(const std::string& path) {
     return walk;
 }
 
-std::optional<FileFacts> HeldDirFacts(const HeldDir& dir) {
-    const NameLook look = NameFacts(dir.Path.empty() ? std::string(".") : dir.Path);
-    if (look.Error != 0) return std::nullopt;
-    return look.Facts;
-}
-
 NameLook NameFactsIn(const HeldDir& dir, const std::string& name) { return NameFacts(In(dir, name)); }
 
 FileOpening OpenReadIn(const HeldDir& dir, const std::string& name) { return OpenRead(In(dir, name)); }
