@@ -1,7 +1,6 @@
 #include "settings/in_place.h"
 
 #include <optional>
-#include <vector>
 
 namespace tavo {
 

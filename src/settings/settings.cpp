@@ -5,7 +5,6 @@
 #include <new>
 #include <optional>
 #include <thread>
-#include <vector>
 
 #include "files/files.h"
 #include "files/probes.h"
