@@ -538,7 +538,6 @@ bool Unheld(int fd) {
 void OpenToLooks(int fd) { ::fchmod(fd, 0644); }
 
 const std::string kLockMark = ".lock";
-}  // namespace
 
 // Makes the lock file under a name of its own, locks it, and only then
 // puts it in place without replacing anything, so that a lock file is never
@@ -587,6 +586,7 @@ struct MadeLock {
     if (WriteLock(direct) == Locking::Locked) OpenToLooks(direct);
     return {OwnedFile(direct), err};
 }
+}  // namespace
 
 LockTry TryLockSaves(const HeldDir& dir, const std::string& name, SaveLock& lock) {
     ReleaseSaveLock(lock);
