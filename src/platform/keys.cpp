@@ -626,27 +626,22 @@ void EmitRefused(std::vector<DecodedInput>& out) {
 
 // Answers come in the order of their requests: one the device has had from
 // pasted text is the next of its kind to come, and the device must not
-// count it a second time.
+// count it a second time. Its kind as the device is to take it.
+ReplyKind TakeOwed(ReplyKind kind, int& again, int& awaited) {
+    if (again > 0) {
+        --again;
+        return ReplyKind::Report;
+    }
+    if (awaited > 0) --awaited;
+    return kind;
+}
+
 void EmitReply(KeyDecoder& d, const TerminalReply& reply, std::vector<DecodedInput>& out) {
     DecodedInput in;
     in.Kind = InputKind::Reply;
     in.Reply = reply;
-    if (reply.Kind == ReplyKind::Status) {
-        if (d.StatusAgain > 0) {
-            --d.StatusAgain;
-            in.Reply.Kind = ReplyKind::Report;
-        } else if (d.StatusAwaited > 0) {
-            --d.StatusAwaited;
-        }
-    }
-    if (reply.Kind == ReplyKind::CursorPosition) {
-        if (d.CursorAgain > 0) {
-            --d.CursorAgain;
-            in.Reply.Kind = ReplyKind::Report;
-        } else if (d.CursorAwaited > 0) {
-            --d.CursorAwaited;
-        }
-    }
+    if (reply.Kind == ReplyKind::Status) in.Reply.Kind = TakeOwed(reply.Kind, d.StatusAgain, d.StatusAwaited);
+    if (reply.Kind == ReplyKind::CursorPosition) in.Reply.Kind = TakeOwed(reply.Kind, d.CursorAgain, d.CursorAwaited);
     out.push_back(in);
 }
 
