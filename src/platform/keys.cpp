@@ -154,6 +154,12 @@ bool CutOfCursorReport(const std::string& p, std::size_t at) {
 int StatusOwed(const KeyDecoder& d) { return d.StatusAwaited + d.StatusAgain; }
 int CursorOwed(const KeyDecoder& d) { return d.CursorAwaited + d.CursorAgain; }
 
+// Whether the bytes from at are the start of an answer owed, cut by the link.
+bool OwedAnswerCut(const KeyDecoder& d, const std::string& p, std::size_t at) {
+    if (StatusOwed(d) > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"))) return true;
+    return CursorOwed(d) > 0 && CutOfCursorReport(p, at);
+}
+
 enum class Got { More, Key, Unknown, Reply, PasteStart };
 
 // One piece of input at the start of the pending bytes.
@@ -686,8 +692,7 @@ bool WaitsForCut(const KeyDecoder& d, const std::string& p) {
     if (p.size() - at >= 2 && (CutOf(p, at, kPasteStart) || p[at + 1] == ']')) return true;
     if (d.StyleAwaited && p.size() - at == 1) return true;
     if (p.size() - at >= 2 && p[at + 1] == 'P' && DcsAnswerAt(d, p, at)) return true;
-    if (StatusOwed(d) > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"))) return true;
-    return CursorOwed(d) > 0 && CutOfCursorReport(p, at);
+    return OwedAnswerCut(d, p, at);
 }
 
 long long TypedWait(const KeyDecoder& d) { return WaitsForCut(d, d.Pending) ? kCutWaitMs : kEscDelayMs; }
@@ -875,9 +880,7 @@ std::size_t OwedCutAt(const KeyDecoder& d) {
     const std::string& p = d.Pending;
     const std::size_t at = p.rfind(kEsc);
     if (at == std::string::npos) return p.size();
-    const bool status = StatusOwed(d) > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"));
-    const bool cursor = CursorOwed(d) > 0 && CutOfCursorReport(p, at);
-    return status || cursor ? at : p.size();
+    return OwedAnswerCut(d, p, at) ? at : p.size();
 }
 
 // After an end marker: what came behind it in the same feed was pasted;
