@@ -479,24 +479,40 @@ Parsed ParseSs3(const std::string& p, std::size_t at, bool timedOut) {
     return r;
 }
 
+// A string the terminal reports, from at: ESC, its introducer and a text
+// that ends with ESC \\ (or BEL, where bellEnds). Got::More while it may still grow;
+// cut short for good or longer than any report, its bytes so far are
+// dropped as unknown.
+struct ReportString {
+    Parsed parsed;     // Got::Reply, of kind Report, where it came whole
+    std::string body;  // its text, between the introducer and the end
+};
+
+ReportString ReadReportString(const std::string& p, std::size_t at, bool bellEnds, bool timedOut) {
+    ReportString r;
+    std::size_t i = at + 2;
+    while (i < p.size() && i - at <= kLongestReport && !(bellEnds && p[i] == '\a') && p[i] != kEsc) ++i;
+    const bool bell = bellEnds && i < p.size() && p[i] == '\a';
+    const bool st = i + 1 < p.size() && p[i] == kEsc && p[i + 1] == '\\';
+    if (!bell && !st) {
+        const bool more = i - at <= kLongestReport && (i == p.size() || (p[i] == kEsc && i + 1 == p.size()));
+        if (!more || timedOut) r.parsed = Other((more ? p.size() : i) - at, Got::Unknown);
+        return r;
+    }
+    r.body = p.substr(at + 2, i - at - 2);
+    r.parsed = Other(i + (bell ? 1 : 2) - at, Got::Reply);
+    return r;
+}
+
 // ESC ] ... BEL (or ESC \\): a text the terminal reports, its cursor colour
 // among them. Never keys, whatever it holds; cut short for good, it is
 // dropped whole with one bell.
 Parsed ParseOsc(const std::string& p, std::size_t at, bool timedOut) {
-    Parsed r;
-    std::size_t i = at + 2;
-    while (i < p.size() && i - at <= kLongestReport && p[i] != '\a' && p[i] != kEsc) ++i;
-    const bool bell = i < p.size() && p[i] == '\a';
-    const bool st = i + 1 < p.size() && p[i] == kEsc && p[i + 1] == '\\';
-    if (!bell && !st) {
-        const bool more = i - at <= kLongestReport && (i == p.size() || (p[i] == kEsc && i + 1 == p.size()));
-        if (more && !timedOut) return r;
-        if (i == at + 2 && p.size() == at + 2) return KeyAt(2, Key::AltRightBracket);  // Alt-] alone
-        return Other((more ? p.size() : i) - at, Got::Unknown);
-    }
-    const std::string body = p.substr(at + 2, i - at - 2);
-    r = Other(i + (bell ? 1 : 2) - at, Got::Reply);
-    if (body.compare(0, 3, "12;") == 0) {
+    if (timedOut && p.size() == at + 2) return KeyAt(2, Key::AltRightBracket);  // Alt-] alone
+    const ReportString report = ReadReportString(p, at, true, timedOut);
+    Parsed r = report.parsed;
+    const std::string& body = report.body;
+    if (r.got == Got::Reply && body.compare(0, 3, "12;") == 0) {
         r.reply.Kind = ReplyKind::CursorColour;
         r.reply.Text = body.substr(3);
     }
@@ -517,17 +533,11 @@ bool DcsAnswerAt(const KeyDecoder& d, const std::string& p, std::size_t at) {
 // the cursor style is read from it; never keys, whatever it holds, and cut
 // short for good it is dropped whole with one bell.
 Parsed ParseDcs(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut) {
-    Parsed r;
-    std::size_t i = at + 2;
-    while (i < p.size() && i - at <= kLongestReport && p[i] != kEsc) ++i;
-    if (i + 1 >= p.size() || p[i + 1] != '\\') {
-        const bool more = i - at <= kLongestReport && i + 1 >= p.size();
-        if (more && !timedOut) return r;
-        if (p.size() == at + 2) return ParseAltCharacter(d, p, at, timedOut);  // Alt-P alone
-        return Other((more ? p.size() : i) - at, Got::Unknown);
-    }
-    const std::string body = p.substr(at + 2, i - at - 2);
-    r = Other(i + 2 - at, Got::Reply);
+    if (timedOut && p.size() == at + 2) return ParseAltCharacter(d, p, at, timedOut);  // Alt-P alone
+    const ReportString report = ReadReportString(p, at, false, timedOut);
+    Parsed r = report.parsed;
+    if (r.got != Got::Reply) return r;
+    const std::string& body = report.body;
     if (body.compare(0, 3, "1$r") != 0 && body.compare(0, 3, "0$r") != 0) return r;
     r.reply.Kind = ReplyKind::CursorStyle;
     // Old terminals swap the 1 and the 0; a style named is taken either way.
