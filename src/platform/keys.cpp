@@ -521,12 +521,16 @@ Parsed ParseOsc(const std::string& p, std::size_t at, bool timedOut) {
 
 Parsed ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut);
 
+// Whether text from from begins as the style's answer does: "1$r", or "0$r"
+// for none.
+bool StyleAnswerHead(const std::string& text, std::size_t from) {
+    return text.compare(from, 3, "1$r") == 0 || text.compare(from, 3, "0$r") == 0;
+}
+
 // ESC P starts the cursor style's answer while it is owed, and wherever
-// what follows is one ("1$r", or "0$r" for none); else it is Alt-P.
+// what follows is one; else it is Alt-P.
 bool DcsAnswerAt(const KeyDecoder& d, const std::string& p, std::size_t at) {
-    if (d.StyleAwaited) return true;
-    const std::string head = p.substr(at + 2, 3);
-    return head == "1$r" || head == "0$r";
+    return d.StyleAwaited || StyleAnswerHead(p, at + 2);
 }
 
 // ESC P ... ESC \: a device control string the terminal answers with. Only
@@ -538,7 +542,7 @@ Parsed ParseDcs(const KeyDecoder& d, const std::string& p, std::size_t at, bool 
     Parsed r = report.parsed;
     if (r.got != Got::Reply) return r;
     const std::string& body = report.body;
-    if (body.compare(0, 3, "1$r") != 0 && body.compare(0, 3, "0$r") != 0) return r;
+    if (!StyleAnswerHead(body, 0)) return r;
     r.reply.Kind = ReplyKind::CursorStyle;
     // Old terminals swap the 1 and the 0; a style named is taken either way.
     const std::string style = body.substr(3);
