@@ -655,5 +655,28 @@ TEST(KeyDecoder, CursorStyleAnswersAreRepliesNotKeys) {
     }
 }
 
+// A reported string ends only with its own terminator: a backslash
+// without its Esc ends none, wherever it falls, at the longest report's
+// bound too, and what came is no answer.
+TEST(KeyDecoder, AReportedStringEndsOnlyAtEscBackslash) {
+    for (const std::string intro : {"\x1b]12;", "\x1bP1$r"}) {
+        for (std::size_t slash = 250; slash < 262; ++slash) {
+            SCOPED_TRACE(intro.substr(1, 1) + ", a backslash at " + std::to_string(slash));
+            KeyDecoder d = KeyDecoderFor({}, true);
+            d.StyleAwaited = true;
+            std::string input = intro + std::string(slash - intro.size(), '2') + "\\";
+            std::vector<DecodedInput> out;
+            FeedKeys(d, input, 1000, out);
+            FeedKeys(d, "", 1000 + kCutWaitMs + 1, out);
+            FeedKeys(d, "\x1b\\", 1000 + kCutWaitMs + 2, out);
+            FeedKeys(d, "", 1000 + 2 * kCutWaitMs + 3, out);
+            for (const DecodedInput& in : out) {
+                EXPECT_FALSE(in.Kind == InputKind::Reply &&
+                             (in.Reply.Kind == ReplyKind::CursorStyle || in.Reply.Kind == ReplyKind::CursorColour));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavo

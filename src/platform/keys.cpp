@@ -154,6 +154,12 @@ bool CutOfCursorReport(const std::string& p, std::size_t at) {
 int StatusOwed(const KeyDecoder& d) { return d.StatusAwaited + d.StatusAgain; }
 int CursorOwed(const KeyDecoder& d) { return d.CursorAwaited + d.CursorAgain; }
 
+// Whether the bytes from at are the start of an answer owed, cut by the link.
+bool OwedAnswerCut(const KeyDecoder& d, const std::string& p, std::size_t at) {
+    if (StatusOwed(d) > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"))) return true;
+    return CursorOwed(d) > 0 && CutOfCursorReport(p, at);
+}
+
 enum class Got { More, Key, Unknown, Reply, PasteStart };
 
 // One piece of input at the start of the pending bytes.
@@ -473,24 +479,40 @@ Parsed ParseSs3(const std::string& p, std::size_t at, bool timedOut) {
     return r;
 }
 
+// A string the terminal reports, from at: ESC, its introducer and a text
+// that ends with ESC \\ (or BEL, where bellEnds). Got::More while it may still grow;
+// cut short for good or longer than any report, its bytes so far are
+// dropped as unknown.
+struct ReportString {
+    Parsed parsed;     // Got::Reply, of kind Report, where it came whole
+    std::string body;  // its text, between the introducer and the end
+};
+
+ReportString ReadReportString(const std::string& p, std::size_t at, bool bellEnds, bool timedOut) {
+    ReportString r;
+    std::size_t i = at + 2;
+    while (i < p.size() && i - at <= kLongestReport && !(bellEnds && p[i] == '\a') && p[i] != kEsc) ++i;
+    const bool bell = bellEnds && i < p.size() && p[i] == '\a';
+    const bool st = i + 1 < p.size() && p[i] == kEsc && p[i + 1] == '\\';
+    if (!bell && !st) {
+        const bool more = i - at <= kLongestReport && (i == p.size() || (p[i] == kEsc && i + 1 == p.size()));
+        if (!more || timedOut) r.parsed = Other((more ? p.size() : i) - at, Got::Unknown);
+        return r;
+    }
+    r.body = p.substr(at + 2, i - at - 2);
+    r.parsed = Other(i + (bell ? 1 : 2) - at, Got::Reply);
+    return r;
+}
+
 // ESC ] ... BEL (or ESC \\): a text the terminal reports, its cursor colour
 // among them. Never keys, whatever it holds; cut short for good, it is
 // dropped whole with one bell.
 Parsed ParseOsc(const std::string& p, std::size_t at, bool timedOut) {
-    Parsed r;
-    std::size_t i = at + 2;
-    while (i < p.size() && i - at <= kLongestReport && p[i] != '\a' && p[i] != kEsc) ++i;
-    const bool bell = i < p.size() && p[i] == '\a';
-    const bool st = i + 1 < p.size() && p[i] == kEsc && p[i + 1] == '\\';
-    if (!bell && !st) {
-        const bool more = i - at <= kLongestReport && (i == p.size() || (p[i] == kEsc && i + 1 == p.size()));
-        if (more && !timedOut) return r;
-        if (i == at + 2 && p.size() == at + 2) return KeyAt(2, Key::AltRightBracket);  // Alt-] alone
-        return Other((more ? p.size() : i) - at, Got::Unknown);
-    }
-    const std::string body = p.substr(at + 2, i - at - 2);
-    r = Other(i + (bell ? 1 : 2) - at, Got::Reply);
-    if (body.compare(0, 3, "12;") == 0) {
+    if (timedOut && p.size() == at + 2) return KeyAt(2, Key::AltRightBracket);  // Alt-] alone
+    const ReportString report = ReadReportString(p, at, true, timedOut);
+    Parsed r = report.parsed;
+    const std::string& body = report.body;
+    if (r.got == Got::Reply && body.compare(0, 3, "12;") == 0) {
         r.reply.Kind = ReplyKind::CursorColour;
         r.reply.Text = body.substr(3);
     }
@@ -499,30 +521,28 @@ Parsed ParseOsc(const std::string& p, std::size_t at, bool timedOut) {
 
 Parsed ParseAltCharacter(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut);
 
+// Whether text from from begins as the style's answer does: "1$r", or "0$r"
+// for none.
+bool StyleAnswerHead(const std::string& text, std::size_t from) {
+    return text.compare(from, 3, "1$r") == 0 || text.compare(from, 3, "0$r") == 0;
+}
+
 // ESC P starts the cursor style's answer while it is owed, and wherever
-// what follows is one ("1$r", or "0$r" for none); else it is Alt-P.
+// what follows is one; else it is Alt-P.
 bool DcsAnswerAt(const KeyDecoder& d, const std::string& p, std::size_t at) {
-    if (d.StyleAwaited) return true;
-    const std::string head = p.substr(at + 2, 3);
-    return head == "1$r" || head == "0$r";
+    return d.StyleAwaited || StyleAnswerHead(p, at + 2);
 }
 
 // ESC P ... ESC \: a device control string the terminal answers with. Only
 // the cursor style is read from it; never keys, whatever it holds, and cut
 // short for good it is dropped whole with one bell.
 Parsed ParseDcs(const KeyDecoder& d, const std::string& p, std::size_t at, bool timedOut) {
-    Parsed r;
-    std::size_t i = at + 2;
-    while (i < p.size() && i - at <= kLongestReport && p[i] != kEsc) ++i;
-    if (i + 1 >= p.size() || p[i + 1] != '\\') {
-        const bool more = i - at <= kLongestReport && i + 1 >= p.size();
-        if (more && !timedOut) return r;
-        if (p.size() == at + 2) return ParseAltCharacter(d, p, at, timedOut);  // Alt-P alone
-        return Other((more ? p.size() : i) - at, Got::Unknown);
-    }
-    const std::string body = p.substr(at + 2, i - at - 2);
-    r = Other(i + 2 - at, Got::Reply);
-    if (body.compare(0, 3, "1$r") != 0 && body.compare(0, 3, "0$r") != 0) return r;
+    if (timedOut && p.size() == at + 2) return ParseAltCharacter(d, p, at, timedOut);  // Alt-P alone
+    const ReportString report = ReadReportString(p, at, false, timedOut);
+    Parsed r = report.parsed;
+    if (r.got != Got::Reply) return r;
+    const std::string& body = report.body;
+    if (!StyleAnswerHead(body, 0)) return r;
     r.reply.Kind = ReplyKind::CursorStyle;
     // Old terminals swap the 1 and the 0; a style named is taken either way.
     const std::string style = body.substr(3);
@@ -626,27 +646,22 @@ void EmitRefused(std::vector<DecodedInput>& out) {
 
 // Answers come in the order of their requests: one the device has had from
 // pasted text is the next of its kind to come, and the device must not
-// count it a second time.
+// count it a second time. Its kind as the device is to take it.
+ReplyKind TakeOwed(ReplyKind kind, int& again, int& awaited) {
+    if (again > 0) {
+        --again;
+        return ReplyKind::Report;
+    }
+    if (awaited > 0) --awaited;
+    return kind;
+}
+
 void EmitReply(KeyDecoder& d, const TerminalReply& reply, std::vector<DecodedInput>& out) {
     DecodedInput in;
     in.Kind = InputKind::Reply;
     in.Reply = reply;
-    if (reply.Kind == ReplyKind::Status) {
-        if (d.StatusAgain > 0) {
-            --d.StatusAgain;
-            in.Reply.Kind = ReplyKind::Report;
-        } else if (d.StatusAwaited > 0) {
-            --d.StatusAwaited;
-        }
-    }
-    if (reply.Kind == ReplyKind::CursorPosition) {
-        if (d.CursorAgain > 0) {
-            --d.CursorAgain;
-            in.Reply.Kind = ReplyKind::Report;
-        } else if (d.CursorAwaited > 0) {
-            --d.CursorAwaited;
-        }
-    }
+    if (reply.Kind == ReplyKind::Status) in.Reply.Kind = TakeOwed(reply.Kind, d.StatusAgain, d.StatusAwaited);
+    if (reply.Kind == ReplyKind::CursorPosition) in.Reply.Kind = TakeOwed(reply.Kind, d.CursorAgain, d.CursorAwaited);
     out.push_back(in);
 }
 
@@ -691,8 +706,7 @@ bool WaitsForCut(const KeyDecoder& d, const std::string& p) {
     if (p.size() - at >= 2 && (CutOf(p, at, kPasteStart) || p[at + 1] == ']')) return true;
     if (d.StyleAwaited && p.size() - at == 1) return true;
     if (p.size() - at >= 2 && p[at + 1] == 'P' && DcsAnswerAt(d, p, at)) return true;
-    if (StatusOwed(d) > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"))) return true;
-    return CursorOwed(d) > 0 && CutOfCursorReport(p, at);
+    return OwedAnswerCut(d, p, at);
 }
 
 long long TypedWait(const KeyDecoder& d) { return WaitsForCut(d, d.Pending) ? kCutWaitMs : kEscDelayMs; }
@@ -880,9 +894,7 @@ std::size_t OwedCutAt(const KeyDecoder& d) {
     const std::string& p = d.Pending;
     const std::size_t at = p.rfind(kEsc);
     if (at == std::string::npos) return p.size();
-    const bool status = StatusOwed(d) > 0 && (CutOf(p, at, "\x1b[0n") || CutOf(p, at, "\x1b[3n"));
-    const bool cursor = CursorOwed(d) > 0 && CutOfCursorReport(p, at);
-    return status || cursor ? at : p.size();
+    return OwedAnswerCut(d, p, at) ? at : p.size();
 }
 
 // After an end marker: what came behind it in the same feed was pasted;
