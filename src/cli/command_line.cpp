@@ -123,6 +123,19 @@ struct OptionArgument {
     return std::nullopt;
 }
 
+// The mode an option that takes no value asks for; none for any other.
+[[nodiscard]] std::optional<RunMode> PlainMode(const std::string& arg) {
+    struct Named {
+        const char* Option;
+        RunMode Mode;
+    };
+    static constexpr Named kPlain[] = {
+        {"--list", ListMode}, {"--reset", ResetMode}, {"--report", ReportMode}, {"--check", CheckMode}};
+    for (const Named& named : kPlain)
+        if (arg == named.Option) return named.Mode;
+    return std::nullopt;
+}
+
 // The slots of one --get's names (one, or several with commas between
 // them), or the first name that is no setting's.
 struct NamesFound {
@@ -218,18 +231,9 @@ struct Parsed {
                 usage = "only one directory may be given";
             else
                 request.Directory = *value;
-        } else if (arg == "--list") {
-            usage = ModeClash(request, ListMode, arg);
-            if (!usage) request.Mode = ListMode;
-        } else if (arg == "--reset") {
-            usage = ModeClash(request, ResetMode, arg);
-            if (!usage) request.Mode = ResetMode;
-        } else if (arg == "--report") {
-            usage = ModeClash(request, ReportMode, arg);
-            if (!usage) request.Mode = ReportMode;
-        } else if (arg == "--check") {
-            usage = ModeClash(request, CheckMode, arg);
-            if (!usage) request.Mode = CheckMode;
+        } else if (const std::optional<RunMode> mode = PlainMode(arg)) {
+            usage = ModeClash(request, *mode, arg);
+            if (!usage) request.Mode = *mode;
         } else if (arg == "--get" || arg.compare(0, 6, "--get=") == 0) {
             const std::optional<std::string> value = valueOf("--get");
             if (!value) {
