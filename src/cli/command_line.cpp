@@ -372,22 +372,6 @@ void TellRestored(CommandResult& result) {
     result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' restored: its last save did not finish\n";
 }
 
-// The table as the main menu's load would give it, read in one pass and
-// nothing deleted. A file that cannot be read is reported; one of another
-// version gives the defaults, and view says so.
-SettingsFileView ViewTable(App& app, CommandResult& result, bool wholeFile) {
-    SettingsFileView view = ViewSettingsFile(app.Settings, app.VersionTag, wholeFile);
-    if (view.Restored) TellRestored(result);
-    if (view.Outcome == LoadedUnreadable) {
-        result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read: " + view.Why + "\n";
-        result.Status = CommandFailed;
-        return view;
-    }
-    // What was read is what a save changes from.
-    NoteLoaded(app.Settings);
-    return view;
-}
-
 bool OtherVersion(const SettingsFileView& view) { return view.Outcome == LoadedFromFile && !view.Matches; }
 
 // What another version's file holds on its first line, as --check says it.
@@ -401,13 +385,21 @@ std::string VersionFound(const SettingsFileView& view, const std::string& versio
 // Why a table is read: to show it, or to change it.
 enum TableUse { ToShow, ToChange };
 
-// The table as the main menu's load gives it, without deleting anything;
-// false when there is no table to go on with (said on standard error). A
-// script must never take the defaults for the shop's own settings, nor
-// replace another version's file unasked.
+// The table as the main menu's load gives it, read in one pass and without
+// deleting anything; false when there is no table to go on with (said on
+// standard error): a file that cannot be read, or one of another version,
+// which loads as the defaults. A script must never take the defaults for
+// the shop's own settings, nor replace another version's file unasked.
 [[nodiscard]] bool ReadTable(App& app, CommandResult& result, TableUse use) {
-    const SettingsFileView view = ViewTable(app, result, false);
-    if (view.Outcome == LoadedUnreadable) return false;
+    const SettingsFileView view = ViewSettingsFile(app.Settings, app.VersionTag, false);
+    if (view.Restored) TellRestored(result);
+    if (view.Outcome == LoadedUnreadable) {
+        result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read: " + view.Why + "\n";
+        result.Status = CommandFailed;
+        return false;
+    }
+    // What was read is what a save changes from.
+    NoteLoaded(app.Settings);
     if (!OtherVersion(view)) return true;
     result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' belongs to another version of TAVO (" +
                   VersionFound(view, app.VersionTag) + "): " +
