@@ -604,6 +604,19 @@ std::string QuotedStart(const std::string& cp437) {
                        ", RightFiller " + QuotedStart(table[RightFiller]) + ": not one of the heading styles A to F"};
 }
 
+// The values of the slots given (given(n) true) that the screens could not
+// have given, each judged alone, then the heading characters together.
+template <typename Given>
+[[nodiscard]] std::vector<Problem> StoredProblems(const SettingsTable& table, const Given& given) {
+    std::vector<Problem> problems;
+    for (int n = 1; n <= kSlots; ++n)
+        if (given(n) && !IsHeadingCharacter(n))
+            if (std::optional<Problem> problem = JudgeStored(n, table[n])) problems.push_back(*problem);
+    if (given(LineChar))
+        if (std::optional<Problem> problem = JudgeHeadingStyle(table)) problems.push_back(*problem);
+    return problems;
+}
+
 // The text form: "TAVO.CNF line 19: TaxRate ...", one line each.
 std::string ProblemLines(const std::vector<Problem>& problems) {
     std::string out;
@@ -676,11 +689,8 @@ void Check(App& app, const Request& request, CommandResult& result) {
         // Lines that are there are judged as their screens would have
         // stored them; missing ones load as defaults.
         const int present = lines - 1 < kSlots ? static_cast<int>(lines - 1) : kSlots;
-        for (int n = 1; n <= present; ++n)
-            if (!IsHeadingCharacter(n))
-                if (std::optional<Problem> problem = JudgeStored(n, loaded[n])) problems.push_back(*problem);
-        if (present >= LineChar)
-            if (std::optional<Problem> problem = JudgeHeadingStyle(loaded)) problems.push_back(*problem);
+        const std::vector<Problem> values = StoredProblems(loaded, [present](int n) { return n <= present; });
+        problems.insert(problems.end(), values.begin(), values.end());
         if (lines > whole)
             problems.push_back({whole + 1, 0, "",
                                 std::to_string(lines) + " lines instead of " + std::to_string(whole) +
@@ -777,13 +787,8 @@ void Load(App& app, const Request& request, InputOpening& input, CommandResult& 
     }
     // Values the screens could not have given are kept, as the backup is the
     // user's own, and named as --check names them.
-    std::vector<Problem> problems;
-    for (int n = 1; n <= kSlots; ++n)
-        if (reader.LineOf[static_cast<std::size_t>(n)] != 0 && !IsHeadingCharacter(n))
-            if (std::optional<Problem> problem = JudgeStored(n, app.Settings[n])) problems.push_back(*problem);
-    if (reader.LineOf[LineChar] != 0)
-        if (std::optional<Problem> problem = JudgeHeadingStyle(app.Settings)) problems.push_back(*problem);
-    result.Err += ProblemLines(problems);
+    const auto given = [&reader](int n) { return reader.LineOf[static_cast<std::size_t>(n)] != 0; };
+    result.Err += ProblemLines(StoredProblems(app.Settings, given));
 }
 
 }  // namespace
