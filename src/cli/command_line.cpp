@@ -123,6 +123,19 @@ struct OptionArgument {
     return std::nullopt;
 }
 
+// The mode an option that takes no value asks for; none for any other.
+[[nodiscard]] std::optional<RunMode> PlainMode(const std::string& arg) {
+    struct Named {
+        const char* Option;
+        RunMode Mode;
+    };
+    static constexpr Named kPlain[] = {
+        {"--list", ListMode}, {"--reset", ResetMode}, {"--report", ReportMode}, {"--check", CheckMode}};
+    for (const Named& named : kPlain)
+        if (arg == named.Option) return named.Mode;
+    return std::nullopt;
+}
+
 // The slots of one --get's names (one, or several with commas between
 // them), or the first name that is no setting's.
 struct NamesFound {
@@ -218,18 +231,9 @@ struct Parsed {
                 usage = "only one directory may be given";
             else
                 request.Directory = *value;
-        } else if (arg == "--list") {
-            usage = ModeClash(request, ListMode, arg);
-            if (!usage) request.Mode = ListMode;
-        } else if (arg == "--reset") {
-            usage = ModeClash(request, ResetMode, arg);
-            if (!usage) request.Mode = ResetMode;
-        } else if (arg == "--report") {
-            usage = ModeClash(request, ReportMode, arg);
-            if (!usage) request.Mode = ReportMode;
-        } else if (arg == "--check") {
-            usage = ModeClash(request, CheckMode, arg);
-            if (!usage) request.Mode = CheckMode;
+        } else if (const std::optional<RunMode> mode = PlainMode(arg)) {
+            usage = ModeClash(request, *mode, arg);
+            if (!usage) request.Mode = *mode;
         } else if (arg == "--get" || arg.compare(0, 6, "--get=") == 0) {
             const std::optional<std::string> value = valueOf("--get");
             if (!value) {
@@ -368,22 +372,6 @@ void TellRestored(CommandResult& result) {
     result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' restored: its last save did not finish\n";
 }
 
-// The table as the main menu's load would give it, read in one pass and
-// nothing deleted. A file that cannot be read is reported; one of another
-// version gives the defaults, and view says so.
-SettingsFileView ViewTable(App& app, CommandResult& result, bool wholeFile) {
-    SettingsFileView view = ViewSettingsFile(app.Settings, app.VersionTag, wholeFile);
-    if (view.Restored) TellRestored(result);
-    if (view.Outcome == LoadedUnreadable) {
-        result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read: " + view.Why + "\n";
-        result.Status = CommandFailed;
-        return view;
-    }
-    // What was read is what a save changes from.
-    NoteLoaded(app.Settings);
-    return view;
-}
-
 bool OtherVersion(const SettingsFileView& view) { return view.Outcome == LoadedFromFile && !view.Matches; }
 
 // What another version's file holds on its first line, as --check says it.
@@ -397,13 +385,21 @@ std::string VersionFound(const SettingsFileView& view, const std::string& versio
 // Why a table is read: to show it, or to change it.
 enum TableUse { ToShow, ToChange };
 
-// The table as the main menu's load gives it, without deleting anything;
-// false when there is no table to go on with (said on standard error). A
-// script must never take the defaults for the shop's own settings, nor
-// replace another version's file unasked.
+// The table as the main menu's load gives it, read in one pass and without
+// deleting anything; false when there is no table to go on with (said on
+// standard error): a file that cannot be read, or one of another version,
+// which loads as the defaults. A script must never take the defaults for
+// the shop's own settings, nor replace another version's file unasked.
 [[nodiscard]] bool ReadTable(App& app, CommandResult& result, TableUse use) {
-    const SettingsFileView view = ViewTable(app, result, false);
-    if (view.Outcome == LoadedUnreadable) return false;
+    const SettingsFileView view = ViewSettingsFile(app.Settings, app.VersionTag, false);
+    if (view.Restored) TellRestored(result);
+    if (view.Outcome == LoadedUnreadable) {
+        result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' cannot be read: " + view.Why + "\n";
+        result.Status = CommandFailed;
+        return false;
+    }
+    // What was read is what a save changes from.
+    NoteLoaded(app.Settings);
     if (!OtherVersion(view)) return true;
     result.Err += std::string(kProgram) + ": '" + kSettingsFile + "' belongs to another version of TAVO (" +
                   VersionFound(view, app.VersionTag) + "): " +
@@ -608,6 +604,19 @@ std::string QuotedStart(const std::string& cp437) {
                        ", RightFiller " + QuotedStart(table[RightFiller]) + ": not one of the heading styles A to F"};
 }
 
+// The values of the slots given (given(n) true) that the screens could not
+// have given, each judged alone, then the heading characters together.
+template <typename Given>
+[[nodiscard]] std::vector<Problem> StoredProblems(const SettingsTable& table, const Given& given) {
+    std::vector<Problem> problems;
+    for (int n = 1; n <= kSlots; ++n)
+        if (given(n) && !IsHeadingCharacter(n))
+            if (std::optional<Problem> problem = JudgeStored(n, table[n])) problems.push_back(*problem);
+    if (given(LineChar))
+        if (std::optional<Problem> problem = JudgeHeadingStyle(table)) problems.push_back(*problem);
+    return problems;
+}
+
 // The text form: "TAVO.CNF line 19: TaxRate ...", one line each.
 std::string ProblemLines(const std::vector<Problem>& problems) {
     std::string out;
@@ -680,11 +689,8 @@ void Check(App& app, const Request& request, CommandResult& result) {
         // Lines that are there are judged as their screens would have
         // stored them; missing ones load as defaults.
         const int present = lines - 1 < kSlots ? static_cast<int>(lines - 1) : kSlots;
-        for (int n = 1; n <= present; ++n)
-            if (!IsHeadingCharacter(n))
-                if (std::optional<Problem> problem = JudgeStored(n, loaded[n])) problems.push_back(*problem);
-        if (present >= LineChar)
-            if (std::optional<Problem> problem = JudgeHeadingStyle(loaded)) problems.push_back(*problem);
+        const std::vector<Problem> values = StoredProblems(loaded, [present](int n) { return n <= present; });
+        problems.insert(problems.end(), values.begin(), values.end());
         if (lines > whole)
             problems.push_back({whole + 1, 0, "",
                                 std::to_string(lines) + " lines instead of " + std::to_string(whole) +
@@ -781,13 +787,8 @@ void Load(App& app, const Request& request, InputOpening& input, CommandResult& 
     }
     // Values the screens could not have given are kept, as the backup is the
     // user's own, and named as --check names them.
-    std::vector<Problem> problems;
-    for (int n = 1; n <= kSlots; ++n)
-        if (reader.LineOf[static_cast<std::size_t>(n)] != 0 && !IsHeadingCharacter(n))
-            if (std::optional<Problem> problem = JudgeStored(n, app.Settings[n])) problems.push_back(*problem);
-    if (reader.LineOf[LineChar] != 0)
-        if (std::optional<Problem> problem = JudgeHeadingStyle(app.Settings)) problems.push_back(*problem);
-    result.Err += ProblemLines(problems);
+    const auto given = [&reader](int n) { return reader.LineOf[static_cast<std::size_t>(n)] != 0; };
+    result.Err += ProblemLines(StoredProblems(app.Settings, given));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ void ResetSettings(App& app) {
     ShowMessage(app.Con, 8, 7, " ALL SETTINGS HAVE BEEN RESET TO THE ORIGINAL DEFAULT SETTING ");
 }
 
+namespace {
+// The saving notice's box, drawn and not yet in view.
 void DrawSavingNotice(Console& con) {
     con.SetColor(ColourWhite, ColourRed);
     DrawBox(con, 10, 13, 14, 70);
@@ -32,6 +34,7 @@ void DrawSavingNotice(Console& con) {
     con.WriteLine("PLEASE STANDBY");
     con.SetColor(ColourLightGray, ColourBlack);
 }
+}  // namespace
 
 void ShowSaveWaiting(Console& con) {
     DrawSavingNotice(con);

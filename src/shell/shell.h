@@ -31,10 +31,9 @@ enum ExitOutcome : int {
 [[nodiscard]] ExitOutcome ExitToMainProgram(App& app);
 // Saves the table and remembers a failure for the next pass.
 void SaveAndRemember(App& app);
-// The saving notice's box, and the same in view with the line that says a
-// save waits for another save of the file to finish.
+// The saving notice in view with the line that says a save waits for
+// another save of the file to finish.
 inline const std::string kSaveWaiting = "WAITING FOR ANOTHER SAVE TO FINISH";
-void DrawSavingNotice(Console& con);
 void ShowSaveWaiting(Console& con);
 
 }  // namespace tavo
