@@ -954,7 +954,7 @@ TEST_F(TerminalRun, LineDrawingWithoutUtf8IsLinesInEveryEntry) {
         EXPECT_EQ(ModelRow(run_.screen, 1).substr(23, 3), "│") << DumpModel(run_.screen);
         SendBytes(run_, "\x1b[21~");
         WaitEnd(run_, kWaitMs);
-        EXPECT_FALSE(run_.screen.lineDrawing);
+        EXPECT_FALSE(run_.screen.DrawsLines());
         EXPECT_TRUE(run_.screen.unknown.empty()) << run_.screen.unknown.front();
     }
 }

@@ -133,21 +133,12 @@ std::string Shown(const KeyPress& key) {
     return "(" + DescribeKey(key.AsKey()) + (key.source != Typed ? ",not typed" : "") + ")";
 }
 
-class RecordedKeys : public testing::TestWithParam<RecordedKey> {};
-
-TEST_P(RecordedKeys, DecodeToTheirPcKey) {
-    const RecordedKey& row = GetParam();
-    ASSERT_NE(row.emulator, "malformed") << "fixture line: " << row.key;
-    if (row.bytes.empty()) GTEST_SKIP() << row.emulator << " keeps " << row.key << " for itself";
-    std::vector<KeySequence> terminal;
-    ASSERT_TRUE(KeysOfTerminal(row.term, terminal))
-        << "no terminfo entry " << row.term << " (Debian's ncurses-term and kitty-terminfo have them)";
-    KeyDecoder d = KeyDecoderFor(terminal, true);
+// All of the bytes in one read at 1000 ms, as an emulator writes a key, then
+// a read of nothing after settleMs: what the decoder gave, each as shown.
+std::string Decoded(KeyDecoder& d, const std::string& bytes, long long settleMs) {
     std::vector<DecodedInput> out;
-    // All of the key in one read, as an emulator writes it, then time enough
-    // for a lone Esc to count as the Esc key.
-    FeedKeys(d, row.bytes, 1000, out);
-    FeedKeys(d, "", 1000 + 10 * kEscDelayMs, out);
+    FeedKeys(d, bytes, 1000, out);
+    FeedKeys(d, "", 1000 + settleMs, out);
     std::string got;
     for (const DecodedInput& in : out) {
         if (in.Kind == InputKind::Reply) {
@@ -158,7 +149,22 @@ TEST_P(RecordedKeys, DecodeToTheirPcKey) {
             got += Shown(in.Press);
         }
     }
-    EXPECT_EQ(got, Shown(PressOf(row.want))) << row.emulator << " " << row.key << ": " << Shown(row.bytes);
+    return got;
+}
+
+class RecordedKeys : public testing::TestWithParam<RecordedKey> {};
+
+TEST_P(RecordedKeys, DecodeToTheirPcKey) {
+    const RecordedKey& row = GetParam();
+    ASSERT_NE(row.emulator, "malformed") << "fixture line: " << row.key;
+    if (row.bytes.empty()) GTEST_SKIP() << row.emulator << " keeps " << row.key << " for itself";
+    std::vector<KeySequence> terminal;
+    ASSERT_TRUE(KeysOfTerminal(row.term, terminal))
+        << "no terminfo entry " << row.term << " (Debian's ncurses-term and kitty-terminfo have them)";
+    KeyDecoder d = KeyDecoderFor(terminal, true);
+    // Time enough after the key for a lone Esc to count as the Esc key.
+    EXPECT_EQ(Decoded(d, row.bytes, 10 * kEscDelayMs), Shown(PressOf(row.want)))
+        << row.emulator << " " << row.key << ": " << Shown(row.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, RecordedKeys, testing::ValuesIn(LoadFixture()), CaseName);
@@ -194,12 +200,7 @@ TEST(KeysBesideTerminfo, ALineFeedIsEnterOnlyWhereTheKeypadSendsIt) {
         std::vector<KeySequence> terminal;
         ASSERT_TRUE(KeysOfTerminal(c.term, terminal)) << "no terminfo entry " << c.term;
         KeyDecoder d = KeyDecoderFor(terminal, true);
-        std::vector<DecodedInput> out;
-        FeedKeys(d, c.bytes, 1000, out);
-        FeedKeys(d, "", 1000 + 10 * kEscDelayMs, out);
-        std::string got;
-        for (const DecodedInput& in : out) got += in.Kind == InputKind::Key ? Shown(in.Press) : "(not a key)";
-        EXPECT_EQ(got, Shown(PressOf(c.want)));
+        EXPECT_EQ(Decoded(d, c.bytes, 10 * kEscDelayMs), Shown(PressOf(c.want)));
     }
 }
 
@@ -243,12 +244,7 @@ TEST(KittyKeyboardProtocol, KittysOwnKeysDecodeToTheirPcKeys) {
     for (const auto& k : keys) {
         KeyDecoder d = KeyDecoderFor(terminal, true);
         d.EscapesDisambiguated = true;
-        std::vector<DecodedInput> out;
-        FeedKeys(d, k.bytes, 1000, out);
-        FeedKeys(d, "", 1000 + 10 * kCutWaitMs, out);
-        std::string got;
-        for (const DecodedInput& in : out) got += in.Kind == InputKind::Key ? Shown(in.Press) : "(not a key)";
-        EXPECT_EQ(got, Shown(PressOf(k.want))) << k.key << ": " << Shown(k.bytes);
+        EXPECT_EQ(Decoded(d, k.bytes, 10 * kCutWaitMs), Shown(PressOf(k.want))) << k.key << ": " << Shown(k.bytes);
     }
 }
 

@@ -71,7 +71,7 @@ void Put(TermModel& m, char32_t ch) {
         m.pendingWrap = false;
     }
     m.lastGlyph = ch;
-    if (m.lineDrawing && ch < 128) ch = LineDrawing(static_cast<char>(ch));
+    if (m.DrawsLines() && ch < 128) ch = LineDrawing(static_cast<char>(ch));
     ModelCell c = m.pen;
     c.ch = ch;
     At(m, m.row, m.col) = c;
@@ -300,13 +300,7 @@ void Dcs(TermModel& m, const std::string& body) {
         m.answers += "\x1bP1$r" + std::to_string(m.cursorStyle) + " q\x1b\\";
 }
 
-// G0 and G1 each hold ASCII or the line set; SO and SI choose between them.
-void Charsets(TermModel& m) { m.lineDrawing = m.shiftedOut ? m.g1Lines : m.g0Lines; }
-
-void Designate(TermModel& m, char set, bool lines) {
-    (set == '(' ? m.g0Lines : m.g1Lines) = lines;
-    Charsets(m);
-}
+void Designate(TermModel& m, char set, bool lines) { (set == '(' ? m.g0Lines : m.g1Lines) = lines; }
 }  // namespace
 
 void InitModel(TermModel& m, int rows, int cols) {
@@ -372,14 +366,8 @@ void FeedModel(TermModel& m, const std::string& bytes) {
                     m.pendingWrap = false;
                     break;
                 case '\a': ++m.bells; break;
-                case 0x0e:
-                    m.shiftedOut = true;
-                    Charsets(m);
-                    break;
-                case 0x0f:
-                    m.shiftedOut = false;
-                    Charsets(m);
-                    break;
+                case 0x0e: m.shiftedOut = true; break;
+                case 0x0f: m.shiftedOut = false; break;
                 default: m.unknown.push_back("control " + std::to_string(b));
             }
             ++i;

@@ -37,10 +37,12 @@ struct TermModel {
     bool answersColour = true;
     bool altScreen = false;
     bool bracketedPaste = false;
-    bool lineDrawing = false;  // what the glyphs are drawn from now: G1 after SO, else G0
-    bool g0Lines = false;      // ESC ( 0
-    bool g1Lines = false;      // ESC ) 0
-    bool shiftedOut = false;   // SO until SI
+    // G0 and G1 each hold ASCII or the line set; SO and SI choose between them.
+    bool g0Lines = false;     // ESC ( 0
+    bool g1Lines = false;     // ESC ) 0
+    bool shiftedOut = false;  // SO until SI
+    // Whether the glyphs are drawn from the line set now: G1 after SO, else G0.
+    [[nodiscard]] bool DrawsLines() const { return shiftedOut ? g1Lines : g0Lines; }
     // CSI n b repeats the glyph last printed; a model without it ignores it
     // and counts it: beyond the one probe, a writer must send it only where
     // the terminal has shown it works.

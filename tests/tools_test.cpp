@@ -38,23 +38,26 @@ class InstallDeps : public InTempDir {
         ASSERT_EQ(chmod(("bin/" + name).c_str(), 0755), 0);
     }
 
-    void Run(int uid, int& status, std::string& said, std::string& ran) {
+    // What a run of install-deps as uid did: its exit status, what it said,
+    // and the commands it ran.
+    struct Ran {
+        int status = 0;
+        std::string said;
+        std::string ran;
+    };
+    [[nodiscard]] Ran Run(int uid) {
         Tool("id", "echo " + std::to_string(uid) + "\n");
         const std::string cmd =
             "PATH=" + dir_ + "/bin LOG=" + dir_ + "/log.txt " + TAVO_SOURCE_DIR + "/tools/install-deps > out.txt 2>&1";
-        status = std::system(cmd.c_str());
-        said = ReadFile("out.txt");
-        ran = FileThere("log.txt") ? ReadFile("log.txt") : "";
+        const int status = std::system(cmd.c_str());
+        return {status, ReadFile("out.txt"), FileThere("log.txt") ? ReadFile("log.txt") : ""};
     }
 };
 
 const char* const kMissing = "g++ make libncurses-dev cups-client";
 
 TEST_F(InstallDeps, WithoutRootOrSudoPrintsTheCommandToRun) {
-    int status = 0;
-    std::string said;
-    std::string ran;
-    Run(1000, status, said, ran);
+    const auto [status, said, ran] = Run(1000);
     EXPECT_NE(status, 0);
     EXPECT_EQ(ran, "");
     EXPECT_NE(said.find("\napt-get update && apt-get install -y " + std::string(kMissing) + "\n"), std::string::npos)
@@ -72,10 +75,7 @@ TEST_F(InstallDeps, OneLineForEachPackage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         unlink("log.txt");
-        int status = 0;
-        std::string said;
-        std::string ran;
-        Run(c.uid, status, said, ran);
+        const auto [status, said, ran] = Run(c.uid);
         EXPECT_EQ(status, 0) << said;
         EXPECT_EQ(ran.rfind(c.firstRun, 0), 0u) << ran;
         int n = 0;
@@ -173,13 +173,17 @@ TEST_F(InstallDeps, WaitsForThePackageLockABoundedTime) {
 // A driver like tools/test-all, whose stages are the shell bodies given.
 class StageRunner : public InTempDir {
   protected:
-    void Run(const std::string& stages, int& status, std::string& shown) {
+    // The driver's exit status and all it showed.
+    struct Shown {
+        int status = 0;
+        std::string shown;
+    };
+    [[nodiscard]] Shown Run(const std::string& stages) {
         WriteFile("driver", ". " + std::string(TAVO_SOURCE_DIR) + "/tools/stage-lib.bash\nstage_init " + dir_ +
                                 "/logs\n" + stages + "stage_total\n");
         const std::string cmd = "PATH=" + dir_ + "/bin:$PATH bash driver > shown.txt 2>&1";
         const int raw = std::system(cmd.c_str());
-        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        shown = ReadFile("shown.txt");
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile("shown.txt")};
     }
     static std::string LastLine(std::string text) {
         while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -220,9 +224,7 @@ TEST_F(StageRunner, OneStageShowsOneLineItsSkipsAndItsOutputOnlyWhenItFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile("stage.sh", c.body + std::string("\n"));
-        int status = 0;
-        std::string shown;
-        Run("stage tests tests bash stage.sh\n", status, shown);
+        const auto [status, shown] = Run("stage tests tests bash stage.sh\n");
         EXPECT_EQ(status, c.status) << shown;
         EXPECT_EQ(LastLine(shown), c.last) << shown;
         std::smatch m;
@@ -240,14 +242,12 @@ TEST_F(StageRunner, OneStageShowsOneLineItsSkipsAndItsOutputOnlyWhenItFails) {
 TEST_F(StageRunner, AFailedStageStopsNothingAndTheLastLineCountsEveryStage) {
     ASSERT_EQ(mkdir("logs", 0755), 0);
     WriteFile("logs/gone.log", "a stage of an earlier run");
-    int status = 0;
-    std::string shown;
-    Run("stage build 'the build' bash -c 'echo compiling'\n"
-        "stage tests 'the tests' bash -c 'echo the failure; echo \"7 passed, 1 failed\"; exit 1'\n"
-        "stage_skip 'the fuzzers' 'the clang build failed'\n"
-        "stage matrix 'the matrix' bash -c 'echo \"skipped: st: st is not installed\"; "
-        "echo \"2 passed, 0 failed, 1 skipped\"'\n",
-        status, shown);
+    const auto [status, shown] =
+        Run("stage build 'the build' bash -c 'echo compiling'\n"
+            "stage tests 'the tests' bash -c 'echo the failure; echo \"7 passed, 1 failed\"; exit 1'\n"
+            "stage_skip 'the fuzzers' 'the clang build failed'\n"
+            "stage matrix 'the matrix' bash -c 'echo \"skipped: st: st is not installed\"; "
+            "echo \"2 passed, 0 failed, 1 skipped\"'\n");
     EXPECT_EQ(status, 1) << shown;
     EXPECT_EQ(LastLine(shown), "10 passed, 1 failed, 2 skipped") << shown;
     const size_t build = shown.find("== the build: passed (");
@@ -267,17 +267,15 @@ TEST_F(StageRunner, AFailedStageStopsNothingAndTheLastLineCountsEveryStage) {
 // each wait for the other pass only when they run side by side.
 TEST_F(StageRunner, StagesRunSideBySideAndAFailureSkipsOnlyWhatNeedsIt) {
     WriteFile("await", "n=0; until [ -e \"$1\" ]; do n=$((n + 1)); [ $n -le 400 ] || exit 9; sleep 0.05; done\n");
-    int status = 0;
-    std::string shown;
-    Run("stage_add left 'left' '' bash -c 'touch left.up; bash await right.up && echo left-noise && "
-        "touch left.done && echo \"2 passed, 0 failed\"'\n"
-        "stage_add right 'right' '' bash -c 'touch right.up; bash await left.up && echo right-noise'\n"
-        "stage_add broken 'build' '' bash -c 'bash await left.up; echo first words; echo last words; exit 4'\n"
-        "stage_add after 'after' left bash -c '[ -e left.done ] && echo \"3 passed, 0 failed, 1 skipped\"'\n"
-        "stage_add tests 'tests' 'right broken' bash -c 'touch ran.tests'\n"
-        "stage_add more 'more' 'after tests' bash -c 'touch ran.more'\n"
-        "stage_run\n",
-        status, shown);
+    const auto [status, shown] =
+        Run("stage_add left 'left' '' bash -c 'touch left.up; bash await right.up && echo left-noise && "
+            "touch left.done && echo \"2 passed, 0 failed\"'\n"
+            "stage_add right 'right' '' bash -c 'touch right.up; bash await left.up && echo right-noise'\n"
+            "stage_add broken 'build' '' bash -c 'bash await left.up; echo first words; echo last words; exit 4'\n"
+            "stage_add after 'after' left bash -c '[ -e left.done ] && echo \"3 passed, 0 failed, 1 skipped\"'\n"
+            "stage_add tests 'tests' 'right broken' bash -c 'touch ran.tests'\n"
+            "stage_add more 'more' 'after tests' bash -c 'touch ran.more'\n"
+            "stage_run\n");
     EXPECT_EQ(status, 1) << shown;
     EXPECT_EQ(LastLine(shown), "6 passed, 1 failed, 3 skipped") << shown;
     for (const char* line :
@@ -298,13 +296,11 @@ TEST_F(StageRunner, StagesRunSideBySideAndAFailureSkipsOnlyWhatNeedsIt) {
 // directory already made by the other; a stage of no pool beside them.
 TEST_F(StageRunner, StagesOfOnePoolRunOneAtATime) {
     WriteFile("hold", "mkdir \"$1\" || exit 1; sleep 0.3; rmdir \"$1\"\n");
-    int status = 0;
-    std::string shown;
-    Run("stage_add --pool cores first 'the first' '' bash hold busy\n"
-        "stage_add --pool cores second 'the second' '' bash hold busy\n"
-        "stage_add other 'the other' '' bash hold elsewhere\n"
-        "stage_run\n",
-        status, shown);
+    const auto [status, shown] =
+        Run("stage_add --pool cores first 'the first' '' bash hold busy\n"
+            "stage_add --pool cores second 'the second' '' bash hold busy\n"
+            "stage_add other 'the other' '' bash hold elsewhere\n"
+            "stage_run\n");
     EXPECT_EQ(status, 0) << shown;
     EXPECT_EQ(LastLine(shown), "3 passed, 0 failed") << shown;
 }
@@ -337,9 +333,7 @@ TEST_F(StageRunner, TheSuiteThroughCtestGivesItsCountsAndEachSkipWithItsReason) 
               "echo '67% tests passed, 1 tests failed out of 3'\n"
               "exit 8\n");
     ASSERT_EQ(chmod("bin/ctest", 0755), 0);
-    int status = 0;
-    std::string shown;
-    Run("stage tests 'the tests' ctest_stage suite 2\n", status, shown);
+    const auto [status, shown] = Run("stage tests 'the tests' ctest_stage suite 2\n");
     EXPECT_EQ(status, 1) << shown;
     EXPECT_NE(shown.find("== the tests: 1 passed, 1 failed, 1 skipped, exit status 8 ("), std::string::npos) << shown;
     EXPECT_NE(shown.find("\nskipped: Keys/Row.Decode/st_F1_4: st & \"tmux\" keep F1 for <themselves>\n"),
@@ -386,9 +380,7 @@ TEST_F(StageRunner, GoogleTestRunsGiveTheirCountsAndSkipsAlsoInCrLfAndWhenCut) {
             WriteFile("run" + std::to_string(i), c.runs[i]);
             files += " run" + std::to_string(i);
         }
-        int status = 0;
-        std::string shown;
-        Run("gtest_counts " + std::string(c.flag) + files + "\n", status, shown);
+        const auto [status, shown] = Run("gtest_counts " + std::string(c.flag) + files + "\n");
         // The driver's own last line is the empty total.
         const std::string counts = shown.substr(0, shown.rfind("0 passed, 0 failed\n"));
         EXPECT_EQ(LastLine(counts), c.last) << shown;
